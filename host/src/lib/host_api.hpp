@@ -1,0 +1,74 @@
+#pragma once
+// The seam between the start-up sequence (run.cpp, framework layer) and the host's
+// own pieces: pending deep-link queues, host commands, session watcher and the
+// deep-link router. Nothing here depends on a GUI toolkit.
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "result.hpp"
+
+namespace lumora {
+
+// A mutex-guarded list of strings shared by the router, the setup step and the
+// take commands. The lock is held for one append or one take only.
+class PendingQueue {
+public:
+    void push(std::string item) {
+        std::lock_guard lock(mutex_);
+        items_.push_back(std::move(item));
+    }
+    std::vector<std::string> take_all() {
+        std::lock_guard lock(mutex_);
+        std::vector<std::string> out;
+        out.swap(items_);
+        return out;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> items_;
+};
+
+struct PendingSsoResults { std::shared_ptr<PendingQueue> queue = std::make_shared<PendingQueue>(); };
+struct PendingHandoffTickets { std::shared_ptr<PendingQueue> queue = std::make_shared<PendingQueue>(); };
+
+// Broadcasts an event to the console. Implementations must be safe to call from
+// any thread (the framework marshals to the UI thread).
+using EmitEvent = std::function<void(const std::string& name, const nlohmann::json& payload)>;
+
+// Shows, unminimizes and focuses the window "main" when it exists; failures ignored.
+using FocusMainWindow = std::function<void()>;
+
+struct HostQueues {
+    PendingSsoResults sso;
+    PendingHandoffTickets handoffs;
+};
+
+// Host commands (snake_case names). Arguments are decoded strictly before the
+// command runs; an unknown name is rejected.
+bool is_host_command(std::string_view name);
+Result<nlohmann::json> dispatch_host_command(const HostQueues& queues, std::string_view name,
+                                             const nlohmann::json& args);
+const std::vector<std::string>& host_command_names();
+
+// Session watcher: a named thread polling the shared session file. Stops and joins
+// when the handle is destroyed.
+class SessionWatcherHandle {
+public:
+    virtual ~SessionWatcherHandle() = default;
+};
+std::unique_ptr<SessionWatcherHandle> start_session_watcher(std::chrono::milliseconds interval,
+                                                            EmitEvent emit);
+
+// Deep-link router. `emit` empty means "no events" (the process's own arguments).
+void route_launch_argument(std::string_view arg, const HostQueues& queues, const EmitEvent& emit,
+                           const FocusMainWindow& focus);
+
+}  // namespace lumora
