@@ -1,0 +1,87 @@
+#pragma once
+// The thin operating-system layer under the session store: profile folder, private
+// directories and files, the cross-process file lock, atomic replace, process facts.
+// posix.cpp implements it for Linux (and other POSIX systems with OFD locks);
+// win32.cpp for Windows. Everything above this layer is portable C++.
+//
+// Errors are returned as the operating system's own message text, because the store
+// forwards those texts to the console verbatim.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lumora::os {
+
+// An OS error: the system's message for it, plus whether it means "no such file".
+struct OsError {
+    std::string message;
+    bool not_found = false;
+};
+
+// Either success or an OsError.
+class [[nodiscard]] OsStatus {
+public:
+    OsStatus() = default;
+    OsStatus(OsError error) : error_(std::move(error)) {}
+    bool ok() const { return !error_.has_value(); }
+    explicit operator bool() const { return ok(); }
+    const OsError& error() const { return *error_; }
+
+private:
+    std::optional<OsError> error_;
+};
+
+// The value of an environment variable as a path; nothing when it is not set.
+std::optional<std::filesystem::path> env_path(const char* name);
+
+// The user's profile (home) folder; nothing when it cannot be determined.
+std::optional<std::filesystem::path> profile_folder();
+
+// Creates `dir` and every missing parent. Directories this call creates are private
+// to the user (0700 on POSIX); existing ones are left as they are.
+OsStatus create_private_directories(const std::filesystem::path& dir);
+
+// Creates or truncates `file` (private to the user) and writes `bytes` to it.
+// `flush_to_disk` additionally asks the system to put the data on stable storage
+// before the call returns (used before an atomic replace).
+OsStatus write_private_file(const std::filesystem::path& file, std::string_view bytes,
+                            bool flush_to_disk);
+
+// Appends `bytes` to `file`, creating it (private to the user) when missing.
+OsStatus append_private_file(const std::filesystem::path& file, std::string_view bytes);
+
+// Atomically replaces `to` with `from` (both in the same directory).
+OsStatus replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Deletes `file`. A missing file is reported with `not_found` set.
+OsStatus remove_file(const std::filesystem::path& file);
+
+// True when `path` exists; any failure to find out counts as absent.
+bool file_exists(const std::filesystem::path& path);
+
+// An exclusive lock on a whole file, held for as long as this object lives. The lock
+// belongs to the open handle: two handles in one process contend like two processes,
+// and a crashed holder releases it at once.
+class FileLock {
+public:
+    virtual ~FileLock() = default;
+};
+
+// One attempt, never waiting: opens (creating when missing, never truncating) `file`
+// and locks it exclusively. Nothing when the file cannot be opened or the lock is held.
+std::unique_ptr<FileLock> try_lock_file(const std::filesystem::path& file);
+
+// This process's id.
+std::int64_t process_id();
+
+// The file name of the running executable with its extension; nothing when unknown.
+std::optional<std::string> executable_name();
+
+// Names the calling thread for debuggers and process listings (best effort; the
+// name may be shortened to what the system allows).
+void set_current_thread_name(const std::string& name);
+
+}  // namespace lumora::os

@@ -1,0 +1,195 @@
+// POSIX implementation of the OS layer (built on Linux).
+//
+// The session files hold tokens, so everything created here is private to the user:
+// directories 0700, files 0600. The lock is an open-file-description lock, which (like
+// the Windows byte-range lock) belongs to the open handle rather than to the process.
+#include "os.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+#include <vector>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace lumora::os {
+namespace {
+
+OsError errno_error(int code) {
+    return OsError{std::generic_category().message(code), code == ENOENT};
+}
+
+OsError last_error() { return errno_error(errno); }
+
+// Writes all of `bytes`, retrying on interruption and short writes.
+bool write_all(int fd, std::string_view bytes) {
+    const char* data = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, data, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+class FdLock final : public FileLock {
+public:
+    explicit FdLock(int fd) : fd_(fd) {}
+    ~FdLock() override { ::close(fd_); }  // closing the description releases the lock
+    FdLock(const FdLock&) = delete;
+    FdLock& operator=(const FdLock&) = delete;
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+std::optional<std::filesystem::path> env_path(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) return std::nullopt;
+    return std::filesystem::path(value);
+}
+
+std::optional<std::filesystem::path> profile_folder() {
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        return std::filesystem::path(home);
+    }
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+        found != nullptr && found->pw_dir != nullptr && *found->pw_dir != '\0') {
+        return std::filesystem::path(found->pw_dir);
+    }
+    return std::nullopt;
+}
+
+OsStatus create_private_directories(const std::filesystem::path& dir) {
+    if (dir.empty()) return {};
+    std::filesystem::path prefix;
+    for (const auto& part : dir) {
+        prefix /= part;
+        if (part == prefix.root_path() || part == prefix.root_name() ||
+            part == prefix.root_directory()) {
+            continue;
+        }
+        if (::mkdir(prefix.c_str(), 0700) == 0) continue;
+        int code = errno;
+        if (code == EEXIST) {
+            struct stat st {};
+            if (::stat(prefix.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+            return errno_error(ENOTDIR);
+        }
+        return errno_error(code);
+    }
+    return {};
+}
+
+OsStatus write_private_file(const std::filesystem::path& file, std::string_view bytes,
+                            bool flush_to_disk) {
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return last_error();
+    // A file that already existed keeps its old mode through O_TRUNC; tighten it.
+    (void)::fchmod(fd, 0600);
+    if (!write_all(fd, bytes) || (flush_to_disk && ::fsync(fd) != 0)) {
+        OsError error = last_error();
+        ::close(fd);
+        return error;
+    }
+    if (::close(fd) != 0) return last_error();
+    return {};
+}
+
+OsStatus append_private_file(const std::filesystem::path& file, std::string_view bytes) {
+    int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return last_error();
+    if (!write_all(fd, bytes)) {
+        OsError error = last_error();
+        ::close(fd);
+        return error;
+    }
+    if (::close(fd) != 0) return last_error();
+    return {};
+}
+
+OsStatus replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) return last_error();
+    return {};
+}
+
+OsStatus remove_file(const std::filesystem::path& file) {
+    if (::unlink(file.c_str()) != 0) return last_error();
+    return {};
+}
+
+bool file_exists(const std::filesystem::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+std::unique_ptr<FileLock> try_lock_file(const std::filesystem::path& file) {
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return nullptr;
+#ifdef F_OFD_SETLK
+    struct flock request {};
+    request.l_type = F_WRLCK;
+    request.l_whence = SEEK_SET;
+    request.l_start = 0;
+    request.l_len = 0;  // to the end of the file, however large it grows
+    request.l_pid = 0;
+    int rc;
+    do {
+        rc = ::fcntl(fd, F_OFD_SETLK, &request);
+    } while (rc != 0 && errno == EINTR);
+#else
+    // flock() locks are also tied to the open file description.
+    int rc;
+    do {
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+#endif
+    if (rc != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::make_unique<FdLock>(fd);
+}
+
+std::int64_t process_id() { return static_cast<std::int64_t>(::getpid()); }
+
+std::optional<std::string> executable_name() {
+    std::vector<char> buffer(4096);
+    ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size()) return std::nullopt;
+    std::filesystem::path exe(std::string(buffer.data(), static_cast<std::size_t>(n)));
+    std::string name = exe.filename().string();
+    if (name.empty()) return std::nullopt;
+    return name;
+}
+
+void set_current_thread_name(const std::string& name) {
+#if defined(__linux__)
+    // Linux allows 15 bytes plus the terminator.
+    (void)::pthread_setname_np(::pthread_self(), name.substr(0, 15).c_str());
+#elif defined(__APPLE__)
+    (void)::pthread_setname_np(name.c_str());
+#else
+    (void)name;
+#endif
+}
+
+}  // namespace lumora::os
