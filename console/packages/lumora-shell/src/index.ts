@@ -1,0 +1,3 @@
+export { getProductId, setProductId } from './product';
+export { applyProductTheme, productAccent } from './theme/productTheme';
+export * from './transport';

@@ -1,0 +1,2 @@
+export * from './monetizationApi';
+export { API_BASE, API_ORIGIN } from './config';
