@@ -1,0 +1,1 @@
+export { formatCurrencyAmount } from './currency';

@@ -1,0 +1,273 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import {
+  canCreateInventory,
+  columnLabel,
+  csvField,
+  defaultDateRange,
+  downloadFile,
+  enabledLabel,
+  formatCount,
+  formatDateTime,
+  formatFixed,
+  formatMoney,
+  formatPercent,
+  formatReportCell,
+  formatValue,
+  isCountKey,
+  isMetricKey,
+  metricToneChip,
+  noticeTone,
+  PAGE_FOCUS,
+  reportColumns,
+  splitListText,
+  statusColor,
+  statusLabel,
+  toNumber,
+  toneChipColor,
+  toneHealthScore,
+} from './index';
+
+// The helpers use the default locale; tests compare against the same locale's
+// rendering so they hold on any machine.
+const grouped = (n: number, digits: number) =>
+  n.toLocaleString(undefined, { minimumFractionDigits: digits, maximumFractionDigits: digits });
+
+describe('toNumber', () => {
+  it.each([
+    [undefined, 0], [null, 0], ['12.5', 12.5], ['', 0], ['abc', 0], [Infinity, 0], [NaN, 0],
+    [' 7 ', 7], [-3, -3], [true, 1], [{}, 0], [Symbol('x'), 0], ['1e400', 0],
+  ])('%s -> %s', (input, expected) => {
+    expect(toNumber(input)).toBe(expected);
+  });
+});
+
+describe('number formatting', () => {
+  it.each([
+    ['12', 'USD', '$12.00'],
+    [12, 'EUR', 'EUR 12.00'],
+    ['abc', 'USD', '$0.00'],
+    [-3, 'USD', '$-3.00'],
+    [1234.5, 'CNY', `CNY ${grouped(1234.5, 2)}`],
+    [1234567.891, undefined, `$${grouped(1234567.891, 2)}`],
+  ])('formatMoney(%s, %s) = %s', (value, currency, expected) => {
+    expect(formatMoney(value, currency)).toBe(expected);
+  });
+
+  it.each([
+    [5, 0, '0.0%'], [5, -1, '0.0%'], [1, 3, '33.3%'], [3, 2, '150.0%'], [0, 10, '0.0%'], [12345, 1, '1234500.0%'], ['1', '4', '25.0%'],
+  ])('formatPercent(%s, %s) = %s', (part, whole, expected) => {
+    expect(formatPercent(part, whole)).toBe(expected);
+  });
+
+  it('counts round and group, fixed keeps the asked decimals', () => {
+    expect(formatCount(1234.6)).toBe(grouped(1235, 0));
+    expect(formatCount('x')).toBe('0');
+    expect(formatFixed(1.23456, 3)).toBe(grouped(1.235, 3));
+    expect(formatFixed('2')).toBe(grouped(2, 2));
+    expect(formatFixed(2, -1)).toBe('2');
+  });
+
+  it.each([
+    [undefined, '--'], [null, '--'], [Infinity, '--'], [NaN, '--'], [true, 'true'], ['x', 'x'],
+    [1234.56789, (1234.56789).toLocaleString(undefined, { maximumFractionDigits: 3 })], [0, '0'],
+  ])('formatValue(%s) = %s', (value, expected) => {
+    expect(formatValue(value)).toBe(expected);
+  });
+
+  it('formats date-times without seconds on a 24-hour clock', () => {
+    expect(formatDateTime('')).toBe('--');
+    expect(formatDateTime(12345)).toBe('--');
+    expect(formatDateTime('not a date')).toBe('not a date');
+    const local = new Date(2026, 0, 5, 0, 7, 59);
+    expect(formatDateTime(local.toISOString())).toBe('2026/01/05 00:07');
+    expect(formatDateTime(new Date(2026, 11, 31, 23, 59).toISOString())).toBe('2026/12/31 23:59');
+  });
+});
+
+describe('report cells', () => {
+  it.each([
+    ['quantity_show', true, true],
+    ['rate_fill', true, true],
+    ['fee_rate', false, true],
+    ['network', false, false],
+    ['Quantity_Request', true, true],
+    ['refill', false, false],
+    ['row_views', true, false],
+    ['net_prev', false, true],
+  ])('%s: count %s, metric %s', (key, count, metric) => {
+    expect(isCountKey(key)).toBe(count);
+    expect(isMetricKey(key)).toBe(metric);
+  });
+
+  it.each([
+    [1234.5, 'quantity_show', grouped(1235, 0)],
+    ['0.1234', 'fee_rate', grouped(0.12, 2)],
+    [0.6, 'rate_fill', '1'],
+    ['n/a', 'gross_revenue', 'n/a'],
+    ['  ', 'gross_revenue', '  '],
+    ['', 'gross_revenue', '--'],
+    [undefined, 'x', '--'],
+    [null, 'x', '--'],
+    ['US', 'country', 'US'],
+  ])('formatReportCell(%j, %s) = %s', (value, key, expected) => {
+    expect(formatReportCell(value, key)).toBe(expected);
+  });
+
+  it('lays out comparison companions per metric', () => {
+    const query = { groupByList: ['date', 'network'], metrics: ['gross_revenue', 'cpm'], dateRange: { from: 'a', to: 'b' } };
+    expect(reportColumns({ query: { ...query, dateCompare: 'previous_period' } })).toEqual([
+      'date', 'network', 'gross_revenue', 'gross_revenue_prev', 'gross_revenue_delta_rate', 'cpm', 'cpm_prev', 'cpm_delta_rate',
+    ]);
+    expect(reportColumns({ query })).toEqual(['date', 'network', 'gross_revenue', 'cpm']);
+    expect(reportColumns({})).toEqual([]);
+  });
+});
+
+describe('labels', () => {
+  it.each([
+    ['gross_revenue', '总收入'],
+    ['gross_revenue_prev', '总收入 上期'],
+    ['fee_received_delta_rate', '净收入 变化'],
+    ['fee_received_real_prev', '实际净收入 上期'],
+    ['some_new_key', 'some new key'],
+    ['some_new_key_delta_rate', 'some new key 变化'],
+    ['cpm_prev_delta_rate', '千次展示收益 上期 变化'],
+    ['_prev', ' 上期'],
+    ['toString', 'toString'],
+  ])('columnLabel(%s) = %s', (key, expected) => {
+    expect(columnLabel(key)).toBe(expected);
+  });
+
+  it.each([
+    ['paid', '已付款', 'success'],
+    ['requested', '待处理', 'warning'],
+    ['revoked', '已停用', 'danger'],
+    ['changes_requested', '需修改', 'default'],
+    ['weird', 'weird', 'default'],
+    [undefined, '--', 'default'],
+    ['constructor', 'constructor', 'default'],
+  ])('status %s -> %s / %s', (state, label, color) => {
+    expect(statusLabel(state)).toBe(label);
+    expect(statusColor(state)).toBe(color);
+  });
+
+  it('labels enabled flags', () => {
+    expect([enabledLabel(true), enabledLabel(false)]).toEqual(['已启用', '已停用']);
+  });
+});
+
+describe('csvField', () => {
+  it.each([
+    ['plain', 'plain'],
+    ['a,b', '"a,b"'],
+    ['say "hi"', '"say ""hi"""'],
+    ['two\nlines', '"two\nlines"'],
+    ['carriage\rreturn', '"carriage\rreturn"'],
+    ['=SUM(A1:A2)', "'=SUM(A1:A2)"],
+    ['+cmd', "'+cmd"],
+    ['-2+3', "'-2+3"],
+    ['@here', "'@here"],
+    ['\tlead', "'\tlead"],
+    ['\rlead', `"'\rlead"`],
+    ['=1,2', `"'=1,2"`],
+    ['-3.00', '-3.00'],
+    ['+1e3', '+1e3'],
+    ['', ''],
+  ])('%j -> %j', (input, expected) => {
+    expect(csvField(input)).toBe(expected);
+  });
+});
+
+describe('small rules', () => {
+  it('canCreateInventory', () => {
+    expect(canCreateInventory()).toBe(true);
+    expect(canCreateInventory(null)).toBe(true);
+    expect(canCreateInventory([])).toBe(false);
+    expect(canCreateInventory(['monetization:ad-unit:read'])).toBe(false);
+    expect(canCreateInventory(['monetization:ad-unit:create'])).toBe(true);
+    expect(canCreateInventory(['platform:monetization:manage'])).toBe(true);
+  });
+
+  it('splitListText keeps first occurrences in order', () => {
+    expect(splitListText(' email, webhook  ,,email\tsms\n')).toEqual(['email', 'webhook', 'sms']);
+    expect(splitListText('')).toEqual([]);
+    expect(splitListText(undefined)).toEqual([]);
+  });
+
+  it.each([
+    ['good', 'success', { color: 'success', text: 'good' }, 'success', 92],
+    ['neutral', 'default', null, 'neutral', 64],
+    ['warning', 'warning', { color: 'warning', text: 'warning' }, 'warning', 42],
+    ['danger', 'danger', { color: 'danger', text: 'danger' }, 'danger', 18],
+    [undefined, 'default', null, 'neutral', 18],
+    ['odd', 'default', { color: 'danger', text: 'odd' }, 'neutral', 18],
+  ])('tone %s', (tone, chip, metric, notice, score) => {
+    expect(toneChipColor(tone)).toBe(chip);
+    expect(metricToneChip(tone)).toEqual(metric);
+    expect(noticeTone(tone)).toBe(notice);
+    expect(toneHealthScore(tone)).toBe(score);
+  });
+
+  it('every page focus kind has three items', () => {
+    const kinds = Object.keys(PAGE_FOCUS);
+    expect(kinds).toHaveLength(17);
+    for (const kind of kinds) {
+      const entry = PAGE_FOCUS[kind as keyof typeof PAGE_FOCUS];
+      expect(entry.title).toBe('本页重点');
+      expect(entry.items).toHaveLength(3);
+    }
+  });
+});
+
+describe('defaultDateRange', () => {
+  it.each([
+    [new Date('2026-03-31T12:00:00Z'), 30, '2026-03-01', '2026-03-31'],
+    [new Date('2026-01-10T12:00:00Z'), 30, '2025-12-11', '2026-01-10'],
+    [new Date('2024-03-01T12:00:00Z'), 1, '2024-02-29', '2024-03-01'],
+  ])('%s minus %d days', (now, days, from, to) => {
+    expect(defaultDateRange(days, now)).toEqual({ from, to });
+  });
+
+  it('defaults to 30 days ending today (UTC date)', () => {
+    const range = defaultDateRange();
+    expect(range.to).toBe(new Date().toISOString().slice(0, 10));
+    const span = (Date.parse(range.to) - Date.parse(range.from)) / 86_400_000;
+    expect(span).toBeGreaterThanOrEqual(29);
+    expect(span).toBeLessThanOrEqual(31);
+  });
+});
+
+describe('downloadFile', () => {
+  const original = { create: URL.createObjectURL, revoke: URL.revokeObjectURL };
+  afterEach(() => {
+    Object.assign(URL, { createObjectURL: original.create, revokeObjectURL: original.revoke });
+  });
+
+  it('clicks a detached anchor with the file name and releases the address', async () => {
+    const created: Blob[] = [];
+    const revoked: string[] = [];
+    const createObjectURL = vi.fn((blob: Blob) => {
+      created.push(blob);
+      return 'blob:lumora/1';
+    });
+    const revokeObjectURL = vi.fn((url: string) => revoked.push(url));
+    Object.assign(URL, { createObjectURL, revokeObjectURL });
+    const clicks: { href: string; download: string; attached: boolean }[] = [];
+    const click = vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(function (this: HTMLAnchorElement) {
+      clicks.push({ href: this.href, download: this.download, attached: this.isConnected });
+    });
+
+    downloadFile('a,b\n1,2\n', 'lumora-monetization-report-2026-01-01.csv', 'text/csv;charset=utf-8');
+
+    expect(click).toHaveBeenCalledTimes(1);
+    expect(clicks[0]).toEqual({ href: 'blob:lumora/1', download: 'lumora-monetization-report-2026-01-01.csv', attached: false });
+    expect(revoked).toEqual(['blob:lumora/1']);
+    expect(created[0].type).toBe('text/csv;charset=utf-8');
+    const text = await new Promise<string>((resolve) => {
+      const reader = new FileReader();
+      reader.onload = () => resolve(String(reader.result));
+      reader.readAsText(created[0]);
+    });
+    expect(text).toBe('a,b\n1,2\n');
+  });
+});

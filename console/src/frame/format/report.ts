@@ -1,0 +1,68 @@
+import { PLACEHOLDER, plainText } from './numbers';
+
+const COUNT_TOKEN = /(^|_)(quantity|request|fill|show|click|impression|row|count|views?)($|_)/i;
+const METRIC_TOKEN =
+  /(^|_)(revenue|fee|margin|cpm|ecpm|rate|amount|commission|spend|balance|gross|net|price|cost|quantity|request|fill|show|click|impression|count)($|_)/i;
+
+/** Column keys that hold whole counts (shown without decimals). */
+export function isCountKey(key: string): boolean {
+  return COUNT_TOKEN.test(key);
+}
+
+/** Column keys that hold numbers (right-aligned, monospace). */
+export function isMetricKey(key: string): boolean {
+  return METRIC_TOKEN.test(key);
+}
+
+function numericValue(value: unknown): number | null {
+  if (typeof value === 'number') return Number.isFinite(value) ? value : null;
+  if (typeof value === 'string' && value.trim() !== '') {
+    const n = Number(value);
+    return Number.isFinite(n) ? n : null;
+  }
+  return null;
+}
+
+/** One report cell: counts without decimals, other numbers with two. */
+export function formatReportCell(value: unknown, key: string): string {
+  if (value === null || value === undefined || value === '') return PLACEHOLDER;
+  const n = numericValue(value);
+  if (n === null) return plainText(value);
+  const digits = isCountKey(key) ? 0 : 2;
+  return n.toLocaleString(undefined, { useGrouping: true, minimumFractionDigits: digits, maximumFractionDigits: digits });
+}
+
+export interface ReportQuery {
+  groupByList: string[];
+  metrics: string[];
+  revenueBasis?: 'estimated' | 'settled' | string;
+  dateRange: { from: string; to: string };
+  dateCompare?: string | null;
+}
+
+export interface ReportResult {
+  enterpriseId: string;
+  projection: { view: string; columns: string[] };
+  rows: Record<string, number | string | null | undefined>[];
+  query?: ReportQuery;
+}
+
+/**
+ * The report grid's columns: the dimensions, then each metric alone or, when
+ * a comparison was asked for, with its "_prev" and "_delta_rate" companions.
+ */
+export function reportColumns(result: Pick<ReportResult, 'query'>): string[] {
+  const query = result.query;
+  if (!query) return [];
+  const columns = [...query.groupByList];
+  for (const metric of query.metrics) {
+    if (query.dateCompare) columns.push(metric, `${metric}_prev`, `${metric}_delta_rate`);
+    else columns.push(metric);
+  }
+  return columns;
+}
+
+/** Minimum grid width: 1120 px, or 156 px per column when that is more. */
+export function reportTableMinWidth(columnCount: number): number {
+  return Math.max(1120, 156 * columnCount);
+}

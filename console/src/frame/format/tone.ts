@@ -1,0 +1,51 @@
+/** The four-valued mark pages attach to KPIs, items and rows. */
+export type Tone = 'good' | 'neutral' | 'warning' | 'danger';
+
+export type ToneChipColor = 'default' | 'success' | 'warning' | 'danger';
+
+/** Chip colour used by the cockpit and the control strip. */
+export function toneChipColor(tone: unknown): ToneChipColor {
+  switch (tone) {
+    case 'good':
+      return 'success';
+    case 'warning':
+      return 'warning';
+    case 'danger':
+      return 'danger';
+    default:
+      return 'default';
+  }
+}
+
+/** The metric strip's chip: none for a missing or neutral tone, the tone word otherwise. */
+export function metricToneChip(tone: unknown): { color: 'success' | 'warning' | 'danger'; text: string } | null {
+  if (tone === undefined || tone === null || tone === '' || tone === 'neutral') return null;
+  const text = String(tone);
+  if (tone === 'good') return { color: 'success', text };
+  if (tone === 'warning') return { color: 'warning', text };
+  return { color: 'danger', text };
+}
+
+export type NoticeTone = 'success' | 'warning' | 'danger' | 'neutral';
+
+/** The notice box colouring; anything unknown is neutral grey. */
+export function noticeTone(tone: unknown): NoticeTone {
+  if (tone === 'good') return 'success';
+  if (tone === 'warning') return 'warning';
+  if (tone === 'danger') return 'danger';
+  return 'neutral';
+}
+
+/** Health score of the cockpit: unknown and missing tones count as danger. */
+export function toneHealthScore(tone: unknown): number {
+  switch (tone) {
+    case 'good':
+      return 92;
+    case 'neutral':
+      return 64;
+    case 'warning':
+      return 42;
+    default:
+      return 18;
+  }
+}

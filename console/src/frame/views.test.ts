@@ -1,0 +1,69 @@
+import { describe, expect, it } from 'vitest';
+import { choosePage, pagesForView, payeeRoleFromScopes, resolveView, PAGES, bannerFor, viewLabel } from './views';
+
+describe('view rule', () => {
+  it.each([
+    [['platform:monetization:read'], undefined, 'platform'],
+    [['monetization:downline:read', 'platform:monetization:manage'], undefined, 'platform'],
+    [['monetization:downline:read'], undefined, 'agent'],
+    [['monetization:downline:read', 'monetization:campaign:read'], 'advertiser', 'agent'],
+    [['monetization:campaign:read'], undefined, 'advertiser'],
+    [['monetization:revenue:read'], 'advertiser', 'advertiser'],
+    [['monetization:revenue:read'], 'merchant', 'merchant'],
+    [[], undefined, 'merchant'],
+    [null, undefined, 'merchant'],
+    // a scope that merely resembles the platform prefix does not count
+    [['platform:monetizationx:read', 'xplatform:monetization:read'], undefined, 'merchant'],
+  ] as const)('%j with payee role %s -> %s', (scopes, role, view) => {
+    expect(resolveView(scopes as string[] | null, role)).toBe(view);
+  });
+
+  it.each([
+    [['platform:monetization:approve'], 'platform'],
+    [['monetization:downline:read'], 'agent'],
+    [['monetization:campaign:create'], 'advertiser'],
+    [['monetization:revenue:read'], 'merchant'],
+    [undefined, 'merchant'],
+  ] as const)('payee role of %j is %s and agrees with the view', (scopes, role) => {
+    const payee = payeeRoleFromScopes(scopes as string[] | undefined);
+    expect(payee).toBe(role);
+    expect(resolveView(scopes as string[] | undefined, payee)).toBe(role);
+  });
+});
+
+describe('page choice', () => {
+  it('has 23 unique paths', () => {
+    expect(new Set(PAGES.map((p) => p.path)).size).toBe(23);
+  });
+
+  it.each([
+    ['platform', '/networks', 'networks', '广告源库'],
+    ['merchant', '/downline', 'home', '首页'],
+    ['agent', '/downline', 'downline', '下游伙伴'],
+    ['advertiser', '/report', 'home', '首页'],
+    ['advertiser', '/prepay', 'prepay', '预充值'],
+    ['agent', '/nowhere', 'home', '首页'],
+    ['platform', '/report/extra', 'home', '首页'],
+  ] as const)('%s at %s shows %s', (view, path, id, title) => {
+    const page = choosePage(view, path);
+    expect(page.id).toBe(id);
+    expect(page.title).toBe(title);
+  });
+
+  it('lists the pages of a view in table order', () => {
+    expect(pagesForView('advertiser').map((p) => p.path)).toEqual(['/', '/campaigns', '/creatives', '/prepay']);
+    expect(pagesForView('agent').map((p) => p.path)).toEqual([
+      '/', '/report', '/downline', '/agent-relations', '/commission-rules', '/settlements', '/withdrawal', '/alerts',
+    ]);
+  });
+});
+
+describe('view texts', () => {
+  it('labels eyebrows and banners per view', () => {
+    expect(viewLabel('advertiser')).toBe('投放视角');
+    expect(viewLabel('其他')).toBe('其他');
+    expect(bannerFor('advertiser').warningChip).toBe('预充值余额');
+    expect(bannerFor('advertiser').successChip).toBe('素材待审核');
+    expect(bannerFor('merchant').warningChip).toBe('本期结算');
+  });
+});
