@@ -1,0 +1,88 @@
+import { lazy } from 'react';
+import { Navigate, useRoutes, type RouteObject } from 'react-router';
+import { AuthProvider, HostBridgeListener, LoginScreen, RequireAuth, SsoResultPage } from './placeholders/auth';
+
+// The frame and the pages load as separate chunks so that the sign-in path
+// (login screen, SSO result) stays small.
+const ConsoleFrame = lazy(() => import('./placeholders/ConsoleFrame'));
+const PageRoute = lazy(() => import('./placeholders/PageRoute'));
+
+export interface ConsolePage {
+  path: string;
+  /** Key in the `nav` namespace naming the page. */
+  navKey: string;
+}
+
+/** Every page path the frame mounts, besides the home page at "/". */
+export const PAGE_ROUTES: readonly ConsolePage[] = [
+  { path: '/report', navKey: 'items.report' },
+  { path: '/networks', navKey: 'items.networks' },
+  { path: '/accounts', navKey: 'items.accounts' },
+  { path: '/media-apps', navKey: 'items.mediaApps' },
+  { path: '/ad-spaces', navKey: 'items.adSpaces' },
+  { path: '/ad-units', navKey: 'items.adUnits' },
+  { path: '/downline', navKey: 'items.downline' },
+  { path: '/agent-relations', navKey: 'items.agentRelations' },
+  { path: '/commission-rules', navKey: 'items.commissionRules' },
+  { path: '/settlements', navKey: 'items.settlements' },
+  { path: '/withdrawal', navKey: 'items.withdrawal' },
+  { path: '/reconcile', navKey: 'items.reconcile' },
+  { path: '/alerts', navKey: 'items.alerts' },
+  { path: '/settings', navKey: 'items.settings' },
+  { path: '/campaigns', navKey: 'items.campaigns' },
+  { path: '/creatives', navKey: 'items.creatives' },
+  { path: '/prepay', navKey: 'items.prepay' },
+  { path: '/mediation', navKey: 'items.mediation' },
+  { path: '/open-api', navKey: 'items.openApi' },
+  { path: '/ai-copilot', navKey: 'items.aiCopilot' },
+  { path: '/audit-trail', navKey: 'items.auditTrail' },
+  { path: '/yield-proposals', navKey: 'items.yieldProposals' },
+];
+
+export const HOME_PAGE: ConsolePage = { path: '/', navKey: 'items.dashboard' };
+
+export const SSO_RESULT_PATH = '/sso/result';
+
+/** The page registered for a path ("/" included), or undefined for any other path. */
+export function findPage(pathname: string): ConsolePage | undefined {
+  const path = pathname.length > 1 ? pathname.replace(/\/+$/, '') : pathname;
+  if (path === HOME_PAGE.path) return HOME_PAGE;
+  return PAGE_ROUTES.find((page) => page.path === path);
+}
+
+/**
+ * The console's route table. Any path it does not list — "/login" included, the
+ * place a sign-out reloads to — is sent to "/" replacing the history entry, so Back
+ * never returns to it. The catch-all sits beside "/" rather than inside it so the
+ * redirect also happens for a signed-out user, whom the guard would otherwise show
+ * the login screen at the unknown path.
+ */
+export function consoleRoutes(): RouteObject[] {
+  return [
+    { path: SSO_RESULT_PATH, element: <SsoResultPage /> },
+    {
+      path: '/',
+      element: (
+        <RequireAuth fallback={<LoginScreen />}>
+          <ConsoleFrame />
+        </RequireAuth>
+      ),
+      children: [
+        { index: true, element: <PageRoute /> },
+        ...PAGE_ROUTES.map((page) => ({ path: page.path.slice(1), element: <PageRoute /> })),
+      ],
+    },
+    { path: '*', element: <Navigate to="/" replace /> },
+  ];
+}
+
+/** Routes plus the sign-in context and the host-bridge listener; mounted inside the router. */
+export function ConsoleRoutes() {
+  const element = useRoutes(consoleRoutes());
+  return (
+    <AuthProvider>
+      <HostBridgeListener />
+      {element}
+    </AuthProvider>
+  );
+}
