@@ -1,0 +1,46 @@
+#pragma once
+// The host's own commands, callable by the console through the command bridge, and
+// the strict decoding of their arguments (a call with a missing or mistyped argument
+// is rejected before the command runs).
+#include <optional>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "host_api.hpp"
+#include "result.hpp"
+#include "session_store.hpp"
+
+namespace lumora {
+
+inline constexpr const char* kWriteSessionCredential = "write_session_credential";
+inline constexpr const char* kReadSessionCredential = "read_session_credential";
+inline constexpr const char* kClearSessionCredential = "clear_session_credential";
+inline constexpr const char* kTakePendingSsoResults = "take_pending_sso_results";
+inline constexpr const char* kTakePendingLauncherHandoffs = "take_pending_launcher_handoffs";
+
+struct WriteCredentialArgs {
+    SessionFields fields;
+    std::optional<SessionWriteGuard> expected_session;  // none: unguarded write
+};
+
+// Decodes the argument object of write_session_credential. The error text names the
+// command and the offending key.
+Result<WriteCredentialArgs> decode_write_credential_args(const nlohmann::json& args);
+
+// The answer of read_session_credential for a stored record (key order fixed).
+nlohmann::ordered_json session_credential_json(const Session& session);
+
+// The answer when no record is stored but the user signed out explicitly.
+nlohmann::ordered_json logout_placeholder_json();
+
+// read_session_credential against the store: null, a credential or the placeholder.
+nlohmann::ordered_json read_session_credential();
+
+// Runs a host command with its results' keys in their documented order.
+// dispatch_host_command (host_api.hpp) is the same with a plain json result.
+Result<nlohmann::ordered_json> dispatch_host_command_ordered(const HostQueues& queues,
+                                                             std::string_view name,
+                                                             const nlohmann::json& args);
+
+}  // namespace lumora

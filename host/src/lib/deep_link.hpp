@@ -1,0 +1,40 @@
+#pragma once
+// Recognising the two kinds of launch argument that reach the app from outside: the
+// result of an enterprise single sign-on (lumora-monetization://sso/result?<query>)
+// and a launcher hand-off ticket (40 hexadecimal characters, in a URL query, as
+// --handoff=<ticket> or bare).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lumora {
+
+inline constexpr std::string_view kAppUrlScheme = "lumora-monetization";
+inline constexpr const char* kSsoResultEvent = "sso-result";
+inline constexpr const char* kLauncherHandoffEvent = "launcher-handoff";
+
+// An absolute URL split the way a WHATWG URL parser sees it (scheme lower-cased,
+// tabs/newlines removed, dot segments resolved, components percent-encoded).
+struct ParsedUrl {
+    std::string scheme;
+    std::optional<std::string> host;   // none for URLs without an authority
+    std::optional<std::uint16_t> port;
+    std::string path;                  // serialised path ("/a/b", "" or an opaque path)
+    std::optional<std::string> query;  // without "?"; none when no "?" was present
+    std::optional<std::string> fragment;
+};
+
+// Nothing when `input` is not an absolute URL.
+std::optional<ParsedUrl> parse_absolute_url(std::string_view input);
+
+// The raw query of an SSO result link (possibly empty), or nothing.
+std::optional<std::string> parse_sso_result(std::string_view arg);
+
+// Exactly 40 characters of 0-9, a-f, A-F.
+bool is_handoff_ticket(std::string_view text);
+
+// The 40-character ticket carried by `arg`, exactly as received, or nothing.
+std::optional<std::string> parse_handoff_ticket(std::string_view arg);
+
+}  // namespace lumora
