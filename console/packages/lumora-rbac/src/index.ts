@@ -1,0 +1,1 @@
+export { createScopeChecker, meetsRequirement, type ScopeChecker } from './scopeChecker';
