@@ -1,0 +1,23 @@
+import { describe, expect, it } from 'vitest';
+import { applyProductTheme, productAccent } from './productTheme';
+import { getProductId, setProductId } from '../product';
+
+describe('product settings', () => {
+  it('marks the document with exactly one product', () => {
+    const root = document.createElement('html');
+    root.classList.add('light', 'product-old');
+    applyProductTheme('monetization', root);
+    expect([...root.classList].sort()).toEqual(['light', 'product-monetization']);
+    expect(root.dataset.product).toBe('monetization');
+    expect(root.style.getPropertyValue('--lumora-product-accent')).toBe(productAccent('monetization'));
+    applyProductTheme('other', root);
+    expect([...root.classList].sort()).toEqual(['light', 'product-other']);
+  });
+
+  it('keeps the product id set at start-up and refuses an empty one', () => {
+    setProductId('monetization');
+    expect(getProductId()).toBe('monetization');
+    expect(() => setProductId('  ')).toThrow('product id must not be empty');
+    expect(getProductId()).toBe('monetization');
+  });
+});
