@@ -55,3 +55,15 @@ export { RequireAuth } from './RequireAuth';
 export { ProductAccessGate } from './ProductAccessGate';
 export { UserKeyedRemount } from './UserKeyedRemount';
 export { HostBridgeListener } from './HostBridgeListener';
+export {
+  addHistory,
+  clearHistory,
+  deletePassword,
+  encryptedPasswordStore,
+  getHistoryUsername,
+  listHistoryCompanies,
+  loadPassword,
+  removeHistoryCompany,
+  savePassword,
+  type PasswordStore,
+} from './loginHistory';
