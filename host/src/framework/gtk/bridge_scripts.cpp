@@ -1,0 +1,109 @@
+#include "framework/gtk/bridge_scripts.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace lumora::fw::gtk {
+
+namespace {
+
+std::string js_string(std::string_view text) {
+    // JSON with every non-ASCII character escaped is a valid JavaScript string literal.
+    return nlohmann::json(std::string(text)).dump(-1, ' ', true);
+}
+
+// Both scripts start by making sure they run in the console's own top frame.
+std::string guard(std::string_view origin) {
+    return "  const ORIGIN = " + js_string(origin) +
+           ";\n"
+           "  if (window.top !== window || location.protocol + '//' + location.host !== ORIGIN) return;\n";
+}
+
+}  // namespace
+
+std::string relay_script(std::string_view origin) {
+    return "(() => {\n" + guard(origin) + R"JS(
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  const native = handlers && handlers.lumoraHost;
+  if (!native) return;
+  const respond = (id, reply) => document.dispatchEvent(
+    new CustomEvent('lumora-host:response', { detail: JSON.stringify({ id, reply }) }));
+  document.addEventListener('lumora-host:request', (event) => {
+    if (typeof event.detail !== 'string') return;
+    let request;
+    try { request = JSON.parse(event.detail); } catch (_) { return; }
+    if (!request || typeof request.id !== 'number') return;
+    let message;
+    try {
+      message = JSON.stringify({ name: String(request.name), args: request.args === undefined ? null : request.args });
+    } catch (err) {
+      respond(request.id, JSON.stringify({ ok: false, error: 'arguments are not JSON' }));
+      return;
+    }
+    native.postMessage(message).then(
+      (reply) => respond(request.id, typeof reply === 'string' ? reply : JSON.stringify({ ok: false, error: 'no reply' })),
+      (err) => respond(request.id, JSON.stringify({ ok: false, error: String((err && err.message) || err) })));
+  });
+  globalThis.__lumoraRelayDeliver = (text) => document.dispatchEvent(
+    new CustomEvent('lumora-host:event', { detail: text }));
+})();
+)JS";
+}
+
+std::string page_script(std::string_view origin) {
+    return "(() => {\n" + guard(origin) + R"JS(
+  if (window.__LUMORA_HOST__) return;
+  let nextId = 1;
+  const pending = new Map();
+  const listeners = new Map();
+  document.addEventListener('lumora-host:response', (event) => {
+    let message, reply;
+    try { message = JSON.parse(event.detail); reply = JSON.parse(message.reply); } catch (_) { return; }
+    const waiter = pending.get(message.id);
+    if (!waiter) return;
+    pending.delete(message.id);
+    if (reply && reply.ok === true) waiter.resolve(reply.value);
+    else waiter.reject(reply && typeof reply.error === 'string' ? reply.error : 'host error');
+  });
+  document.addEventListener('lumora-host:event', (event) => {
+    let message;
+    try { message = JSON.parse(event.detail); } catch (_) { return; }
+    const set = listeners.get(message.event);
+    if (!set) return;
+    for (const handler of [...set]) {
+      try { handler({ event: message.event, payload: message.payload }); }
+      catch (err) { console.error(err); }
+    }
+  });
+  const host = Object.freeze({
+    invoke(name, args) {
+      return new Promise((resolve, reject) => {
+        const id = nextId++;
+        let detail;
+        try { detail = JSON.stringify({ id, name: String(name), args: args === undefined ? {} : args }); }
+        catch (err) { reject('arguments are not JSON'); return; }
+        pending.set(id, { resolve, reject });
+        document.dispatchEvent(new CustomEvent('lumora-host:request', { detail }));
+      });
+    },
+    listen(event, handler) {
+      if (typeof handler !== 'function') return Promise.reject('listen needs a handler function');
+      const name = String(event);
+      let set = listeners.get(name);
+      if (!set) { set = new Set(); listeners.set(name, set); }
+      const entry = (e) => handler(e);
+      set.add(entry);
+      return Promise.resolve(() => { set.delete(entry); });
+    },
+  });
+  Object.defineProperty(window, '__LUMORA_HOST__', { value: host, enumerable: false, configurable: false, writable: false });
+})();
+)JS";
+}
+
+std::string deliver_event_script(const std::string& name, const std::string& payload_json) {
+    const std::string message = "{\"event\":" + js_string(name) + ",\"payload\":" + payload_json + "}";
+    return "if (typeof globalThis.__lumoraRelayDeliver === 'function') globalThis.__lumoraRelayDeliver(" +
+           js_string(message) + ");";
+}
+
+}  // namespace lumora::fw::gtk

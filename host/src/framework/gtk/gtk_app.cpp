@@ -1,0 +1,562 @@
+// The GTK 3 + WebKitGTK 4.1 backend of the framework layer.
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/app.hpp"
+#include "framework/gtk/bridge_scripts.hpp"
+#include "framework/gtk/gtk_window.hpp"
+#include "framework/gtk/single_instance.hpp"
+
+namespace lumora::fw {
+
+namespace gtk {
+namespace {
+
+std::string take_error(GError*& error) {
+    std::string message = error ? error->message : "unknown error";
+    g_clear_error(&error);
+    return message;
+}
+
+// scheme://host[:port] of an address, lower case; empty when it has none.
+std::string origin_of(const char* uri) {
+    if (!uri) return {};
+    GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
+    if (!parsed) return {};
+    std::string origin;
+    const char* scheme = g_uri_get_scheme(parsed);
+    const char* host = g_uri_get_host(parsed);
+    if (scheme && host && *host) {
+        gchar* s = g_ascii_strdown(scheme, -1);
+        gchar* h = g_ascii_strdown(host, -1);
+        origin = std::string(s) + "://" + h;
+        g_free(s);
+        g_free(h);
+        if (g_uri_get_port(parsed) > 0) origin += ":" + std::to_string(g_uri_get_port(parsed));
+    }
+    g_uri_unref(parsed);
+    return origin;
+}
+
+std::string reply_ok(const nlohmann::json& value) {
+    return nlohmann::json{{"ok", true}, {"value", value}}.dump(-1, ' ', true,
+                                                               nlohmann::json::error_handler_t::replace);
+}
+
+std::string reply_error(const std::string& error) {
+    return nlohmann::json{{"ok", false}, {"error", error}}.dump(-1, ' ', true,
+                                                                nlohmann::json::error_handler_t::replace);
+}
+
+class GtkApp;
+
+// Shared between the application and every emitter handed out: emitters outlive
+// the application safely because it clears `app` (under the mutex) when it ends.
+struct EventHub {
+    std::mutex mutex;
+    GtkApp* app = nullptr;
+};
+
+struct PendingEvent {
+    std::shared_ptr<EventHub> hub;
+    std::string name;
+    std::string payload;
+};
+
+class GtkApp final : public AppHandle {
+public:
+    GtkApp(AppConfig config, StateRegistry& state, std::span<const EmbeddedAsset> files, CommandHandler commands,
+           SetupStep setup, std::optional<SecondLaunchHandler> second_launch, bool shell)
+        : config_(std::move(config)),
+          state_(state),
+          assets_(files),
+          commands_(std::move(commands)),
+          setup_(std::move(setup)),
+          second_launch_(std::move(second_launch)),
+          shell_(shell),
+          hub_(std::make_shared<EventHub>()) {
+        console_origin_ = config_.dev_server_origin ? *config_.dev_server_origin : std::string(kConsoleOrigin);
+        hub_->app = this;
+    }
+
+    ~GtkApp() override {
+        {
+            std::lock_guard lock(hub_->mutex);
+            hub_->app = nullptr;
+        }
+        if (gtk_app_) g_object_unref(gtk_app_);
+    }
+
+    Result<int> run(int argc, char** argv);
+
+    // AppHandle
+    Window* window(std::string_view label) override {
+        if (label != "main" || !main_window_) return nullptr;
+        return main_window_.get();
+    }
+    void on_window_event(std::string_view label, std::function<void(Window&, WindowEvent)> handler) override {
+        if (label == "main") window_handlers_.push_back(std::move(handler));
+    }
+    void emit(const std::string& name, const nlohmann::json& payload) override { post_event(hub_, name, payload); }
+    std::function<void(const std::string&, const nlohmann::json&)> event_emitter() override {
+        return [hub = hub_](const std::string& name, const nlohmann::json& payload) {
+            post_event(hub, name, payload);
+        };
+    }
+    const std::vector<std::string>& args() const override { return args_; }
+    const AppConfig& config() const override { return config_; }
+    const StateRegistry& state() const override { return state_; }
+
+private:
+    static void post_event(const std::shared_ptr<EventHub>& hub, const std::string& name,
+                           const nlohmann::json& payload) {
+        auto* event = new PendingEvent{
+            hub, name, payload.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace)};
+        g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, &GtkApp::deliver_event, event,
+                                   [](gpointer p) { delete static_cast<PendingEvent*>(p); });
+    }
+    static gboolean deliver_event(gpointer data) {
+        auto* event = static_cast<PendingEvent*>(data);
+        GtkApp* app = nullptr;
+        {
+            std::lock_guard lock(event->hub->mutex);
+            app = event->hub->app;
+        }
+        // We are on the main thread, the only one that ends the application.
+        if (app) app->deliver(event->name, event->payload);
+        return G_SOURCE_REMOVE;
+    }
+    void deliver(const std::string& name, const std::string& payload);
+
+    bool showing_console() const;
+    Result<void> start_primary();
+    void create_main_window(const WindowConfig& wc);
+    WebKitWebContext* create_web_context();
+    void handle_remote_launch(std::vector<std::string> args, std::string cwd);
+
+    static int on_command_line(GApplication*, GApplicationCommandLine* cmdline, gpointer self);
+    static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
+    static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                      gpointer self);
+    static WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer self);
+    static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
+    static gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self);
+    static void on_scale_changed(GObject*, GParamSpec*, gpointer self);
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                     gpointer self);
+
+    void window_event(WindowEvent event);
+    std::string answer(const std::string& message_text);
+
+    AppConfig config_;
+    StateRegistry& state_;
+    AssetTable assets_;
+    CommandHandler commands_;
+    SetupStep setup_;
+    std::optional<SecondLaunchHandler> second_launch_;
+    bool shell_;
+    std::shared_ptr<EventHub> hub_;
+    std::string console_origin_;
+    bool automation_ = false;
+
+    GtkApplication* gtk_app_ = nullptr;
+    FallbackSingleInstance fallback_;
+    bool started_ = false;
+    std::optional<std::string> start_error_;
+    std::vector<std::string> args_;
+
+    GtkWindow* gtk_window_ = nullptr;
+    WebKitWebView* view_ = nullptr;
+    const WindowConfig* main_config_ = nullptr;
+    std::unique_ptr<GtkHostWindow> main_window_;
+    std::vector<std::function<void(Window&, WindowEvent)>> window_handlers_;
+    std::optional<std::pair<int, int>> last_position_;
+};
+
+bool GtkApp::showing_console() const {
+    return view_ && origin_of(webkit_web_view_get_uri(view_)) == console_origin_;
+}
+
+void GtkApp::deliver(const std::string& name, const std::string& payload) {
+    // Events go only to a console page; a foreign page shown in the view gets nothing.
+    if (!showing_console()) return;
+    const std::string script = deliver_event_script(name, payload);
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), kBridgeWorld,
+                                        nullptr, nullptr, nullptr, nullptr);
+}
+
+std::string GtkApp::answer(const std::string& message_text) {
+    // Commands are answered only while the console itself is shown: the relay exists
+    // only there, and this holds even if a page of another origin were to send.
+    if (!showing_console()) return reply_error("refused: the page is not the console");
+    const auto message = nlohmann::json::parse(message_text, nullptr, false);
+    if (message.is_discarded() || !message.is_object() || !message.contains("name") ||
+        !message["name"].is_string()) {
+        return reply_error("malformed command message");
+    }
+    const std::string name = message["name"].get<std::string>();
+    const nlohmann::json args = message.contains("args") ? message["args"] : nlohmann::json();
+
+    if (name == kShellOpenCommand) {
+        if (!shell_ || !main_config_ || !main_config_->allows(kPermissionShellOpen) || !config_.shell_open) {
+            return reply_error("shell open is not permitted");
+        }
+        if (!args.is_object() || !args.contains("url") || !args["url"].is_string()) {
+            return reply_error("shell open needs { url }");
+        }
+        const std::string url = args["url"].get<std::string>();
+        if (!is_openable_web_address(url)) return reply_error("shell open accepts only http and https addresses");
+        GError* error = nullptr;
+        if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
+            return reply_error("shell open failed: " + take_error(error));
+        }
+        return reply_ok(nullptr);
+    }
+    if (!main_config_ || !main_config_->allows(kPermissionHostCommands) || !commands_) {
+        return reply_error("unknown command: " + name);
+    }
+    auto result = commands_(*this, name, args);
+    return result ? reply_ok(result.value()) : reply_error(result.error());
+}
+
+gboolean GtkApp::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                   gpointer self_ptr) {
+    auto* self = static_cast<GtkApp*>(self_ptr);
+    std::string text;
+    if (jsc_value_is_string(value)) {
+        gchar* s = jsc_value_to_string(value);
+        text = s ? s : "";
+        g_free(s);
+    }
+    const std::string response = self->answer(text);
+    JSCValue* result = jsc_value_new_string(jsc_value_get_context(value), response.c_str());
+    webkit_script_message_reply_return_value(reply, result);
+    g_object_unref(result);
+    return TRUE;
+}
+
+void GtkApp::on_scheme_request(WebKitURISchemeRequest* request, gpointer self_ptr) {
+    auto* self = static_cast<GtkApp*>(self_ptr);
+    const std::string origin = origin_of(webkit_uri_scheme_request_get_uri(request));
+    if (origin != kConsoleOrigin) {
+        GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such console origin");
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
+    auto served = self->assets_.resolve(webkit_uri_scheme_request_get_path(request));
+    if (!served) {
+        GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "%s", served.error().c_str());
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
+    auto* body = new std::string(std::move(served.value().body));
+    GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                               [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* response =
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+    const std::string& type = served.value().content_type;
+    webkit_uri_scheme_response_set_status(response, 200, "OK");
+    webkit_uri_scheme_response_set_content_type(response, type.c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_replace(headers, "Content-Type", type.c_str());
+    soup_message_headers_replace(headers, "Cache-Control", "no-cache");
+    soup_message_headers_replace(headers, "X-Content-Type-Options", "nosniff");
+    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+}
+
+WebKitWebView* GtkApp::on_automation_create_view(WebKitAutomationSession*, gpointer self_ptr) {
+    return static_cast<GtkApp*>(self_ptr)->view_;
+}
+
+void GtkApp::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self_ptr) {
+    auto* self = static_cast<GtkApp*>(self_ptr);
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, self->config_.product_name.c_str());
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(&GtkApp::on_automation_create_view), self);
+}
+
+gboolean GtkApp::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self_ptr) {
+    auto* self = static_cast<GtkApp*>(self_ptr);
+    const std::pair<int, int> position{event->x, event->y};
+    if (self->last_position_ != position) {
+        self->last_position_ = position;
+        self->window_event(WindowEvent::Moved);
+    }
+    return FALSE;
+}
+
+void GtkApp::on_scale_changed(GObject*, GParamSpec*, gpointer self_ptr) {
+    static_cast<GtkApp*>(self_ptr)->window_event(WindowEvent::ScaleFactorChanged);
+}
+
+void GtkApp::window_event(WindowEvent event) {
+    if (!main_window_) return;
+    for (auto& handler : window_handlers_) handler(*main_window_, event);
+}
+
+gboolean GtkApp::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                  gpointer self_ptr) {
+    auto* self = static_cast<GtkApp*>(self_ptr);
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
+    // A page asking for a new window: web addresses that the console opens go to the
+    // system's browser; nothing opens a second web view.
+    auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    if (uri && self->shell_ && self->showing_console() && is_openable_web_address(uri) &&
+        webkit_navigation_action_is_user_gesture(action)) {
+        g_app_info_launch_default_for_uri(uri, nullptr, nullptr);
+    }
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
+WebKitWebContext* GtkApp::create_web_context() {
+    // Persistent storage (localStorage, cookies) under the user's data folder.
+    gchar* data_dir = g_build_filename(g_get_user_data_dir(), config_.identifier.c_str(), "webview", nullptr);
+    gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), config_.identifier.c_str(), "webview", nullptr);
+    WebKitWebsiteDataManager* data = WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(
+        WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr));
+    g_free(data_dir);
+    g_free(cache_dir);
+    WebKitWebContext* context =
+        WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data, nullptr));
+    g_object_unref(data);
+
+    webkit_web_context_register_uri_scheme(context, std::string(kConsoleScheme).c_str(),
+                                           &GtkApp::on_scheme_request, this, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kConsoleScheme).c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(kConsoleScheme).c_str());
+
+    if (automation_) {
+        webkit_web_context_set_automation_allowed(context, TRUE);
+        g_signal_connect(context, "automation-started", G_CALLBACK(&GtkApp::on_automation_started), this);
+    }
+    return context;
+}
+
+void GtkApp::create_main_window(const WindowConfig& wc) {
+    main_config_ = &wc;
+    WebKitWebContext* context = create_web_context();
+
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    g_signal_connect(content, (std::string("script-message-with-reply-received::") + kBridgeHandler).c_str(),
+                     G_CALLBACK(&GtkApp::on_script_message), this);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandler, kBridgeWorld);
+    const std::string relay = relay_script(console_origin_);
+    const std::string page = page_script(console_origin_);
+    const std::string pattern = console_origin_ + "/*";
+    const char* allow[] = {pattern.c_str(), nullptr};
+    WebKitUserScript* relay_script_obj =
+        webkit_user_script_new_for_world(relay.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, allow, nullptr);
+    WebKitUserScript* page_script_obj =
+        webkit_user_script_new(page.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    webkit_user_content_manager_add_script(content, relay_script_obj);
+    webkit_user_content_manager_add_script(content, page_script_obj);
+    webkit_user_script_unref(relay_script_obj);
+    webkit_user_script_unref(page_script_obj);
+
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+                                         "is-controlled-by-automation", automation_ ? TRUE : FALSE, nullptr));
+    g_object_unref(content);
+    g_object_unref(context);
+    WebKitSettings* settings = webkit_web_view_get_settings(view_);
+    webkit_settings_set_enable_developer_extras(settings, std::getenv("LUMORA_DEVTOOLS") != nullptr);
+    webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkApp::on_decide_policy), this);
+
+    GtkWidget* window = gtk_application_window_new(gtk_app_);
+    gtk_window_ = GTK_WINDOW(window);
+    gtk_window_set_title(gtk_window_, wc.title.c_str());
+    gtk_window_set_default_size(gtk_window_, wc.width, wc.height);
+    GdkGeometry geometry{};
+    geometry.min_width = wc.min_width;
+    geometry.min_height = wc.min_height;
+    gtk_window_set_geometry_hints(gtk_window_, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+    gtk_window_set_resizable(gtk_window_, wc.resizable);
+    gtk_window_set_decorated(gtk_window_, wc.decorations);
+    gtk_window_set_deletable(gtk_window_, wc.closable);
+    gtk_window_set_keep_above(gtk_window_, wc.always_on_top);
+    gtk_window_set_keep_below(gtk_window_, wc.always_on_bottom);
+    gtk_window_set_skip_taskbar_hint(gtk_window_, wc.skip_taskbar);
+    gtk_window_set_accept_focus(gtk_window_, TRUE);
+    gtk_window_set_focus_on_map(gtk_window_, wc.focus);
+    gtk_window_set_position(gtk_window_, wc.center ? GTK_WIN_POS_CENTER : GTK_WIN_POS_NONE);
+    if (wc.maximized) gtk_window_maximize(gtk_window_);
+    if (wc.fullscreen) gtk_window_fullscreen(gtk_window_);
+    gtk_window_set_icon_name(gtk_window_, "lumora-monetization");
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view_));
+    gtk_widget_show(GTK_WIDGET(view_));
+    // Realized but not shown: the monitor and frame queries of the fitting work now.
+    gtk_widget_realize(window);
+    main_window_ = std::make_unique<GtkHostWindow>(gtk_window_);
+    g_signal_connect(window, "configure-event", G_CALLBACK(&GtkApp::on_configure), this);
+    g_signal_connect(window, "notify::scale-factor", G_CALLBACK(&GtkApp::on_scale_changed), this);
+    g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self_ptr) {
+                         auto* self = static_cast<GtkApp*>(self_ptr);
+                         self->main_window_.reset();
+                         self->view_ = nullptr;
+                         self->gtk_window_ = nullptr;
+                     }),
+                     this);
+    if (wc.visible) gtk_widget_show(window);
+
+    const std::string url =
+        config_.dev_server_url ? *config_.dev_server_url : std::string(kConsoleOrigin) + "/" + wc.url;
+    webkit_web_view_load_uri(view_, url.c_str());
+}
+
+Result<void> GtkApp::start_primary() {
+    for (const auto& wc : config_.windows) {
+        if (wc.label == "main") create_main_window(wc);
+    }
+    if (setup_) return setup_(*this);
+    return {};
+}
+
+void GtkApp::handle_remote_launch(std::vector<std::string> args, std::string cwd) {
+    if (second_launch_ && *second_launch_) (*second_launch_)(*this, args, cwd);
+}
+
+int GtkApp::on_command_line(GApplication*, GApplicationCommandLine* cmdline, gpointer self_ptr) {
+    auto* self = static_cast<GtkApp*>(self_ptr);
+    gint argc = 0;
+    gchar** argv = g_application_command_line_get_arguments(cmdline, &argc);
+    std::vector<std::string> args;
+    for (gint i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    g_strfreev(argv);
+    if (!self->started_ && !g_application_command_line_get_is_remote(cmdline)) {
+        self->started_ = true;
+        self->args_ = std::move(args);
+        if (auto r = self->start_primary(); !r) {
+            self->start_error_ = r.error();
+            if (self->gtk_window_) gtk_widget_destroy(GTK_WIDGET(self->gtk_window_));
+            g_application_quit(G_APPLICATION(self->gtk_app_));
+        }
+        return 0;
+    }
+    const gchar* cwd = g_application_command_line_get_cwd(cmdline);
+    self->handle_remote_launch(std::move(args), cwd ? cwd : "");
+    return 0;
+}
+
+Result<int> GtkApp::run(int argc, char** argv) {
+    const char* automation = std::getenv("LUMORA_AUTOMATION");
+    automation_ = automation && std::string(automation) == "1";
+
+    GApplicationFlags flags = G_APPLICATION_HANDLES_COMMAND_LINE;
+    if (!second_launch_) flags = static_cast<GApplicationFlags>(flags | G_APPLICATION_NON_UNIQUE);
+    if (!g_application_id_is_valid(config_.identifier.c_str())) {
+        return fail("invalid application identifier " + config_.identifier);
+    }
+    gtk_app_ = gtk_application_new(config_.identifier.c_str(), flags);
+    g_signal_connect(gtk_app_, "command-line", G_CALLBACK(&GtkApp::on_command_line), this);
+
+    if (second_launch_) {
+        GError* error = nullptr;
+        if (!g_application_register(G_APPLICATION(gtk_app_), nullptr, &error)) {
+            return fail("cannot register the application: " + take_error(error));
+        }
+        if (!g_application_get_is_remote(G_APPLICATION(gtk_app_)) &&
+            !g_application_get_dbus_connection(G_APPLICATION(gtk_app_))) {
+            // No session bus: GApplication would let every launch run on its own.
+            auto primary = fallback_.acquire(config_.identifier);
+            if (!primary) return fail(primary.error());
+            if (!primary.value()) {
+                ForwardedLaunch launch;
+                for (int i = 1; i < argc; ++i) launch.args.emplace_back(argv[i]);
+                gchar* cwd = g_get_current_dir();
+                launch.cwd = cwd;
+                g_free(cwd);
+                if (auto sent = fallback_.forward(launch); !sent) return fail(sent.error());
+                return 0;
+            }
+            if (auto listening = fallback_.listen([this](ForwardedLaunch launch) {
+                    handle_remote_launch(std::move(launch.args), std::move(launch.cwd));
+                });
+                !listening) {
+                return fail(listening.error());
+            }
+        }
+    }
+    // A remote instance hands the command line over here and gets the status back.
+    const int status = g_application_run(G_APPLICATION(gtk_app_), argc, argv);
+    if (start_error_) return fail(*start_error_);
+    return status;
+}
+
+class GtkAppBuilder final : public AppBuilder {
+public:
+    AppBuilder& shell_facility() override {
+        shell_ = true;
+        return *this;
+    }
+    AppBuilder& deep_link_facility() override {
+        // On Linux the URL scheme is registered by the desktop entry installed with
+        // the package; links arrive as process arguments (single instance).
+        deep_link_ = true;
+        return *this;
+    }
+    AppBuilder& single_instance_facility(SecondLaunchHandler handler) override {
+        second_launch_ = std::move(handler);
+        return *this;
+    }
+    AppBuilder& setup(SetupStep step) override {
+        setup_ = std::move(step);
+        return *this;
+    }
+    AppBuilder& command_handler(CommandHandler handler) override {
+        commands_ = std::move(handler);
+        return *this;
+    }
+    AppBuilder& console_files(std::span<const EmbeddedAsset> files) override {
+        files_ = files;
+        return *this;
+    }
+    Result<int> run(AppConfig config, int argc, char** argv) override {
+        GtkApp app(std::move(config), state_, files_, std::move(commands_), std::move(setup_),
+                   std::move(second_launch_), shell_);
+        return app.run(argc, argv);
+    }
+
+private:
+    bool shell_ = false;
+    bool deep_link_ = false;
+    std::optional<SecondLaunchHandler> second_launch_;
+    SetupStep setup_;
+    CommandHandler commands_;
+    std::span<const EmbeddedAsset> files_;
+};
+
+}  // namespace
+}  // namespace gtk
+
+std::unique_ptr<AppBuilder> make_app_builder() {
+    return std::make_unique<gtk::GtkAppBuilder>();
+}
+
+}  // namespace lumora::fw

@@ -1,0 +1,143 @@
+#include "framework/gtk/single_instance.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <gio/gunixsocketaddress.h>
+#include <nlohmann/json.hpp>
+
+namespace lumora::fw::gtk {
+
+namespace {
+
+constexpr gsize kMaxMessage = 1 << 20;
+
+bool usable_dir(const std::string& dir) {
+    if (dir.empty()) return false;
+    g_mkdir_with_parents(dir.c_str(), 0700);
+    struct stat st{};
+    return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+}
+
+}  // namespace
+
+std::string single_instance_dir() {
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && usable_dir(runtime)) return runtime;
+    if (const char* session = std::getenv("LUMORA_SESSION_RUNTIME_DIR"); session && *session) return session;
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : g_get_home_dir()) + "/.lumora/runtime";
+}
+
+FallbackSingleInstance::~FallbackSingleInstance() {
+    if (service_) {
+        g_socket_service_stop(service_);
+        g_socket_listener_close(G_SOCKET_LISTENER(service_));
+        g_object_unref(service_);
+        ::unlink(socket_path_.c_str());
+    }
+    if (lock_fd_ >= 0) ::close(lock_fd_);
+}
+
+Result<bool> FallbackSingleInstance::acquire(const std::string& identifier) {
+    const std::string dir = single_instance_dir();
+    if (!usable_dir(dir)) return fail("single instance: no private folder for the instance lock at " + dir);
+    lock_path_ = dir + "/" + identifier + ".instance.lock";
+    socket_path_ = dir + "/" + identifier + ".instance.sock";
+    lock_fd_ = ::open(lock_path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock_fd_ < 0) return fail("single instance: cannot open " + lock_path_ + ": " + std::strerror(errno));
+    if (::flock(lock_fd_, LOCK_EX | LOCK_NB) == 0) return true;
+    const int err = errno;
+    ::close(lock_fd_);
+    lock_fd_ = -1;
+    if (err == EWOULDBLOCK) return false;
+    return fail("single instance: cannot lock " + lock_path_ + ": " + std::strerror(err));
+}
+
+Result<void> FallbackSingleInstance::listen(Receiver receiver) {
+    receiver_ = std::move(receiver);
+    ::unlink(socket_path_.c_str());  // left behind by a process that ended; we hold the lock
+    service_ = g_socket_service_new();
+    GSocketAddress* address = g_unix_socket_address_new(socket_path_.c_str());
+    GError* error = nullptr;
+    const mode_t old_mask = ::umask(0077);
+    const gboolean added = g_socket_listener_add_address(G_SOCKET_LISTENER(service_), address, G_SOCKET_TYPE_STREAM,
+                                                         G_SOCKET_PROTOCOL_DEFAULT, nullptr, nullptr, &error);
+    ::umask(old_mask);
+    g_object_unref(address);
+    if (!added) {
+        std::string message = error ? error->message : "unknown error";
+        g_clear_error(&error);
+        return fail("single instance: cannot listen on " + socket_path_ + ": " + message);
+    }
+    g_signal_connect(service_, "incoming", G_CALLBACK(&FallbackSingleInstance::on_incoming), this);
+    g_socket_service_start(service_);
+    return {};
+}
+
+gboolean FallbackSingleInstance::on_incoming(GSocketService*, GSocketConnection* connection, GObject*,
+                                             gpointer self_ptr) {
+    auto* self = static_cast<FallbackSingleInstance*>(self_ptr);
+    GSocket* socket = g_socket_connection_get_socket(connection);
+    // Only launches of the same user may hand arguments over.
+    GCredentials* credentials = g_socket_get_credentials(socket, nullptr);
+    const bool same_user = credentials && g_credentials_get_unix_user(credentials, nullptr) == ::getuid();
+    if (credentials) g_object_unref(credentials);
+    if (!same_user) return TRUE;
+    g_socket_set_timeout(socket, 2);
+
+    GInputStream* in = g_io_stream_get_input_stream(G_IO_STREAM(connection));
+    std::string data;
+    char buffer[4096];
+    while (data.size() <= kMaxMessage) {
+        gssize n = g_input_stream_read(in, buffer, sizeof buffer, nullptr, nullptr);
+        if (n <= 0) break;
+        data.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (data.size() > kMaxMessage) return TRUE;
+    auto message = nlohmann::json::parse(data, nullptr, false);
+    if (message.is_discarded() || !message.is_object() || !message.contains("args") ||
+        !message["args"].is_array()) {
+        return TRUE;
+    }
+    ForwardedLaunch launch;
+    for (const auto& arg : message["args"]) {
+        if (arg.is_string()) launch.args.push_back(arg.get<std::string>());
+    }
+    if (message.contains("cwd") && message["cwd"].is_string()) launch.cwd = message["cwd"].get<std::string>();
+    if (self->receiver_) self->receiver_(std::move(launch));
+    return TRUE;
+}
+
+Result<void> FallbackSingleInstance::forward(const ForwardedLaunch& launch) const {
+    const std::string text = nlohmann::json{{"args", launch.args}, {"cwd", launch.cwd}}.dump();
+    GSocketClient* client = g_socket_client_new();
+    GSocketAddress* address = g_unix_socket_address_new(socket_path_.c_str());
+    GError* error = nullptr;
+    GSocketConnection* connection = g_socket_client_connect(client, G_SOCKET_CONNECTABLE(address), nullptr, &error);
+    g_object_unref(address);
+    g_object_unref(client);
+    if (!connection) {
+        std::string message = error ? error->message : "unknown error";
+        g_clear_error(&error);
+        return fail("cannot reach the running instance: " + message);
+    }
+    GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(connection));
+    gsize written = 0;
+    const gboolean ok = g_output_stream_write_all(out, text.data(), text.size(), &written, nullptr, &error);
+    g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
+    g_object_unref(connection);
+    if (!ok) {
+        std::string message = error ? error->message : "unknown error";
+        g_clear_error(&error);
+        return fail("cannot hand the arguments to the running instance: " + message);
+    }
+    return {};
+}
+
+}  // namespace lumora::fw::gtk
