@@ -1,13 +1,16 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { applyProductTheme, setProductId } from 'lumora-shell';
+import { setProductId } from 'lumora-auth';
+import { applyProductTheme } from 'lumora-shell';
 import { ConsoleRoot, PRODUCT_ID } from './ConsoleRoot';
 import { initConsoleI18n } from './i18n';
 import './index.css';
+// Compiles the interface glossary once, at load, before anything renders.
+import '../frame/autotranslate/translate';
 
-// Start-up, once per page load and in this order: translations, product settings,
-// then the root. Components wait (suspense) for their locale files, so rendering
-// does not wait for the translation set-up to finish.
+// Start-up, once per page load: translations, the product (default product of the
+// sign-in layer, and its theme), then the root. Components wait (suspense) for their
+// locale files, so rendering does not wait for the translation set-up to finish.
 void initConsoleI18n();
 setProductId(PRODUCT_ID);
 applyProductTheme(PRODUCT_ID);

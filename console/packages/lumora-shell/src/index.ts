@@ -1,3 +1,2 @@
-export { getProductId, setProductId } from './product';
 export { applyProductTheme, productAccent } from './theme/productTheme';
 export * from './transport';

@@ -1,8 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { applyProductTheme, productAccent } from './productTheme';
-import { getProductId, setProductId } from '../product';
 
-describe('product settings', () => {
+describe('product theme', () => {
   it('marks the document with exactly one product', () => {
     const root = document.createElement('html');
     root.classList.add('light', 'product-old');
@@ -14,10 +13,4 @@ describe('product settings', () => {
     expect([...root.classList].sort()).toEqual(['light', 'product-other']);
   });
 
-  it('keeps the product id set at start-up and refuses an empty one', () => {
-    setProductId('monetization');
-    expect(getProductId()).toBe('monetization');
-    expect(() => setProductId('  ')).toThrow('product id must not be empty');
-    expect(getProductId()).toBe('monetization');
-  });
 });
