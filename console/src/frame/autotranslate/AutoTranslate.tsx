@@ -2,7 +2,7 @@ import { useContext, useEffect, useLayoutEffect, useRef, useState, type ReactNod
 import { I18nContext, getI18n } from 'react-i18next';
 import type { i18n as I18n } from 'i18next';
 import { DomTranslator, OBSERVED_ATTRIBUTES, WRAPPER_ATTRIBUTE } from './dom';
-import { glossaryTranslator } from './translate';
+import { translateText } from './translate';
 import { ZH_CN } from './matcher';
 
 export interface AutoTranslateProps {
@@ -41,7 +41,7 @@ export function AutoTranslate({ children, i18n: given }: AutoTranslateProps) {
   useLayoutEffect(() => {
     const host = hostRef.current;
     if (!host) return undefined;
-    if (!translatorRef.current) translatorRef.current = new DomTranslator(host, glossaryTranslator.translate);
+    if (!translatorRef.current) translatorRef.current = new DomTranslator(host, translateText);
     const translator = translatorRef.current;
     translator.processAll(language);
     if (typeof MutationObserver === 'undefined') return undefined;

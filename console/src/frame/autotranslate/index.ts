@@ -1,5 +1,5 @@
 export { AutoTranslate, type AutoTranslateProps } from './AutoTranslate';
 export { zhGlossary } from './glossary';
-export { translateText, glossaryTranslator } from './translate';
+export { translateText, prepareGlossary } from './translate';
 export { createTranslator, orderGlossary, type GlossaryEntry, type Translator } from './matcher';
 export { DomTranslator, TRANSLATED_ATTRIBUTES } from './dom';
