@@ -1,6 +1,7 @@
 #pragma once
 // The session watcher: polls the shared session record and tells the console when
 // what is on disk changed in a way that matters.
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -11,6 +12,8 @@ namespace lumora {
 inline constexpr const char* kSessionChangedEvent = "lumora-session-changed";
 inline constexpr const char* kIdentityChangedEvent = "lumora-identity-changed";
 inline constexpr const char* kSessionWatchThreadName = "lumora-session-watch";
+// How often the host polls the session record.
+inline constexpr std::chrono::milliseconds kSessionWatchInterval{2000};
 
 struct SessionChange {
     bool changed = false;
