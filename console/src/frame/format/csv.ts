@@ -3,10 +3,12 @@
  * carriage return are quoted with inner quotes doubled. Text that a
  * spreadsheet would run as a formula (leading "=", "+", "-", "@", tab or
  * carriage return) gets a leading apostrophe so it opens as plain text;
- * numbers such as "-3.00" or "+1e3" are left as they are.
+ * numbers such as "-3.00", "-1,234.50" or "+1e3" are left as they are.
  */
 const FORMULA_START = /^[=+\-@\t\r]/;
-const PLAIN_NUMBER = /^[+-]?(\d+(\.\d*)?|\.\d+)([eE][+-]?\d+)?$/;
+// Signed numbers as formatters write them: digits with any locale's group and
+// decimal marks, an optional exponent or percent sign. None of these can call a function.
+const PLAIN_NUMBER = /^[+-]?(\d[\d,.\u00a0\u202f ]*|\.\d+)([eE][+-]?\d+)?%?$/;
 const NEEDS_QUOTES = /["\n\r,]/;
 
 export function csvField(text: string): string {
