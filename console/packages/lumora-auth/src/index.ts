@@ -67,3 +67,8 @@ export {
   savePassword,
   type PasswordStore,
 } from './loginHistory';
+export { LoginPage, type LoginPageProps } from './LoginPage';
+export { SsoResultPage, safeReturnPath, type SsoResultPageProps } from './SsoResultPage';
+export { LoginScreen, ConsoleSsoResultPage, MONETIZATION_BRAND_GRADIENT } from './consoleScreens';
+export { FeishuIcon, DingtalkIcon, WecomIcon, type SsoProvider } from './ssoProviders';
+export { LOGIN_TEXTS, SSO_REASON_TEXTS } from './loginTexts';

@@ -1,0 +1,172 @@
+import { useEffect, useMemo, useState, type CSSProperties } from 'react';
+import { hostQueueSettled } from './hostCalls';
+import { SSO_REASON_TEXTS, SSO_SUCCESS_REASONS } from './loginTexts';
+import { exchangeSsoTicket, type TokenAnswer } from './session';
+
+export interface SsoResultPageProps {
+  apiBase?: string;
+  onTokenReceived?: (answer: TokenAnswer) => Promise<void> | void;
+  onNavigate: (path: string, options: { replace: boolean }) => void;
+  t?: (key: string, defaultValue?: string) => string | null | undefined;
+  reasonLabels?: Record<string, string>;
+  loginPath?: string;
+  orgSelectPath?: string;
+  /** The query of the result address; the window's own query when absent. */
+  search?: string;
+}
+
+/**
+ * Where to go after an SSO result: only a path of the console's own origin.
+ * An absolute address of this origin is reduced to its path; anything else
+ * (another origin, a protocol-relative or backslash address) goes to "/".
+ */
+export function safeReturnPath(value: string | null | undefined): string {
+  if (!value) return '/';
+  if (value.startsWith('/')) {
+    if (value.startsWith('//') || value.startsWith('/\\')) return '/';
+    return value;
+  }
+  try {
+    const url = new URL(value);
+    const here = window.location;
+    if (url.protocol === here.protocol && url.host === here.host) return `${url.pathname}${url.search}${url.hash}` || '/';
+  } catch {
+    // not an address
+  }
+  return '/';
+}
+
+type View = { kind: 'processing' } | { kind: 'success'; text: string | null } | { kind: 'error'; text: string; email: string | null };
+
+function usePrefersDark(): boolean {
+  const [dark, setDark] = useState(() => {
+    try {
+      return window.matchMedia('(prefers-color-scheme: dark)').matches;
+    } catch {
+      return false;
+    }
+  });
+  useEffect(() => {
+    let media: MediaQueryList;
+    try {
+      media = window.matchMedia('(prefers-color-scheme: dark)');
+    } catch {
+      return;
+    }
+    const update = () => setDark(media.matches);
+    media.addEventListener?.('change', update);
+    return () => media.removeEventListener?.('change', update);
+  }, []);
+  return dark;
+}
+
+export function SsoResultPage({
+  apiBase,
+  onTokenReceived,
+  onNavigate,
+  t,
+  reasonLabels = SSO_REASON_TEXTS,
+  loginPath = '/login',
+  orgSelectPath = '/org-select',
+  search,
+}: SsoResultPageProps) {
+  const tx = (key: string, fallback: string) => (t ? t(key, fallback) || fallback : fallback);
+  const query = useMemo(() => new URLSearchParams(search ?? window.location.search), [search]);
+  const ok = query.get('ok') === '1';
+  const reason = query.get('reason') ?? '';
+  const ticket = query.get('ticket') ?? '';
+  const email = query.get('email');
+  const returnTo = safeReturnPath(query.get('returnTo'));
+  const dark = usePrefersDark();
+
+  const errorText = (key: string) => {
+    const name = key || 'unknown';
+    return tx(`sso.errors.${name}`, reasonLabels[name] ?? reasonLabels.unknown ?? SSO_REASON_TEXTS.unknown);
+  };
+
+  const initial: View = (() => {
+    if (ok && !ticket && SSO_SUCCESS_REASONS.has(reason)) {
+      return { kind: 'success', text: tx(`sso.success.${reason}`, reasonLabels[reason] ?? SSO_REASON_TEXTS[reason]) };
+    }
+    if (!ok || !ticket) return { kind: 'error', text: errorText(reason), email };
+    return { kind: 'processing' };
+  })();
+  const [view, setView] = useState<View>(initial);
+
+  useEffect(() => {
+    if (!ok || !ticket) return;
+    let active = true;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    (async () => {
+      try {
+        const answer = await exchangeSsoTicket(ticket, apiBase ? { apiBase } : {});
+        if (!active) return;
+        await onTokenReceived?.(answer);
+        await hostQueueSettled();
+        if (!active) return;
+        setView({ kind: 'success', text: null });
+        timer = setTimeout(() => {
+          if (active) onNavigate(answer.enterprise_id ? orgSelectPath : returnTo, { replace: true });
+        }, 50);
+      } catch (error) {
+        if (active) setView({ kind: 'error', text: error instanceof Error ? error.message : String(error), email });
+      }
+    })();
+    return () => {
+      active = false;
+      if (timer) clearTimeout(timer);
+    };
+    // One exchange per ticket and mount; the callbacks are read at that time.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [ok, ticket, apiBase]);
+
+  const colors = dark
+    ? { background: 'linear-gradient(135deg, #0f0e17, #1a1825)', text: 'rgba(255,255,255,0.9)', error: '#fca5a5', success: '#86efac' }
+    : { background: '#f4f6fa', text: '#1a1d27', error: '#dc2626', success: '#16a34a' };
+  const page: CSSProperties = {
+    minHeight: '100vh',
+    display: 'flex',
+    alignItems: 'center',
+    justifyContent: 'center',
+    background: colors.background,
+    color: colors.text,
+    padding: 24,
+  };
+  const button: CSSProperties = {
+    marginTop: 20,
+    padding: '8px 20px',
+    borderRadius: 10,
+    border: `1px solid ${colors.text}`,
+    background: 'transparent',
+    color: colors.text,
+    cursor: 'pointer',
+    font: 'inherit',
+  };
+
+  return (
+    <main style={page}>
+      <div style={{ textAlign: 'center', maxWidth: 480 }}>
+        {view.kind === 'processing' ? <p>{tx('sso.processing', '正在完成 SSO 登录...')}</p> : null}
+        {view.kind === 'success' && view.text ? (
+          <>
+            <p style={{ color: colors.success }}>{view.text}</p>
+            <button type="button" style={button} onClick={() => onNavigate(returnTo, { replace: true })}>
+              {tx('sso.back', '返回')}
+            </button>
+          </>
+        ) : null}
+        {view.kind === 'error' ? (
+          <>
+            <p role="alert" style={{ color: colors.error }}>
+              {view.text}
+            </p>
+            {view.email ? <p style={{ marginTop: 8, opacity: 0.8 }}>{view.email}</p> : null}
+            <button type="button" style={button} onClick={() => onNavigate(loginPath, { replace: true })}>
+              {tx('sso.backToLogin', '返回登录')}
+            </button>
+          </>
+        ) : null}
+      </div>
+    </main>
+  );
+}
