@@ -66,12 +66,15 @@ export function HostBridgeListener({ apiBase }: HostBridgeListenerProps) {
       if (mounted) stops.push(stop);
       else stop();
     };
+    // Any event is a reason to look at both queues: an item is processed from what a take returns, never from the payload.
     listenHost('launcher-handoff', () => {
       drainHandoffs().catch(ignore);
+      drainSsoResults().catch(ignore);
     })
       .then(keep)
       .catch(ignore);
     listenHost('sso-result', (event) => {
+      drainHandoffs().catch(ignore);
       drainSsoResults(event).catch(ignore);
     })
       .then(keep)

@@ -19,8 +19,15 @@ export interface ServiceOptions {
   mockEnv?: string;
 }
 
+/** Where build-time settings come from; replaceable so tests can play a release build. */
+export const buildEnvSource = {
+  read(): EnvRecord {
+    return ((import.meta as unknown as { env?: EnvRecord }).env ?? {}) as EnvRecord;
+  },
+};
+
 function buildEnv(): EnvRecord {
-  return ((import.meta as unknown as { env?: EnvRecord }).env ?? {}) as EnvRecord;
+  return buildEnvSource.read();
 }
 
 export function resolveApiBase(options?: ServiceOptions): string {
