@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
@@ -113,10 +114,30 @@ TEST(SessionWatch, AnotherProcessSignInAndSignOutReachTheConsole) {
     EXPECT_EQ(after_clear[3], std::make_pair(std::string("lumora-identity-changed"), nlohmann::json(nullptr)));
 }
 
-TEST(SessionWatch, StopsWhenTheHandleIsDropped) {
+std::vector<std::string> thread_names() {
+    std::vector<std::string> names;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        if (auto comm = test::slurp(task.path() / "comm")) names.push_back(*comm);
+    }
+    return names;
+}
+
+TEST(SessionWatch, RunsOnANamedThreadAndStopsWhenTheHandleIsDropped) {
     test::ScratchSessionDir scratch;
     auto started = std::chrono::steady_clock::now();
-    { auto watcher = start_session_watcher(60s, EmitEvent{}); }
+    {
+        auto watcher = start_session_watcher(60s, EmitEvent{});
+        // Linux keeps 15 bytes of "lumora-session-watch".
+        bool named = false;
+        for (int i = 0; i < 200 && !named; ++i) {  // the thread names itself as it starts
+            auto names = thread_names();
+            named = std::find(names.begin(), names.end(), "lumora-session-\n") != names.end();
+            if (!named) std::this_thread::sleep_for(10ms);
+        }
+        EXPECT_TRUE(named);
+    }
+    auto after = thread_names();
+    EXPECT_EQ(std::count(after.begin(), after.end(), "lumora-session-\n"), 0);
     // Destroying the handle wakes the sleeping thread instead of waiting out the interval.
     EXPECT_LT(std::chrono::steady_clock::now() - started, 30s);
 }
