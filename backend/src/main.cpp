@@ -1,0 +1,132 @@
+// lumora-backend: the reference backend service.
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+
+#include "auth_tokens.hpp"
+#include "server.hpp"
+
+namespace {
+
+void usage() {
+  std::cerr << "usage:\n"
+               "  lumora-backend serve [--port 8787] [--host 127.0.0.1] [--db FILE] [--console DIR] [--cors-origin ORIGIN]...\n"
+               "  lumora-backend issue-handoff --user NAME [--company COMPANY] [--db FILE]\n";
+}
+
+std::string default_db() {
+  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/lumora/backend.db";
+  if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/lumora/backend.db";
+  return "lumora-backend.db";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    usage();
+    return 2;
+  }
+  std::string cmd = argv[1];
+  lumora::Config cfg;
+  std::string user, company;
+  for (int i = 2; i < argc; ++i) {
+    std::string a = argv[i];
+    auto next = [&]() -> std::string {
+      if (i + 1 >= argc) {
+        std::cerr << a << " needs a value\n";
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    if (a == "--port") {
+      try {
+        cfg.port = std::stoi(next());
+      } catch (...) {
+        std::cerr << "--port needs a number\n";
+        return 2;
+      }
+    } else if (a == "--host") cfg.host = next();
+    else if (a == "--db") cfg.db_path = next();
+    else if (a == "--console") cfg.console_dir = next();
+    else if (a == "--cors-origin") cfg.cors_origins.push_back(next());
+    else if (a == "--seed-date") cfg.seed_date = next();
+    else if (a == "--user") user = next();
+    else if (a == "--company") company = next();
+    else {
+      std::cerr << "unknown option " << a << "\n";
+      usage();
+      return 2;
+    }
+  }
+  if (cfg.db_path.empty()) cfg.db_path = default_db();
+  auto parent = std::filesystem::path(cfg.db_path).parent_path();
+  if (!parent.empty()) std::filesystem::create_directories(parent);
+  if (!cfg.cors_origins.empty()) {
+    auto defaults = lumora::default_cors_origins();
+    cfg.cors_origins.insert(cfg.cors_origins.begin(), defaults.begin(), defaults.end());
+  }
+  if (!cfg.seed_date.empty() && !lumora::valid_date(cfg.seed_date)) {
+    std::cerr << "--seed-date must be YYYY-MM-DD\n";
+    return 2;
+  }
+
+  try {
+    if (cmd == "issue-handoff") {
+      if (user.empty()) {
+        usage();
+        return 2;
+      }
+      auto app = lumora::open_app(cfg);
+      auto u = lumora::find_user_for_cli(*app->db, user, company);
+      if (!u) {
+        std::cerr << "no such user: " << user << "\n";
+        return 1;
+      }
+      std::cout << lumora::issue_ticket(*app->db, "handoff", (*u)["id"], 60) << std::endl;
+      return 0;
+    }
+    if (cmd != "serve") {
+      usage();
+      return 2;
+    }
+    // Signals go to one waiting thread so that every worker keeps running until stop.
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    auto app = lumora::open_app(cfg);
+    httplib::Server svr;
+    lumora::configure_server(svr, *app);
+    if (!svr.bind_to_port(cfg.host, cfg.port)) {
+      std::cerr << "lumora-backend: cannot listen on " << cfg.host << ":" << cfg.port << "\n";
+      return 1;
+    }
+    std::thread waiter([&] {
+      int sig = 0;
+      sigwait(&set, &sig);
+      app->hub.close_all();
+      svr.stop();
+    });
+    std::cerr << "lumora-backend listening on http://" << cfg.host << ":" << cfg.port << " (database " << cfg.db_path << ")\n";
+    svr.listen_after_bind();
+    // stop() may also come from elsewhere; make sure the waiter ends.
+    pthread_kill(waiter.native_handle(), SIGTERM);
+    waiter.join();
+    std::cerr << "lumora-backend stopped\n";
+    return 0;
+  } catch (const lumora::ApiError& e) {
+    std::cerr << "lumora-backend: " << e.what() << "\n";
+    return 1;
+  } catch (const std::exception& e) {
+    std::cerr << "lumora-backend: " << e.what() << "\n";
+    return 1;
+  }
+}

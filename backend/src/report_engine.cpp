@@ -1,0 +1,221 @@
+#include "report_engine.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace lumora {
+
+using json = nlohmann::json;
+
+namespace {
+
+const std::vector<std::string> kSupplyMetrics = {
+    "quantity_request", "quantity_fill", "quantity_show", "quantity_click", "gross_revenue", "fee_received",
+    "platform_margin", "fee_received_real", "gross_revenue_real", "cpm", "ecpm", "rate_fill", "rate_show", "ctr",
+    "margin_rate", "fee_rate", "rate_real"};
+const std::vector<std::string> kAdvertiserMetrics = {"quantity_show", "quantity_click", "spend", "cpm", "ctr"};
+const std::vector<std::string> kDimensions = {"date", "network", "ad_unit", "ad_unit_id", "country", "site",
+                                              "downstream_merchant", "campaign"};
+
+bool contains(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+
+std::string supply_dim_sql(const std::string& d) {
+  if (d == "date") return "r.date";
+  if (d == "network") return "r.network";
+  if (d == "ad_unit" || d == "ad_unit_id") return "r.ad_unit_id";
+  if (d == "country") return "r.country";
+  if (d == "site") return "r.site";
+  if (d == "downstream_merchant") return "e.name";
+  return "NULL";
+}
+std::string delivery_dim_sql(const std::string& d) {
+  if (d == "date") return "r.date";
+  if (d == "network") return "'direct'";
+  if (d == "ad_unit" || d == "ad_unit_id") return "r.ad_unit_id";
+  if (d == "country") return "r.country";
+  if (d == "campaign") return "r.campaign_id";
+  return "NULL";
+}
+
+struct Agg {
+  double req = 0, fill = 0, show = 0, click = 0, g = 0, n = 0, m = 0, sg = 0, sn = 0, spend = 0;
+};
+
+double div0(double a, double b) { return b == 0 ? 0.0 : a / b; }
+double r6(double v) { return std::round(v * 1e6) / 1e6; }
+
+double metric_value(const std::string& k, const Agg& a, bool settled) {
+  double gross = settled ? a.sg : a.g;
+  double net = settled ? a.sn : a.n;
+  if (k == "quantity_request") return a.req;
+  if (k == "quantity_fill") return a.fill;
+  if (k == "quantity_show") return a.show;
+  if (k == "quantity_click") return a.click;
+  if (k == "gross_revenue") return r6(gross);
+  if (k == "fee_received") return r6(net);
+  if (k == "platform_margin") return r6(gross - net);
+  if (k == "fee_received_real") return r6(a.sn);
+  if (k == "gross_revenue_real") return r6(a.sg);
+  if (k == "spend") return r6(a.spend);
+  if (k == "cpm") return r6(div0(a.spend > 0 ? a.spend : net, a.show) * 1000);
+  if (k == "ecpm") return r6(div0(net, a.req) * 1000);
+  if (k == "rate_fill") return r6(div0(a.fill, a.req));
+  if (k == "rate_show") return r6(div0(a.show, a.fill));
+  if (k == "ctr") return r6(div0(a.click, a.show));
+  if (k == "margin_rate") return r6(div0(gross - net, gross));
+  if (k == "fee_rate") return r6(div0(net, gross));
+  if (k == "rate_real") return r6(div0(a.sn, a.n));
+  return 0;
+}
+
+bool is_count(const std::string& k) { return k.rfind("quantity_", 0) == 0; }
+
+std::map<std::string, std::pair<json, Agg>> aggregate(Db& db, const Principal& p, const ReportQuery& q,
+                                                      const std::string& from, const std::string& to) {
+  bool adv = p.role == "advertiser";
+  std::string select, group;
+  for (std::size_t i = 0; i < q.group_by.size(); ++i) {
+    std::string expr = adv ? delivery_dim_sql(q.group_by[i]) : supply_dim_sql(q.group_by[i]);
+    select += expr + " AS d" + std::to_string(i) + ", ";
+    group += (group.empty() ? "" : ", ") + std::string("d") + std::to_string(i);
+  }
+  std::string sql;
+  if (adv)
+    sql = "SELECT " + select +
+          "0 AS req, 0 AS fill, SUM(r.impressions) AS show, SUM(r.clicks) AS click, 0 AS g, 0 AS n, 0 AS sg, 0 AS sn, "
+          "SUM(r.spend) AS spend FROM delivery_rows r WHERE r.date BETWEEN ? AND ? AND " + in_subtree("r.advertiser_id");
+  else
+    sql = "SELECT " + select +
+          "SUM(r.requests) AS req, SUM(r.fills) AS fill, SUM(r.impressions) AS show, SUM(r.clicks) AS click, "
+          "SUM(r.gross) AS g, SUM(r.net) AS n, SUM(r.settled_gross) AS sg, SUM(r.settled_net) AS sn, 0 AS spend "
+          "FROM report_rows r JOIN enterprises e ON e.id = r.enterprise_id WHERE r.date BETWEEN ? AND ? AND " +
+          in_subtree("r.enterprise_id");
+  if (!group.empty()) sql += " GROUP BY " + group;
+  auto rows = db.query(sql, {P(from), P(to), P(p.org_id)});
+  std::map<std::string, std::pair<json, Agg>> out;
+  auto num = [](const json& v) { return v.is_number() ? v.get<double>() : 0.0; };
+  for (auto& r : rows) {
+    if (group.empty() && r["show"].is_null()) continue;  // no rows at all
+    json dims = json::object();
+    std::string key;
+    for (std::size_t i = 0; i < q.group_by.size(); ++i) {
+      const json& v = r["d" + std::to_string(i)];
+      dims[q.group_by[i]] = v;
+      key += (v.is_string() ? v.get<std::string>() : v.dump()) + "\x1f";
+    }
+    Agg a{num(r["req"]), num(r["fill"]), num(r["show"]), num(r["click"]), num(r["g"]), num(r["n"]), 0,
+          num(r["sg"]),  num(r["sn"]),   num(r["spend"])};
+    out[key] = {dims, a};
+  }
+  return out;
+}
+
+}  // namespace
+
+bool platform_only_metric(const std::string& m) {
+  return m == "gross_revenue" || m == "platform_margin" || m == "margin_rate" || m == "fee_rate" ||
+         m == "gross_revenue_real";
+}
+
+ReportQuery parse_report_query(const json& b) {
+  ReportQuery q;
+  q.group_by = req_string_list(b, "groupByList", 6);
+  for (auto& d : q.group_by)
+    if (!contains(kDimensions, d)) throw ApiError(400, "unknown dimension in groupByList: " + d);
+  q.metrics = req_string_list(b, "metrics", 30);
+  for (auto& m : q.metrics)
+    if (!contains(kSupplyMetrics, m) && !contains(kAdvertiserMetrics, m)) throw ApiError(400, "unknown metric: " + m);
+  if (!b.contains("dateRange") || !b["dateRange"].is_object()) throw ApiError(400, "dateRange with from and to is required");
+  q.from = req_string(b["dateRange"], "from", 10);
+  q.to = req_string(b["dateRange"], "to", 10);
+  if (!valid_date(q.from) || !valid_date(q.to)) throw ApiError(400, "dateRange dates must be written YYYY-MM-DD");
+  int span = days_between(q.from, q.to);
+  if (span < 0) throw ApiError(400, "dateRange.from must not be after dateRange.to");
+  if (span > 366) throw ApiError(400, "dateRange may span at most 366 days");
+  if (auto dc = opt_string(b, "dateCompare", 32)) {
+    if (*dc != "prev_period") throw ApiError(400, "dateCompare must be prev_period");
+    q.compare = true;
+  }
+  if (auto basis = opt_string(b, "revenueBasis", 16)) {
+    if (*basis != "estimated" && *basis != "settled") throw ApiError(400, "revenueBasis must be estimated or settled");
+    q.basis = *basis;
+  }
+  if (b.contains("limit")) q.limit = req_int(b, "limit", 1, 5000);
+  return q;
+}
+
+json run_report(Db& db, const Principal& p, const ReportQuery& q) {
+  bool adv = p.role == "advertiser";
+  std::vector<std::string> metrics;
+  for (auto& m : q.metrics) {
+    if (adv && !contains(kAdvertiserMetrics, m)) continue;
+    if (!adv && !contains(kSupplyMetrics, m)) continue;
+    if (!p.is_platform() && platform_only_metric(m)) continue;
+    metrics.push_back(m);
+  }
+  bool settled = q.basis == "settled";
+  auto cur = aggregate(db, p, q, q.from, q.to);
+  std::map<std::string, std::pair<json, Agg>> prev;
+  std::string pfrom, pto;
+  if (q.compare) {
+    int span = days_between(q.from, q.to) + 1;
+    pto = add_days(q.from, -1);
+    pfrom = add_days(q.from, -span);
+    prev = aggregate(db, p, q, pfrom, pto);
+  }
+  std::vector<std::pair<json, Agg>> ordered;
+  for (auto& [k, v] : cur) ordered.push_back(v);
+  std::string primary = metrics.empty() ? "" : metrics[0];
+  bool by_date = contains(q.group_by, "date");
+  std::vector<std::string> keys;
+  for (auto& [k, v] : cur) keys.push_back(k);
+  std::vector<std::size_t> idx(keys.size());
+  for (std::size_t i = 0; i < idx.size(); ++i) idx[i] = i;
+  std::stable_sort(idx.begin(), idx.end(), [&](std::size_t a, std::size_t b) {
+    if (by_date) {
+      auto da = cur[keys[a]].first["date"].dump(), db_ = cur[keys[b]].first["date"].dump();
+      if (da != db_) return da < db_;
+    }
+    if (!primary.empty()) {
+      double va = metric_value(primary, cur[keys[a]].second, settled), vb = metric_value(primary, cur[keys[b]].second, settled);
+      if (va != vb) return va > vb;
+    }
+    return keys[a] < keys[b];
+  });
+  json rows = json::array();
+  for (std::size_t i : idx) {
+    if (static_cast<std::int64_t>(rows.size()) >= q.limit) break;
+    auto& [dims, a] = cur[keys[i]];
+    json row = dims;
+    for (auto& m : metrics) {
+      double v = metric_value(m, a, settled);
+      row[m] = is_count(m) ? json(static_cast<std::int64_t>(v)) : json(v);
+      if (q.compare) {
+        auto it = prev.find(keys[i]);
+        double pv = it == prev.end() ? 0.0 : metric_value(m, it->second.second, settled);
+        row[m + "_prev"] = is_count(m) ? json(static_cast<std::int64_t>(pv)) : json(pv);
+        row[m + "_delta_rate"] = pv == 0 ? json(nullptr) : json(r6((v - pv) / std::fabs(pv)));
+      }
+    }
+    rows.push_back(row);
+  }
+  json columns = json::array();
+  for (auto& d : q.group_by) columns.push_back(d);
+  for (auto& m : metrics) {
+    columns.push_back(m);
+    if (q.compare) {
+      columns.push_back(m + "_prev");
+      columns.push_back(m + "_delta_rate");
+    }
+  }
+  json query = {{"groupByList", q.group_by}, {"metrics", metrics}, {"revenueBasis", q.basis},
+                {"dateRange", {{"from", q.from}, {"to", q.to}}}, {"limit", q.limit}};
+  if (q.compare) {
+    query["dateCompare"] = "prev_period";
+    query["compareRange"] = {{"from", pfrom}, {"to", pto}};
+  }
+  return json{{"enterpriseId", p.org_id}, {"projection", {{"view", p.role}, {"columns", columns}}}, {"rows", rows}, {"query", query}};
+}
+
+}  // namespace lumora

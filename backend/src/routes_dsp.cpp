@@ -1,0 +1,333 @@
+// Direct-sold advertising: campaigns, ad groups, ads, creatives with review, prepaid balances, spend and fill.
+#include <regex>
+
+#include "http.hpp"
+
+namespace lumora {
+
+using json = nlohmann::json;
+
+namespace {
+#define DSP_READ "platform:monetization:read", "platform:monetization:manage", "monetization:campaign:read", \
+                 "monetization:campaign:create", "monetization:creative:create", "monetization:recharge:create"
+#define DSP_WRITE "platform:monetization:manage", "monetization:campaign:create"
+
+const std::string kId = R"(([A-Za-z0-9_.-]{1,64}))";
+
+json opt_money(const json& v) { return v.is_null() ? json(nullptr) : json(micros_text(v.get<std::int64_t>())); }
+
+json campaign_json(Db& db, const json& r) {
+  std::string id = r["id"];
+  auto today = db.scalar_int("SELECT COALESCE(SUM(spend_micros),0) FROM spend_ledger WHERE campaign_id = ? AND date = ?", {P(id), P(today_utc())});
+  auto total = db.scalar_int("SELECT COALESCE(SUM(spend_micros),0) FROM spend_ledger WHERE campaign_id = ?", {P(id)});
+  return json{{"id", id}, {"name", r["name"]}, {"status", r["status"]}, {"advertiser_id", r["advertiser_id"]},
+              {"bid", micros_text(r["bid_micros"].get<std::int64_t>())}, {"daily_budget", opt_money(r["daily_budget_micros"])},
+              {"total_budget", opt_money(r["total_budget_micros"])}, {"today_spend", micros_text(today)},
+              {"total_spend", micros_text(total)}, {"currency", r["currency"]}, {"created_at", r["created_at"]},
+              {"updated_at", r["updated_at"]}};
+}
+json ad_group_json(const json& r) {
+  return json{{"id", r["id"]}, {"name", r["name"]}, {"campaign_id", r["campaign_id"]}, {"bid", opt_money(r["bid_micros"])},
+              {"status", r["status"]}, {"created_at", r["created_at"]}};
+}
+json ad_json(const json& r) {
+  return json{{"id", r["id"]}, {"ad_group_id", r["ad_group_id"]}, {"creative_id", r["creative_id"]},
+              {"landing_url", r["landing_url"]}, {"status", r["status"]}, {"created_at", r["created_at"]}};
+}
+json creative_json(const json& r) {
+  return json{{"id", r["id"]}, {"type", r["type"]}, {"material_ref", r["material_ref"]}, {"audit_status", r["audit_status"]},
+              {"advertiser_id", r["advertiser_id"]}, {"created_at", r["created_at"]}, {"updated_at", r["updated_at"]}};
+}
+json balance_json(const json& r) {
+  return json{{"advertiser_id", r["advertiser_id"]}, {"currency", r["currency"]},
+              {"available_amount", micros_text(r["available_micros"].get<std::int64_t>())},
+              {"spent_total", micros_text(r["spent_micros"].get<std::int64_t>())}, {"updated_at", r["updated_at"]}};
+}
+
+json visible_campaign(Ctx& c, const std::string& id) {
+  auto r = c.db().query_one("SELECT * FROM campaigns WHERE id = ? AND " + in_subtree("advertiser_id"), {P(id), P(c.me().org_id)});
+  if (!r) throw ApiError(404, "campaign " + id + " not found");
+  return *r;
+}
+json visible_ad_group(Ctx& c, const std::string& id) {
+  auto r = c.db().query_one("SELECT g.*, m.advertiser_id FROM ad_groups g JOIN campaigns m ON m.id = g.campaign_id WHERE g.id = ? AND " +
+                                in_subtree("m.advertiser_id"),
+                            {P(id), P(c.me().org_id)});
+  if (!r) throw ApiError(404, "ad group " + id + " not found");
+  return *r;
+}
+bool http_url(const std::string& u) {
+  static const std::regex re(R"(^https?://[A-Za-z0-9.-]+(:\d+)?(/\S*)?$)");
+  return std::regex_match(u, re);
+}
+std::int64_t money_field(const json& b, const std::string& k, bool positive) {
+  if (!b.contains(k) || !b[k].is_string()) throw ApiError(400, k + " must be a decimal text");
+  auto v = parse_micros(b[k].get<std::string>(), k);
+  if (positive && v <= 0) throw ApiError(400, k + " must be above 0");
+  return v;
+}
+std::optional<std::int64_t> opt_money_field(const json& b, const std::string& k) {
+  if (!b.contains(k) || b[k].is_null() || (b[k].is_string() && b[k].get<std::string>().empty())) return std::nullopt;
+  return money_field(b, k, false);
+}
+}  // namespace
+
+void register_dsp_routes(httplib::Server& svr, App& app) {
+  route(svr, app, Method::Get, "/monetization/dsp/campaigns", [](Ctx& c) {
+    c.require_any({DSP_READ});
+    json out = json::array();
+    for (auto& r : c.db().query("SELECT * FROM campaigns WHERE " + in_subtree("advertiser_id") + " ORDER BY created_at DESC, id LIMIT ?",
+                                {P(c.me().org_id), P(limit_param(c, 20, 500))}))
+      out.push_back(campaign_json(c.db(), r));
+    return out;
+  });
+
+  route(svr, app, Method::Post, "/monetization/dsp/campaigns", [](Ctx& c) {
+    c.require_any({DSP_WRITE});
+    const auto& b = c.body();
+    std::string name = req_string(b, "name", 120);
+    std::int64_t bid = money_field(b, "bid", true);
+    std::string status = req_string(b, "status", 16);
+    if (status != "draft" && status != "active" && status != "paused") throw ApiError(400, "status must be draft, active or paused");
+    auto daily = opt_money_field(b, "dailyBudget"), total = opt_money_field(b, "totalBudget");
+    if (daily && total && *daily > *total) throw ApiError(400, "dailyBudget must not exceed totalBudget");
+    std::string owner = c.me().org_id;
+    if (auto adv = opt_string(b, "advertiserId", 64)) {
+      if (!c.me().is_platform() && *adv != owner) throw ApiError(403, "campaigns can only be created for your own account");
+      if (c.db().scalar_int("SELECT COUNT(*) FROM enterprises WHERE id = ? AND kind = 'advertiser'", {P(*adv)}) == 0)
+        throw ApiError(404, "advertiser not found");
+      owner = *adv;
+    }
+    std::string id = new_id("cmp"), now = now_iso();
+    c.db().run("INSERT INTO campaigns VALUES (?,?,?,?,?,?,?,'USD',?,?)",
+               {P(id), P(owner), P(name), P(status), P(bid), P(daily), P(total), P(now), P(now)});
+    audit(c, "campaign.create", "mon_dsp_campaigns", id, json{{"bid", micros_text(bid)}});
+    c.status = 201;
+    return campaign_json(c.db(), *c.db().query_one("SELECT * FROM campaigns WHERE id = ?", {P(id)}));
+  });
+
+  route(svr, app, Method::Get, "/monetization/dsp/ad-groups", [](Ctx& c) {
+    c.require_any({DSP_READ});
+    std::string cid = c.param("campaign_id");
+    std::string sql = "SELECT g.* FROM ad_groups g JOIN campaigns m ON m.id = g.campaign_id WHERE " + in_subtree("m.advertiser_id");
+    Params ps{P(c.me().org_id)};
+    if (!cid.empty()) {
+      sql += " AND g.campaign_id = ?";
+      ps.push_back(P(cid));
+    }
+    sql += " ORDER BY g.created_at DESC, g.id LIMIT ?";
+    ps.push_back(P(limit_param(c, 20, 500)));
+    json out = json::array();
+    for (auto& r : c.db().query(sql, ps)) out.push_back(ad_group_json(r));
+    return out;
+  });
+
+  route(svr, app, Method::Post, "/monetization/dsp/ad-groups", [](Ctx& c) {
+    c.require_any({DSP_WRITE});
+    const auto& b = c.body();
+    std::string cid = req_string(b, "campaignId", 64);
+    std::string name = req_string(b, "name", 120);
+    auto bid = opt_money_field(b, "bid");
+    if (bid && *bid <= 0) throw ApiError(400, "bid must be above 0");
+    std::string status = req_string(b, "status", 16);
+    if (status != "active" && status != "paused") throw ApiError(400, "status must be active or paused");
+    visible_campaign(c, cid);
+    std::string id = new_id("ag");
+    c.db().run("INSERT INTO ad_groups VALUES (?,?,?,?,?,?)", {P(id), P(cid), P(name), P(bid), P(status), P(now_iso())});
+    audit(c, "ad_group.create", "mon_dsp_ad_groups", id, json{{"campaignId", cid}});
+    c.status = 201;
+    return ad_group_json(*c.db().query_one("SELECT * FROM ad_groups WHERE id = ?", {P(id)}));
+  });
+
+  route(svr, app, Method::Get, "/monetization/dsp/ads", [](Ctx& c) {
+    c.require_any({DSP_READ});
+    std::string gid = c.param("ad_group_id");
+    std::string sql = "SELECT a.* FROM direct_ads a JOIN ad_groups g ON g.id = a.ad_group_id JOIN campaigns m ON m.id = g.campaign_id WHERE " +
+                      in_subtree("m.advertiser_id");
+    Params ps{P(c.me().org_id)};
+    if (!gid.empty()) {
+      sql += " AND a.ad_group_id = ?";
+      ps.push_back(P(gid));
+    }
+    sql += " ORDER BY a.created_at DESC, a.id LIMIT ?";
+    ps.push_back(P(limit_param(c, 20, 500)));
+    json out = json::array();
+    for (auto& r : c.db().query(sql, ps)) out.push_back(ad_json(r));
+    return out;
+  });
+
+  route(svr, app, Method::Post, "/monetization/dsp/ads", [](Ctx& c) {
+    c.require_any({DSP_WRITE});
+    const auto& b = c.body();
+    std::string gid = req_string(b, "adGroupId", 64), crid = req_string(b, "creativeId", 64);
+    std::string url = req_string(b, "landingUrl", 1000), status = req_string(b, "status", 16);
+    if (!http_url(url)) throw ApiError(400, "Landing URL must start with http:// or https://");
+    if (status != "active" && status != "paused") throw ApiError(400, "status must be active or paused");
+    json g = visible_ad_group(c, gid);
+    auto cr = c.db().query_one("SELECT * FROM creatives WHERE id = ? AND advertiser_id = ?", {P(crid), P(g["advertiser_id"].get<std::string>())});
+    if (!cr) throw ApiError(404, "creative " + crid + " not found for this advertiser");
+    if ((*cr)["audit_status"] != "approved") throw ApiError(409, "creative " + crid + " is not approved (" + (*cr)["audit_status"].get<std::string>() + ")");
+    std::string id = new_id("ad");
+    c.db().run("INSERT INTO direct_ads VALUES (?,?,?,?,?,?)", {P(id), P(gid), P(crid), P(url), P(status), P(now_iso())});
+    audit(c, "ad.create", "mon_dsp_ads", id, json{{"adGroupId", gid}, {"creativeId", crid}});
+    c.status = 201;
+    return ad_json(*c.db().query_one("SELECT * FROM direct_ads WHERE id = ?", {P(id)}));
+  });
+
+  route(svr, app, Method::Get, "/monetization/dsp/creatives", [](Ctx& c) {
+    c.require_any({DSP_READ});
+    json out = json::array();
+    for (auto& r : c.db().query("SELECT * FROM creatives WHERE " + in_subtree("advertiser_id") + " ORDER BY created_at DESC, id LIMIT ?",
+                                {P(c.me().org_id), P(limit_param(c, 40, 500))}))
+      out.push_back(creative_json(r));
+    return out;
+  });
+
+  route(svr, app, Method::Post, "/monetization/dsp/creatives", [](Ctx& c) {
+    c.require_any({"platform:monetization:manage", "monetization:creative:create"});
+    const auto& b = c.body();
+    std::string type = req_string(b, "type", 32);
+    std::string ref = req_string(b, "materialRef", 1000);
+    static const std::vector<std::string> types = {"image", "video", "html", "native", "text"};
+    if (std::find(types.begin(), types.end(), type) == types.end()) throw ApiError(400, "type must be image, video, html, native or text");
+    std::string status = opt_string(b, "auditStatus", 32).value_or("draft");
+    // Only reviewers move a creative past review; a new one starts as draft or straight in review.
+    if (status != "draft" && status != "pending") throw ApiError(400, "auditStatus of a new creative must be draft or pending");
+    std::string id = new_id("cr"), now = now_iso();
+    c.db().run("INSERT INTO creatives VALUES (?,?,?,?,?,?,?)", {P(id), P(c.me().org_id), P(type), P(ref), P(status), P(now), P(now)});
+    audit(c, "creative.create", "mon_dsp_creatives", id);
+    c.status = 201;
+    return creative_json(*c.db().query_one("SELECT * FROM creatives WHERE id = ?", {P(id)}));
+  });
+
+  route(svr, app, Method::Post, "/monetization/dsp/creatives/" + kId + "/review", [](Ctx& c) {
+    c.require_any({"platform:monetization:manage", "monetization:creative:create"});
+    auto r = c.db().query_one("SELECT * FROM creatives WHERE id = ? AND " + in_subtree("advertiser_id"), {P(c.path_arg(1)), P(c.me().org_id)});
+    if (!r) throw ApiError(404, "creative " + c.path_arg(1) + " not found");
+    std::string st = (*r)["audit_status"];
+    if (st != "draft" && st != "rejected" && st != "changes_requested")
+      throw ApiError(409, "a creative in state " + st + " cannot be submitted for review");
+    c.db().run("UPDATE creatives SET audit_status = 'pending', updated_at = ? WHERE id = ?", {P(now_iso()), P(c.path_arg(1))});
+    audit(c, "creative.submit_review", "mon_dsp_creatives", c.path_arg(1), json{{"from", st}});
+    return creative_json(*c.db().query_one("SELECT * FROM creatives WHERE id = ?", {P(c.path_arg(1))}));
+  });
+
+  // Reviewer decision (platform staff); not part of the console, used by operators and tests.
+  route(svr, app, Method::Post, "/monetization/dsp/creatives/" + kId + "/decision", [](Ctx& c) {
+    c.require_any({"platform:monetization:manage"});
+    std::string status = req_string(c.body(), "status", 32);
+    if (status != "approved" && status != "rejected" && status != "changes_requested")
+      throw ApiError(400, "status must be approved, rejected or changes_requested");
+    auto r = c.db().query_one("SELECT * FROM creatives WHERE id = ?", {P(c.path_arg(1))});
+    if (!r) throw ApiError(404, "creative " + c.path_arg(1) + " not found");
+    if ((*r)["audit_status"] != "pending") throw ApiError(409, "only a creative in review can be decided");
+    c.db().run("UPDATE creatives SET audit_status = ?, updated_at = ? WHERE id = ?", {P(status), P(now_iso()), P(c.path_arg(1))});
+    audit(c, "creative.review_" + status, "mon_dsp_creatives", c.path_arg(1));
+    notify_enterprise(c, (*r)["advertiser_id"], status == "approved" ? "素材审核通过" : "素材需修改", "素材 " + c.path_arg(1) + " · " + status,
+                      "advertiser.creative", "advertiser", status == "approved" ? "info" : "warning", json{{"link", "/creatives"}});
+    return creative_json(*c.db().query_one("SELECT * FROM creatives WHERE id = ?", {P(c.path_arg(1))}));
+  });
+
+  route(svr, app, Method::Get, "/monetization/dsp/balances", [](Ctx& c) {
+    c.require_any({DSP_READ});
+    const auto& p = c.me();
+    json out = json::array();
+    for (auto& r : c.db().query("SELECT * FROM advertiser_balances WHERE " + in_subtree("advertiser_id") +
+                                    " ORDER BY (advertiser_id = ?) DESC, advertiser_id, currency LIMIT ?",
+                                {P(p.org_id), P(p.org_id), P(limit_param(c, 20, 500))}))
+      out.push_back(balance_json(r));
+    return out;
+  });
+
+  route(svr, app, Method::Post, "/monetization/dsp/recharges", [](Ctx& c) {
+    c.require_any({"platform:monetization:manage", "monetization:recharge:create"});
+    const auto& b = c.body();
+    std::int64_t amount = money_field(b, "amount", true);
+    if (amount > 1000000000LL * 1000000LL) throw ApiError(400, "amount is too large");
+    std::string currency = req_string(b, "currency", 8);
+    if (!std::regex_match(currency, std::regex("^[A-Z]{3}$"))) throw ApiError(400, "currency must be a three-letter code");
+    const auto& p = c.me();
+    std::string now = now_iso(), id = new_id("rc");
+    c.db().run("INSERT INTO advertiser_balances VALUES (?,?,?,0,?) ON CONFLICT(advertiser_id, currency) DO UPDATE SET "
+               "available_micros = available_micros + excluded.available_micros, updated_at = excluded.updated_at",
+               {P(p.org_id), P(currency), P(amount), P(now)});
+    c.db().run("INSERT INTO recharges VALUES (?,?,?,?,'succeeded',?)", {P(id), P(p.org_id), P(amount), P(currency), P(now)});
+    audit(c, "recharge.create", "mon_dsp_recharges", id, json{{"amount", micros_text(amount)}, {"currency", currency}});
+    auto bal = *c.db().query_one("SELECT * FROM advertiser_balances WHERE advertiser_id = ? AND currency = ?", {P(p.org_id), P(currency)});
+    c.status = 201;
+    return json{{"id", id}, {"status", "succeeded"}, {"amount", micros_text(amount)}, {"currency", currency},
+                {"available_amount", micros_text(bal["available_micros"].get<std::int64_t>())}, {"created_at", now}};
+  });
+
+  route(svr, app, Method::Post, "/monetization/dsp/spend/deduct", [](Ctx& c) {
+    c.require_any({DSP_WRITE});
+    const auto& b = c.body();
+    std::string cid = req_string(b, "campaignId", 64), gid = req_string(b, "adGroupId", 64), aid = req_string(b, "adId", 64);
+    std::int64_t spend = money_field(b, "spend", true);
+    std::string date = req_string(b, "date", 10);
+    if (!valid_date(date)) throw ApiError(400, "date must be written YYYY-MM-DD");
+    json cmp = visible_campaign(c, cid);
+    json g = visible_ad_group(c, gid);
+    if (g["campaign_id"] != cid) throw ApiError(409, "ad group " + gid + " does not belong to campaign " + cid);
+    if (c.db().scalar_int("SELECT COUNT(*) FROM direct_ads WHERE id = ? AND ad_group_id = ?", {P(aid), P(gid)}) == 0)
+      throw ApiError(404, "ad " + aid + " not found in ad group " + gid);
+    if (cmp["status"] == "paused") throw ApiError(409, "campaign " + cid + " is paused");
+    std::string adv = cmp["advertiser_id"], cur = cmp["currency"];
+    auto bal = c.db().query_one("SELECT * FROM advertiser_balances WHERE advertiser_id = ? AND currency = ?", {P(adv), P(cur)});
+    if (!bal || (*bal)["available_micros"].get<std::int64_t>() < spend) throw ApiError(409, "insufficient prepaid balance");
+    if (!cmp["daily_budget_micros"].is_null()) {
+      auto day = c.db().scalar_int("SELECT COALESCE(SUM(spend_micros),0) FROM spend_ledger WHERE campaign_id = ? AND date = ?", {P(cid), P(date)});
+      if (day + spend > cmp["daily_budget_micros"].get<std::int64_t>()) throw ApiError(409, "spend would exceed the daily budget");
+    }
+    if (!cmp["total_budget_micros"].is_null()) {
+      auto all = c.db().scalar_int("SELECT COALESCE(SUM(spend_micros),0) FROM spend_ledger WHERE campaign_id = ?", {P(cid)});
+      if (all + spend > cmp["total_budget_micros"].get<std::int64_t>()) throw ApiError(409, "spend would exceed the total budget");
+    }
+    std::string id = new_id("sp"), now = now_iso();
+    c.db().run("INSERT INTO spend_ledger VALUES (?,?,?,?,?,?,?)", {P(id), P(cid), P(gid), P(aid), P(date), P(spend), P(now)});
+    c.db().run("UPDATE advertiser_balances SET available_micros = available_micros - ?, spent_micros = spent_micros + ?, updated_at = ? "
+               "WHERE advertiser_id = ? AND currency = ?",
+               {P(spend), P(spend), P(now), P(adv), P(cur)});
+    audit(c, "spend.deduct", "mon_dsp_spend", id, json{{"campaignId", cid}, {"spend", micros_text(spend)}});
+    auto after = *c.db().query_one("SELECT * FROM advertiser_balances WHERE advertiser_id = ? AND currency = ?", {P(adv), P(cur)});
+    c.status = 201;
+    return json{{"id", id}, {"status", "deducted"}, {"campaign", campaign_json(c.db(), *c.db().query_one("SELECT * FROM campaigns WHERE id = ?", {P(cid)}))},
+                {"balance", balance_json(after)}};
+  });
+
+  route(svr, app, Method::Post, "/monetization/dsp/direct-fill", [](Ctx& c) {
+    c.require_any({DSP_READ});
+    const auto& b = c.body();
+    std::string unit = req_string(b, "adUnitId", 64);
+    auto country = opt_string(b, "country", 8);
+    std::string ts = req_string(b, "ts", 40);
+    if (!valid_iso_instant(ts)) throw ApiError(400, "ts must be an ISO 8601 time");
+    if (country && !std::regex_match(*country, std::regex("^[A-Z]{2}$"))) throw ApiError(400, "country must be a two-letter code");
+    auto placement = opt_string(b, "placementType", 32);
+    auto u = c.db().query_one("SELECT id, ad_format FROM ad_units WHERE id = ?", {P(unit)});
+    if (!u) throw ApiError(404, "ad unit " + unit + " not found");
+    if (placement && *placement != (*u)["ad_format"]) return json{{"status", "no_fill"}, {"id", nullptr}, {"reason", "placement type does not match the ad unit"}};
+    std::string day = ts.substr(0, 10);
+    auto cands = c.db().query(
+        "SELECT a.id AS ad_id, a.landing_url, a.creative_id, g.id AS group_id, m.id AS campaign_id, m.advertiser_id, m.currency, "
+        "COALESCE(g.bid_micros, m.bid_micros) AS bid, m.daily_budget_micros, "
+        "(SELECT COALESCE(SUM(spend_micros),0) FROM spend_ledger s WHERE s.campaign_id = m.id AND s.date = ?) AS day_spend, "
+        "(SELECT available_micros FROM advertiser_balances ab WHERE ab.advertiser_id = m.advertiser_id AND ab.currency = m.currency) AS available "
+        "FROM direct_ads a JOIN ad_groups g ON g.id = a.ad_group_id JOIN campaigns m ON m.id = g.campaign_id "
+        "JOIN creatives cr ON cr.id = a.creative_id WHERE a.status = 'active' AND g.status = 'active' AND m.status = 'active' "
+        "AND cr.audit_status = 'approved' AND " + in_subtree("m.advertiser_id") + " ORDER BY bid DESC, a.id",
+        {P(day), P(c.me().org_id)});
+    for (auto& k : cands) {
+      std::int64_t bid = k["bid"];
+      std::int64_t cost = bid / 1000;  // one impression at the bid CPM
+      if (k["available"].is_null() || k["available"].get<std::int64_t>() < cost) continue;
+      if (!k["daily_budget_micros"].is_null() && k["day_spend"].get<std::int64_t>() + cost > k["daily_budget_micros"].get<std::int64_t>()) continue;
+      return json{{"status", "filled"}, {"id", k["ad_id"]}, {"adId", k["ad_id"]}, {"adGroupId", k["group_id"]},
+                  {"campaignId", k["campaign_id"]}, {"creativeId", k["creative_id"]}, {"landingUrl", k["landing_url"]},
+                  {"bid", micros_text(bid)}, {"currency", k["currency"]}, {"adUnitId", unit}};
+    }
+    return json{{"status", "no_fill"}, {"id", nullptr}, {"reason", "no eligible direct ad"}};
+  });
+}
+
+}  // namespace lumora

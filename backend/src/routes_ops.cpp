@@ -1,0 +1,428 @@
+// Alerts with channel routes and scans, open API keys and webhooks, and the unified audit log.
+#include <regex>
+#include <sstream>
+
+#include "crypto.hpp"
+#include "report_engine.hpp"
+
+namespace lumora {
+
+using json = nlohmann::json;
+
+namespace {
+#define ALERT_READ "platform:monetization:manage", "platform:monetization:read", "monetization:alert:read", "monetization:alert:configure"
+#define ALERT_WRITE "platform:monetization:manage", "monetization:alert:configure"
+#define OPEN_API "platform:monetization:manage", "monetization:webhook:manage"
+#define AUDIT_READ "platform:monetization:manage", "platform:monetization:read"
+
+const std::string kId = R"(([A-Za-z0-9_.-]{1,64}))";
+const std::vector<std::string> kAlertMetrics = {"quantity_request", "quantity_fill", "quantity_show", "quantity_click", "gross_revenue",
+                                                "fee_received", "platform_margin", "cpm", "ecpm", "rate_fill", "ctr", "margin_rate"};
+
+json rule_json(const json& r) {
+  return json{{"id", r["id"]}, {"metric", r["metric"]}, {"op", r["op"]}, {"threshold", r["threshold"]},
+              {"windowSpec", r["window_spec"]}, {"channels", parse_json_text(r["channels"], json::array())},
+              {"enabled", r["enabled"].get<std::int64_t>() != 0}, {"enterpriseId", r["enterprise_id"]},
+              {"createdAt", r["created_at"]}, {"updatedAt", r["updated_at"]}};
+}
+
+struct RuleInput {
+  std::string metric, op, threshold, window;
+  std::vector<std::string> channels;
+  bool enabled;
+};
+
+RuleInput check_rule(const json& b) {
+  RuleInput in;
+  in.metric = req_string(b, "metric", 64);
+  if (std::find(kAlertMetrics.begin(), kAlertMetrics.end(), in.metric) == kAlertMetrics.end())
+    throw ApiError(400, "metric must be one of the report metrics (for example fee_received)");
+  in.op = req_string(b, "op", 8);
+  if (in.op != "gt" && in.op != "gte" && in.op != "lt" && in.op != "lte" && in.op != "eq")
+    throw ApiError(400, "op must be gt, gte, lt, lte or eq");
+  if (!b.contains("threshold") || !b["threshold"].is_string()) throw ApiError(400, "threshold must be a decimal text");
+  in.threshold = req_string(b, "threshold", 32);
+  static const std::regex num(R"(^-?\d{1,15}(\.\d{1,6})?$)");
+  if (!std::regex_match(in.threshold, num)) throw ApiError(400, "Threshold must be numeric");
+  in.window = req_string(b, "windowSpec", 8);
+  static const std::regex win(R"(^([1-9]\d{0,2})([hd])$)");
+  std::smatch m;
+  if (!std::regex_match(in.window, m, win)) throw ApiError(400, "windowSpec must be a span such as 1d, 7d or 12h");
+  if (m[2] == "d" && std::stoi(m[1]) > 90) throw ApiError(400, "windowSpec may cover at most 90 days");
+  in.channels = req_string_list(b, "channels", 10);
+  static const std::regex ch("^[a-z][a-z0-9_-]{0,31}$");
+  for (auto& c : in.channels)
+    if (!std::regex_match(c, ch)) throw ApiError(400, "channel names hold lower-case letters, digits, '_' and '-'");
+  in.enabled = req_bool(b, "enabled");
+  return in;
+}
+
+json visible_rule(Ctx& c, const std::string& id) {
+  auto r = c.db().query_one("SELECT * FROM alert_rules WHERE id = ? AND " + in_subtree("enterprise_id"), {P(id), P(c.me().org_id)});
+  if (!r) throw ApiError(404, "alert rule " + id + " not found");
+  return *r;
+}
+
+json key_json(const json& r) {
+  std::string status = r["revoked_at"].is_null() ? "active" : "revoked";
+  if (status == "active" && r["expires_at"].is_string() && r["expires_at"].get<std::string>() < now_iso()) status = "expired";
+  return json{{"id", r["id"]}, {"name", r["name"]}, {"keyPrefix", r["key_prefix"]}, {"scopes", parse_json_text(r["scopes"], json::array())},
+              {"status", status}, {"expiresAt", r["expires_at"]}, {"createdAt", r["created_at"]}, {"revokedAt", r["revoked_at"]}};
+}
+
+json webhook_json(const json& r) {
+  return json{{"id", r["id"]}, {"url", r["url"]}, {"events", parse_json_text(r["events"], json::array())},
+              {"isActive", r["is_active"].get<std::int64_t>() != 0}, {"hasSecret", !r["sealed_secret"].is_null()},
+              {"createdAt", r["created_at"]}, {"updatedAt", r["updated_at"]}};
+}
+
+json visible_webhook(Ctx& c, const std::string& id) {
+  auto r = c.db().query_one("SELECT * FROM webhooks WHERE id = ? AND " + in_subtree("enterprise_id"), {P(id), P(c.me().org_id)});
+  if (!r) throw ApiError(404, "webhook " + id + " not found");
+  return *r;
+}
+
+bool http_url(const std::string& u) {
+  static const std::regex re(R"(^https?://[A-Za-z0-9.-]+(:\d+)?(/\S*)?$)");
+  return std::regex_match(u, re);
+}
+
+std::string csv_field(const std::string& s) {
+  if (s.find_first_of("\",\n\r") == std::string::npos) return s;
+  std::string o = "\"";
+  for (char ch : s) {
+    if (ch == '"') o += "\"\"";
+    else o += ch;
+  }
+  return o + "\"";
+}
+
+std::string text_of(const json& v) { return v.is_null() ? "" : v.is_string() ? v.get<std::string>() : v.dump(); }
+
+// Shared by the list and the export: the WHERE clause and its parameters from the query.
+std::pair<std::string, Params> audit_filter(Ctx& c) {
+  std::string where = " WHERE 1=1";
+  Params ps;
+  auto add = [&](const std::string& param, const std::string& clause) {
+    std::string v = c.param(param);
+    if (v.empty()) return;
+    if (v.size() > 200) throw ApiError(400, param + " is too long");
+    where += clause;
+    ps.push_back(P(v));
+  };
+  add("actorUserId", " AND actor_user_id = ?");
+  add("resourceType", " AND resource_type = ?");
+  add("source", " AND source = ?");
+  std::string start = c.param("startDate"), end = c.param("endDate");
+  if (!start.empty()) {
+    if (!valid_iso_instant(start)) throw ApiError(400, "startDate must be a date or ISO time");
+    where += " AND occurred_at >= ?";
+    ps.push_back(P(start));
+  }
+  if (!end.empty()) {
+    if (!valid_iso_instant(end)) throw ApiError(400, "endDate must be a date or ISO time");
+    where += " AND occurred_at < ?";
+    ps.push_back(P(end.size() == 10 ? add_days(end, 1) : end));
+  }
+  return {where, ps};
+}
+
+json audit_json(const json& r) {
+  return json{{"id", std::to_string(r["id"].get<std::int64_t>())}, {"source", r["source"]}, {"action", r["action"]},
+              {"resourceType", r["resource_type"]}, {"resourceId", r["resource_id"]}, {"actorUserId", r["actor_user_id"]},
+              {"actorEmail", r["actor_email"]}, {"enterpriseId", r["enterprise_id"]},
+              {"detail", parse_json_text(r["detail"], json::object())}, {"occurredAt", r["occurred_at"]}};
+}
+
+std::int64_t offset_param(Ctx& c) {
+  std::string v = c.param("offset");
+  if (v.empty()) return 0;
+  if (!std::regex_match(v, std::regex(R"(^\d{1,9}$)"))) throw ApiError(400, "offset must be a whole number");
+  return std::stoll(v);
+}
+}  // namespace
+
+void register_ops_routes(httplib::Server& svr, App& app) {
+  // ---- alerts ----
+  route(svr, app, Method::Get, "/monetization/alerts/rules", [](Ctx& c) {
+    c.require_any({ALERT_READ});
+    json out = json::array();
+    for (auto& r : c.db().query("SELECT * FROM alert_rules WHERE " + in_subtree("enterprise_id") + " ORDER BY created_at, id", {P(c.me().org_id)}))
+      out.push_back(rule_json(r));
+    return out;
+  });
+
+  route(svr, app, Method::Post, "/monetization/alerts/rules", [](Ctx& c) {
+    c.require_any({ALERT_WRITE});
+    RuleInput in = check_rule(c.body());
+    std::string id = new_id("ar"), now = now_iso();
+    c.db().run("INSERT INTO alert_rules VALUES (?,?,?,?,?,?,?,?,?,?)",
+               {P(id), P(c.me().org_id), P(in.metric), P(in.op), P(in.threshold), P(in.window), P(json(in.channels).dump()),
+                P(in.enabled), P(now), P(now)});
+    audit(c, "alert_rule.create", "mon_alert_rules", id, json{{"metric", in.metric}, {"threshold", in.threshold}});
+    c.status = 201;
+    return rule_json(*c.db().query_one("SELECT * FROM alert_rules WHERE id = ?", {P(id)}));
+  });
+
+  route(svr, app, Method::Patch, "/monetization/alerts/rules/" + kId, [](Ctx& c) {
+    c.require_any({ALERT_WRITE});
+    RuleInput in = check_rule(c.body());
+    visible_rule(c, c.path_arg(1));
+    c.db().run("UPDATE alert_rules SET metric = ?, op = ?, threshold = ?, window_spec = ?, channels = ?, enabled = ?, updated_at = ? WHERE id = ?",
+               {P(in.metric), P(in.op), P(in.threshold), P(in.window), P(json(in.channels).dump()), P(in.enabled), P(now_iso()), P(c.path_arg(1))});
+    audit(c, "alert_rule.update", "mon_alert_rules", c.path_arg(1), json{{"metric", in.metric}, {"threshold", in.threshold}});
+    return rule_json(*c.db().query_one("SELECT * FROM alert_rules WHERE id = ?", {P(c.path_arg(1))}));
+  });
+
+  route(svr, app, Method::Post, "/monetization/alerts/rules/" + kId + "/enabled", [](Ctx& c) {
+    c.require_any({ALERT_WRITE});
+    bool enabled = req_bool(c.body(), "enabled");
+    visible_rule(c, c.path_arg(1));
+    c.db().run("UPDATE alert_rules SET enabled = ?, updated_at = ? WHERE id = ?", {P(enabled), P(now_iso()), P(c.path_arg(1))});
+    audit(c, enabled ? "alert_rule.enable" : "alert_rule.disable", "mon_alert_rules", c.path_arg(1));
+    return rule_json(*c.db().query_one("SELECT * FROM alert_rules WHERE id = ?", {P(c.path_arg(1))}));
+  });
+
+  route(svr, app, Method::Get, "/monetization/alerts/channels", [](Ctx& c) {
+    c.require_any({ALERT_READ});
+    json out = json::array();
+    for (auto& r : c.db().query("SELECT * FROM alert_channel_routes WHERE enterprise_id = ? ORDER BY channel", {P(c.me().org_id)}))
+      out.push_back({{"id", r["id"]}, {"channel", r["channel"]}, {"target", r["target"]},
+                     {"enabled", r["enabled"].get<std::int64_t>() != 0}, {"updatedAt", r["updated_at"]}});
+    return out;
+  });
+
+  route(svr, app, Method::Put, "/monetization/alerts/channels", [](Ctx& c) {
+    c.require_any({ALERT_WRITE});
+    const auto& b = c.body();
+    std::string channel = req_string(b, "channel", 32), target = req_string(b, "target", 300);
+    bool enabled = req_bool(b, "enabled");
+    if (!std::regex_match(channel, std::regex("^[a-z][a-z0-9_-]{0,31}$"))) throw ApiError(400, "channel names hold lower-case letters, digits, '_' and '-'");
+    if (channel == "email" && !std::regex_match(target, std::regex(R"(^[^@\s]+@[^@\s]+\.[^@\s]+$)")))
+      throw ApiError(400, "target of the email channel must be an e-mail address");
+    if (channel == "webhook" && !http_url(target)) throw ApiError(400, "target of the webhook channel must be an http(s) address");
+    std::string now = now_iso();
+    c.db().run("INSERT INTO alert_channel_routes VALUES (?,?,?,?,?,?) ON CONFLICT(enterprise_id, channel) DO UPDATE SET "
+               "target = excluded.target, enabled = excluded.enabled, updated_at = excluded.updated_at",
+               {P(new_id("rt")), P(c.me().org_id), P(channel), P(target), P(enabled), P(now)});
+    auto r = *c.db().query_one("SELECT * FROM alert_channel_routes WHERE enterprise_id = ? AND channel = ?", {P(c.me().org_id), P(channel)});
+    audit(c, "alert_channel.upsert", "mon_alert_channel_routes", r["id"], json{{"channel", channel}});
+    return json{{"id", r["id"]}, {"channel", channel}, {"target", target}, {"enabled", enabled}, {"updatedAt", now}};
+  });
+
+  route(svr, app, Method::Post, "/monetization/alerts/scan", [](Ctx& c) {
+    c.require_any({ALERT_WRITE});
+    auto rules = c.db().query("SELECT r.*, e.kind FROM alert_rules r JOIN enterprises e ON e.id = r.enterprise_id WHERE " +
+                                  in_subtree("r.enterprise_id") + " ORDER BY r.id",
+                              {P(c.me().org_id)});
+    int scanned = 0, fired = 0, skipped = 0, failed = 0;
+    json events = json::array();
+    for (auto& r : rules) {
+      if (r["enabled"].get<std::int64_t>() == 0) { ++skipped; continue; }
+      std::string win = r["window_spec"];
+      int n = std::stoi(win.substr(0, win.size() - 1));
+      int days = win.back() == 'h' ? (n + 23) / 24 : n;
+      Principal owner;
+      owner.org_id = r["enterprise_id"];
+      owner.role = r["kind"];
+      ReportQuery q;
+      q.metrics = {r["metric"].get<std::string>()};
+      q.to = add_days(today_utc(), -1);
+      q.from = add_days(q.to, -(days - 1));
+      q.limit = 1;
+      json rep = run_report(c.db(), owner, q);
+      std::string metric = r["metric"];
+      if (rep["rows"].empty() || !rep["rows"][0].contains(metric)) { ++skipped; continue; }
+      ++scanned;
+      double value = rep["rows"][0][metric].get<double>();
+      double th = std::stod(r["threshold"].get<std::string>());
+      std::string op = r["op"];
+      bool hit = op == "gt" ? value > th : op == "gte" ? value >= th : op == "lt" ? value < th : op == "lte" ? value <= th : value == th;
+      if (!hit) continue;
+      ++fired;
+      bool any_failed = false;
+      json delivered = json::array();
+      for (auto& ch : parse_json_text(r["channels"], json::array())) {
+        std::string channel = ch;
+        if (channel == "inapp") {
+          notify_enterprise(c, r["enterprise_id"], "预警: " + metric, metric + " = " + std::to_string(value) + " (" + op + " " +
+                                                                          r["threshold"].get<std::string>() + ", " + win + ")",
+                            "monetization.alert", "alerts", "warning", json{{"link", "/alerts"}, {"ruleId", r["id"]}, {"value", value}});
+          delivered.push_back("inapp");
+          continue;
+        }
+        auto route_row = c.db().query_one("SELECT target FROM alert_channel_routes WHERE enterprise_id = ? AND channel = ? AND enabled = 1",
+                                          {P(r["enterprise_id"].get<std::string>()), P(channel)});
+        if (!route_row) any_failed = true;
+        else delivered.push_back(channel);
+      }
+      if (any_failed) ++failed;
+      std::string eid = new_id("ae");
+      json detail = {{"metric", metric}, {"value", value}, {"delivered", delivered}};
+      c.db().run("INSERT INTO alert_events VALUES (?,?,?,?,?,?)", {P(eid), P(r["id"].get<std::string>()), P(now_iso()), P(value),
+                                                                    P(any_failed ? "partial" : "fired"), P(detail.dump())});
+      events.push_back({{"id", eid}, {"ruleId", r["id"]}, {"value", value}, {"status", any_failed ? "partial" : "fired"}, {"delivered", delivered}});
+    }
+    audit(c, "alert.scan", "mon_alert_rules", "", json{{"scanned", scanned}, {"fired", fired}, {"skipped", skipped}, {"failed", failed}});
+    return json{{"scanned", scanned}, {"fired", fired}, {"skipped", skipped}, {"failed", failed}, {"scannedAt", now_iso()}, {"events", events}};
+  });
+
+  // ---- open API keys ----
+  route(svr, app, Method::Get, "/monetization/open/api-keys", [](Ctx& c) {
+    c.require_any({OPEN_API});
+    json out = json::array();
+    for (auto& r : c.db().query("SELECT * FROM open_api_keys WHERE " + in_subtree("enterprise_id") + " ORDER BY created_at DESC, id", {P(c.me().org_id)}))
+      out.push_back(key_json(r));
+    return out;
+  });
+
+  route(svr, app, Method::Post, "/monetization/open/api-keys", [](Ctx& c) {
+    c.require_any({OPEN_API});
+    const auto& p = c.me();
+    const auto& b = c.body();
+    std::string name = req_string(b, "name", 120);
+    auto scopes = req_string_list(b, "scopes", 30, false);
+    static const std::regex sc("^monetization:[a-z-]+:[a-z-]+$");
+    for (auto& s : scopes) {
+      if (!std::regex_match(s, sc)) throw ApiError(400, "scope " + s + " is not a monetization scope");
+      if (!p.is_platform() && !p.has(s)) throw ApiError(403, "a key cannot hold scope " + s + " that your account lacks");
+    }
+    auto expires = opt_string(b, "expiresAt", 40);
+    if (expires && !valid_iso_instant(*expires)) throw ApiError(400, "expiresAt must be an ISO 8601 time");
+    std::string secret = "lmk_" + crypto::random_hex(20);
+    std::string id = new_id("key"), now = now_iso();
+    c.db().run("INSERT INTO open_api_keys VALUES (?,?,?,?,?,?,?,?,NULL)",
+               {P(id), P(p.org_id), P(name), P(secret.substr(0, 12)), P(crypto::sha256_hex(secret)), P(json(scopes).dump()), P(expires), P(now)});
+    audit(c, "api_key.create", "mon_open_api_keys", id, json{{"scopes", scopes}});
+    c.status = 201;
+    json out = key_json(*c.db().query_one("SELECT * FROM open_api_keys WHERE id = ?", {P(id)}));
+    out["secret"] = secret;  // shown once; only its hash is kept
+    return out;
+  });
+
+  route(svr, app, Method::Delete, "/monetization/open/api-keys/" + kId, [](Ctx& c) {
+    c.require_any({OPEN_API});
+    auto r = c.db().query_one("SELECT * FROM open_api_keys WHERE id = ? AND " + in_subtree("enterprise_id"), {P(c.path_arg(1)), P(c.me().org_id)});
+    if (!r) throw ApiError(404, "API key not found");
+    if (!(*r)["revoked_at"].is_null()) throw ApiError(409, "API key is already revoked");
+    c.db().run("UPDATE open_api_keys SET revoked_at = ? WHERE id = ?", {P(now_iso()), P(c.path_arg(1))});
+    audit(c, "api_key.revoke", "mon_open_api_keys", c.path_arg(1));
+    c.status = 204;
+    return json();
+  });
+
+  // ---- webhooks ----
+  route(svr, app, Method::Get, "/monetization/open/webhooks", [](Ctx& c) {
+    c.require_any({OPEN_API});
+    json out = json::array();
+    for (auto& r : c.db().query("SELECT * FROM webhooks WHERE " + in_subtree("enterprise_id") + " ORDER BY created_at DESC, id", {P(c.me().org_id)}))
+      out.push_back(webhook_json(r));
+    return out;
+  });
+
+  auto check_events = [](const json& b) {
+    auto events = req_string_list(b, "events", 30, false);
+    static const std::regex ev(R"(^(\*|[a-z0-9_]+(\.[a-z0-9_]+)+)$)");
+    for (auto& e : events)
+      if (!std::regex_match(e, ev)) throw ApiError(400, "event " + e + " is not a dotted event name");
+    return events;
+  };
+
+  route(svr, app, Method::Post, "/monetization/open/webhooks", [check_events](Ctx& c) {
+    c.require_any({OPEN_API});
+    const auto& b = c.body();
+    std::string url = req_string(b, "url", 1000);
+    if (!http_url(url)) throw ApiError(400, "Webhook URL must start with http:// or https://");
+    auto events = check_events(b);
+    bool active = req_bool(b, "isActive");
+    auto secret = opt_string(b, "secret", 256);
+    std::string id = new_id("wh"), now = now_iso();
+    c.db().run("INSERT INTO webhooks VALUES (?,?,?,?,?,?,?,?)",
+               {P(id), P(c.me().org_id), P(url), P(json(events).dump()), P(active),
+                secret ? P(crypto::seal(*secret, c.app.seal_key)) : Pnull(), P(now), P(now)});
+    audit(c, "webhook.create", "mon_webhook_subscriptions", id, json{{"events", events}});
+    c.status = 201;
+    return webhook_json(*c.db().query_one("SELECT * FROM webhooks WHERE id = ?", {P(id)}));
+  });
+
+  route(svr, app, Method::Patch, "/monetization/open/webhooks/" + kId, [check_events](Ctx& c) {
+    c.require_any({OPEN_API});
+    const auto& b = c.body();
+    json w = visible_webhook(c, c.path_arg(1));
+    bool changed = false;
+    std::string url = w["url"], events = w["events"];
+    json sealed = w["sealed_secret"];
+    bool active = w["is_active"].get<std::int64_t>() != 0;
+    if (b.contains("url")) {
+      url = req_string(b, "url", 1000);
+      if (!http_url(url)) throw ApiError(400, "Webhook URL must start with http:// or https://");
+      changed = true;
+    }
+    if (b.contains("events")) { events = json(check_events(b)).dump(); changed = true; }
+    if (auto a = opt_bool(b, "isActive")) { active = *a; changed = true; }
+    if (auto s = opt_string(b, "secret", 256)) { sealed = crypto::seal(*s, c.app.seal_key); changed = true; }
+    if (!changed) throw ApiError(400, "nothing to change (url, events, isActive or secret)");
+    c.db().run("UPDATE webhooks SET url = ?, events = ?, is_active = ?, sealed_secret = ?, updated_at = ? WHERE id = ?",
+               {P(url), P(events), P(active), sealed.is_null() ? Pnull() : P(sealed.get<std::string>()), P(now_iso()), P(c.path_arg(1))});
+    audit(c, "webhook.update", "mon_webhook_subscriptions", c.path_arg(1), json{{"isActive", active}});
+    return webhook_json(*c.db().query_one("SELECT * FROM webhooks WHERE id = ?", {P(c.path_arg(1))}));
+  });
+
+  route(svr, app, Method::Delete, "/monetization/open/webhooks/" + kId, [](Ctx& c) {
+    c.require_any({OPEN_API});
+    visible_webhook(c, c.path_arg(1));
+    c.db().run("DELETE FROM webhook_deliveries WHERE webhook_id = ?", {P(c.path_arg(1))});
+    c.db().run("DELETE FROM webhooks WHERE id = ?", {P(c.path_arg(1))});
+    audit(c, "webhook.delete", "mon_webhook_subscriptions", c.path_arg(1));
+    c.status = 204;
+    return json();
+  });
+
+  route(svr, app, Method::Get, "/monetization/open/webhooks/" + kId + "/deliveries", [](Ctx& c) {
+    c.require_any({OPEN_API});
+    visible_webhook(c, c.path_arg(1));
+    json out = json::array();
+    for (auto& r : c.db().query("SELECT * FROM webhook_deliveries WHERE webhook_id = ? ORDER BY created_at DESC, id DESC LIMIT ?",
+                                {P(c.path_arg(1)), P(limit_param(c, 25, 500))}))
+      out.push_back({{"id", r["id"]}, {"event", r["event"]}, {"status", r["status"]}, {"attempts", r["attempts"]},
+                     {"statusCode", r["status_code"]}, {"createdAt", r["created_at"]}});
+    return out;
+  });
+
+  // ---- unified audit log ----
+  route(svr, app, Method::Get, "/audit-logs/unified", [](Ctx& c) {
+    c.require_any({AUDIT_READ});
+    auto [where, ps] = audit_filter(c);
+    auto total = c.db().scalar_int("SELECT COUNT(*) FROM audit_logs" + where, ps);
+    auto limit = limit_param(c, 50, 1000);
+    auto offset = offset_param(c);
+    Params lp = ps;
+    lp.push_back(P(limit));
+    lp.push_back(P(offset));
+    json data = json::array();
+    for (auto& r : c.db().query("SELECT * FROM audit_logs" + where + " ORDER BY occurred_at DESC, id DESC LIMIT ? OFFSET ?", lp))
+      data.push_back(audit_json(r));
+    return json{{"data", data}, {"total", total}, {"limit", limit}, {"offset", offset}};
+  });
+
+  route(svr, app, Method::Get, "/audit-logs/unified/export", [](Ctx& c) {
+    c.require_any({AUDIT_READ});
+    auto [where, ps] = audit_filter(c);
+    Params lp = ps;
+    lp.push_back(P(limit_param(c, 10000, 10000)));
+    lp.push_back(P(offset_param(c)));
+    std::ostringstream out;
+    out << "id,occurredAt,source,action,resourceType,resourceId,actorUserId,actorEmail,enterpriseId,detail\n";
+    for (auto& r : c.db().query("SELECT * FROM audit_logs" + where + " ORDER BY occurred_at DESC, id DESC LIMIT ? OFFSET ?", lp)) {
+      out << r["id"].get<std::int64_t>();
+      for (const char* k : {"occurred_at", "source", "action", "resource_type", "resource_id", "actor_user_id", "actor_email", "enterprise_id", "detail"})
+        out << "," << csv_field(text_of(r[k]));
+      out << "\n";
+    }
+    c.res.set_content(out.str(), "text/csv; charset=utf-8");
+    c.res.set_header("Content-Disposition", "attachment; filename=\"lumora-monetization-audit-" + today_utc() + ".csv\"");
+    return json();
+  });
+}
+
+}  // namespace lumora

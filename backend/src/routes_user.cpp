@@ -1,0 +1,220 @@
+// The current user, avatars, notifications with their event stream, and the release train.
+#include <chrono>
+#include <regex>
+
+#include "http.hpp"
+
+namespace lumora {
+
+using json = nlohmann::json;
+
+namespace {
+json me_json(Ctx& c) {
+  const auto& p = c.me();
+  auto u = *c.db().query_one(
+      "SELECT u.id, u.username, u.display_name, u.email, u.avatar_url, e.name AS company FROM users u "
+      "JOIN enterprises e ON e.id = u.enterprise_id WHERE u.id = ?",
+      {P(p.user_id)});
+  return json{{"id", u["id"]},           {"username", u["username"]}, {"displayName", u["display_name"]},
+              {"email", u["email"]},     {"avatarUrl", u["avatar_url"]}, {"organizationId", p.org_id},
+              {"organizationName", u["company"]}, {"role", p.role},    {"scopes", p.scopes}};
+}
+
+std::string sniff_image(const std::string& data) {
+  if (data.size() >= 8 && data.compare(0, 8, std::string("\x89PNG\r\n\x1a\n", 8)) == 0) return "image/png";
+  if (data.size() >= 3 && static_cast<unsigned char>(data[0]) == 0xFF && static_cast<unsigned char>(data[1]) == 0xD8 &&
+      static_cast<unsigned char>(data[2]) == 0xFF)
+    return "image/jpeg";
+  return "";
+}
+
+const std::string kIdPattern = R"(([A-Za-z0-9_.-]{1,64}))";
+}  // namespace
+
+void register_user_routes(httplib::Server& svr, App& app) {
+  route(svr, app, Method::Get, "/users/me", [](Ctx& c) { return me_json(c); });
+
+  route(svr, app, Method::Post, "/users/me/avatar/preset", [](Ctx& c) {
+    const auto& p = c.me();
+    std::string url = req_string(c.body(), "presetUrl", 600);
+    static const std::regex ok(R"(^https://[A-Za-z0-9.-]+(:\d+)?(/[A-Za-z0-9._~%!$&'()*+,;=:@/?-]*)?$)");
+    if (!std::regex_match(url, ok)) throw ApiError(400, "presetUrl must be an https address");
+    c.db().run("UPDATE users SET avatar_url = ? WHERE id = ?", {P(url), P(p.user_id)});
+    c.db().run("DELETE FROM avatars WHERE user_id = ?", {P(p.user_id)});
+    audit(c, "user.avatar_preset", "users", p.user_id);
+    return json{{"avatarUrl", url}};
+  });
+
+  route(svr, app, Method::Post, "/users/me/avatar", [](Ctx& c) {
+    const auto& p = c.me();
+    if (!c.req.is_multipart_form_data()) throw ApiError(415, "upload the image as a multipart form with the field file");
+    if (!c.req.has_file("file")) throw ApiError(400, "file is required");
+    auto f = c.req.get_file_value("file");
+    if (f.content.empty()) throw ApiError(400, "file is empty");
+    if (f.content.size() > 2 * 1024 * 1024) throw ApiError(413, "image is larger than 2 MB");
+    std::string type = sniff_image(f.content);
+    if (type.empty()) throw ApiError(415, "image must be a PNG or JPEG file");
+    std::string now = now_iso();
+    c.db().run("INSERT INTO avatars (user_id, content_type, data, updated_at) VALUES (?,?,?,?) "
+               "ON CONFLICT(user_id) DO UPDATE SET content_type = excluded.content_type, data = excluded.data, updated_at = excluded.updated_at",
+               {P(p.user_id), P(type), P(f.content), P(now)});
+    std::string host = c.req.get_header_value("Host");
+    std::string url = (host.empty() ? std::string() : "http://" + host) + "/api/v1/avatars/" + p.user_id + "?v=" + std::to_string(now_ms());
+    c.db().run("UPDATE users SET avatar_url = ? WHERE id = ?", {P(url), P(p.user_id)});
+    audit(c, "user.avatar_upload", "users", p.user_id, json{{"bytes", f.content.size()}, {"type", type}});
+    return json{{"avatarUrl", url}};
+  });
+
+  // Uploaded pictures are shown by <img>, which sends no bearer token.
+  svr.Get(R"(/api/v1/avatars/([A-Za-z0-9_.-]{1,64}))", [&app](const httplib::Request& req, httplib::Response& res) {
+    std::lock_guard lk(app.db->mutex());
+    auto r = app.db->query_one("SELECT content_type, data FROM avatars WHERE user_id = ?", {P(req.matches[1].str())});
+    if (!r) {
+      res.status = 404;
+      res.set_content(json{{"message", "no avatar"}}.dump(), "application/json");
+      return;
+    }
+    res.set_content((*r)["data"].get<std::string>(), (*r)["content_type"].get<std::string>());
+    res.set_header("X-Content-Type-Options", "nosniff");
+  });
+
+  route(svr, app, Method::Get, "/notifications", [](Ctx& c) {
+    const auto& p = c.me();
+    std::string category = c.param("category");
+    bool unread_only = c.param("unread") == "true";
+    auto limit = limit_param(c, 20, 200);
+    std::string where = " WHERE user_id = ?";
+    Params ps{P(p.user_id)};
+    if (!category.empty()) {
+      where += " AND (category = ? OR type = ? OR type LIKE ?)";
+      ps.push_back(P(category));
+      ps.push_back(P(category));
+      ps.push_back(P(category + ".%"));
+    }
+    if (unread_only) where += " AND is_read = 0";
+    auto total = c.db().scalar_int("SELECT COUNT(*) FROM notifications" + where, ps);
+    Params lp = ps;
+    lp.push_back(P(limit));
+    auto rows = c.db().query("SELECT * FROM notifications" + where + " ORDER BY created_at DESC, id DESC LIMIT ?", lp);
+    json data = json::array();
+    for (auto& r : rows) data.push_back(notification_json(r));
+    auto unread = c.db().scalar_int("SELECT COUNT(*) FROM notifications WHERE user_id = ? AND is_read = 0", {P(p.user_id)});
+    return json{{"data", data}, {"total", total}, {"unread", unread}};
+  });
+
+  route(svr, app, Method::Get, "/notifications/unread-count", [](Ctx& c) {
+    const auto& p = c.me();
+    return json{{"count", c.db().scalar_int("SELECT COUNT(*) FROM notifications WHERE user_id = ? AND is_read = 0", {P(p.user_id)})}};
+  });
+
+  auto push_unread = [](Ctx& c, const std::string& uid) {
+    auto unread = c.db().scalar_int("SELECT COUNT(*) FROM notifications WHERE user_id = ? AND is_read = 0", {P(uid)});
+    App* app = &c.app;
+    c.after_commit.push_back([app, uid, unread] {
+      app->hub.publish(uid, json{{"kind", "unread"}, {"payload", {{"count", unread}}}}.dump());
+    });
+  };
+
+  route(svr, app, Method::Post, "/notifications/read-all", [push_unread](Ctx& c) {
+    const auto& p = c.me();
+    c.db().run("UPDATE notifications SET is_read = 1 WHERE user_id = ? AND is_read = 0", {P(p.user_id)});
+    push_unread(c, p.user_id);
+    c.status = 204;
+    return json();
+  });
+
+  route(svr, app, Method::Delete, "/notifications/clear", [push_unread](Ctx& c) {
+    const auto& p = c.me();
+    if (c.param("onlyRead") == "true")
+      c.db().run("DELETE FROM notifications WHERE user_id = ? AND is_read = 1", {P(p.user_id)});
+    else
+      c.db().run("DELETE FROM notifications WHERE user_id = ?", {P(p.user_id)});
+    push_unread(c, p.user_id);
+    c.status = 204;
+    return json();
+  });
+
+  route(svr, app, Method::Patch, "/notifications/" + kIdPattern + "/read", [push_unread](Ctx& c) {
+    const auto& p = c.me();
+    if (c.db().run("UPDATE notifications SET is_read = 1 WHERE id = ? AND user_id = ?", {P(c.path_arg(1)), P(p.user_id)}) == 0)
+      throw ApiError(404, "notification not found");
+    push_unread(c, p.user_id);
+    c.status = 204;
+    return json();
+  });
+
+  route(svr, app, Method::Delete, "/notifications/" + kIdPattern, [push_unread](Ctx& c) {
+    const auto& p = c.me();
+    if (c.db().run("DELETE FROM notifications WHERE id = ? AND user_id = ?", {P(c.path_arg(1)), P(p.user_id)}) == 0)
+      throw ApiError(404, "notification not found");
+    push_unread(c, p.user_id);
+    c.status = 204;
+    return json();
+  });
+
+  // Server-sent events; EventSource cannot send headers, so the token comes in the query.
+  svr.Get("/api/v1/notifications/stream", [&app](const httplib::Request& req, httplib::Response& res) {
+    std::string token = req.get_param_value("access_token");
+    std::string auth = req.get_header_value("Authorization");
+    if (token.empty() && auth.rfind("Bearer ", 0) == 0) token = auth.substr(7);
+    std::optional<Principal> p;
+    std::int64_t unread = 0;
+    {
+      std::lock_guard lk(app.db->mutex());
+      if (!token.empty()) p = principal_from_token(app, token);
+      if (p) unread = app.db->scalar_int("SELECT COUNT(*) FROM notifications WHERE user_id = ? AND is_read = 0", {P(p->user_id)});
+    }
+    if (!p) {
+      res.status = 401;
+      res.set_content(json{{"message", "access token is invalid or expired"}}.dump(), "application/json");
+      return;
+    }
+    std::string uid = p->user_id;
+    auto sub = app.hub.subscribe(uid);
+    {
+      std::lock_guard sl(sub->mu);
+      sub->queue.push_back(json{{"kind", "unread"}, {"payload", {{"count", unread}}}}.dump());
+    }
+    res.set_header("Cache-Control", "no-cache");
+    res.set_header("X-Accel-Buffering", "no");
+    bool first = true;
+    res.set_chunked_content_provider(
+        "text/event-stream",
+        [sub, first](size_t, httplib::DataSink& sink) mutable {
+          if (first) {
+            first = false;
+            const std::string hello = "retry: 3000\n\n";
+            if (!sink.write(hello.data(), hello.size())) return false;
+          }
+          std::unique_lock lk(sub->mu);
+          sub->cv.wait_for(lk, std::chrono::seconds(15), [&] { return sub->closed || !sub->queue.empty(); });
+          if (sub->closed) {
+            sink.done();
+            return false;
+          }
+          std::string out;
+          while (!sub->queue.empty()) {
+            out += "data: " + sub->queue.front() + "\n\n";
+            sub->queue.pop_front();
+          }
+          lk.unlock();
+          if (out.empty()) out = ": keep-alive\n\n";
+          return sink.write(out.data(), out.size());
+        },
+        [&app, uid, sub](bool) { app.hub.unsubscribe(uid, sub); });
+  });
+
+  route(svr, app, Method::Get, "/platform/release-train/current", [](Ctx& c) {
+    c.me();
+    std::string channel = c.param("channel").empty() ? "stable" : c.param("channel");
+    static const std::regex ok("^[a-z0-9-]{1,32}$");
+    if (!std::regex_match(channel, ok)) throw ApiError(400, "channel is not valid");
+    std::string v = setting(c.db(), "release_train." + channel);
+    if (v.empty()) throw ApiError(404, "no release train for channel " + channel);
+    json t = parse_json_text(v, json::object());
+    t["channel"] = channel;
+    return t;
+  });
+}
+
+}  // namespace lumora

@@ -1,0 +1,164 @@
+#include "server.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "schema.hpp"
+#include "seed.hpp"
+
+namespace lumora {
+
+using json = nlohmann::json;
+namespace fs = std::filesystem;
+
+std::vector<std::string> default_cors_origins() {
+  return {"lumora://app", "http://localhost:5173", "http://127.0.0.1:5173", "http://localhost:4173",
+          "http://127.0.0.1:4173"};
+}
+
+std::unique_ptr<App> open_app(const Config& cfg, int password_iterations) {
+  auto app = std::make_unique<App>();
+  app->cfg = cfg;
+  if (app->cfg.cors_origins.empty()) app->cfg.cors_origins = default_cors_origins();
+  app->db = std::make_unique<Db>(cfg.db_path);
+  bool fresh = ensure_schema(*app->db);
+  ensure_secrets(*app->db);
+  if (fresh) seed_demo_data(*app->db, cfg.seed_date.empty() ? today_utc() : cfg.seed_date, password_iterations);
+  app->jwt_key = setting(*app->db, "auth.jwt_signing_key");
+  app->seal_key = setting(*app->db, "vault.sealing_key");
+  return app;
+}
+
+namespace {
+
+std::string mime_for(const fs::path& p) {
+  auto ext = p.extension().string();
+  if (ext == ".html") return "text/html; charset=utf-8";
+  if (ext == ".js" || ext == ".mjs") return "text/javascript; charset=utf-8";
+  if (ext == ".css") return "text/css; charset=utf-8";
+  if (ext == ".json") return "application/json";
+  if (ext == ".svg") return "image/svg+xml";
+  if (ext == ".png") return "image/png";
+  if (ext == ".jpg" || ext == ".jpeg") return "image/jpeg";
+  if (ext == ".ico") return "image/x-icon";
+  if (ext == ".woff2") return "font/woff2";
+  if (ext == ".woff") return "font/woff";
+  if (ext == ".webp") return "image/webp";
+  if (ext == ".txt") return "text/plain; charset=utf-8";
+  if (ext == ".wasm") return "application/wasm";
+  return "application/octet-stream";
+}
+
+bool read_file(const fs::path& p, std::string& out) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  out = ss.str();
+  return true;
+}
+
+void json_error(httplib::Response& res, int status, const std::string& msg) {
+  res.status = status;
+  res.set_content(json{{"message", msg}}.dump(), "application/json");
+}
+
+}  // namespace
+
+void configure_server(httplib::Server& svr, App& app) {
+  svr.new_task_queue = [] { return new httplib::ThreadPool(32); };
+  svr.set_payload_max_length(app.cfg.max_body);
+  svr.set_keep_alive_timeout(5);
+
+  // CORS: echo only listed origins, always with credentials; never a wildcard.
+  svr.set_post_routing_handler([&app](const httplib::Request& req, httplib::Response& res) {
+    std::string origin = req.get_header_value("Origin");
+    if (origin.empty()) return;
+    for (const auto& o : app.cfg.cors_origins)
+      if (o == origin) {
+        res.set_header("Access-Control-Allow-Origin", origin);
+        res.set_header("Access-Control-Allow-Credentials", "true");
+        res.set_header("Vary", "Origin");
+        break;
+      }
+  });
+  svr.Options(R"(.*)", [&app](const httplib::Request& req, httplib::Response& res) {
+    std::string origin = req.get_header_value("Origin");
+    bool ok = false;
+    for (const auto& o : app.cfg.cors_origins) ok = ok || o == origin;
+    if (!ok) {
+      json_error(res, 403, "origin not allowed");
+      return;
+    }
+    res.status = 204;
+    res.set_header("Access-Control-Allow-Methods", "GET, POST, PUT, PATCH, DELETE, OPTIONS");
+    res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type, X-Enterprise-Id");
+    res.set_header("Access-Control-Max-Age", "600");
+  });
+
+  svr.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
+    if (!res.body.empty()) return;
+    std::string msg;
+    switch (res.status) {
+      case 404: msg = "no such route: " + req.method + " " + req.path; break;
+      case 413: msg = "request body is too large"; break;
+      case 400: msg = "malformed request"; break;
+      case 405: msg = "method not allowed"; break;
+      default: msg = "request failed";
+    }
+    res.set_content(json{{"message", msg}}.dump(), "application/json");
+  });
+  svr.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+    json_error(res, 500, "internal error");
+  });
+
+  register_auth_routes(svr, app);
+  register_user_routes(svr, app);
+  register_report_routes(svr, app);
+  register_supply_routes(svr, app);
+  register_finance_routes(svr, app);
+  register_dsp_routes(svr, app);
+  register_ops_routes(svr, app);
+
+  // Anything else under /api answers a JSON 404; other paths serve the built console when given.
+  auto fallback = [&app](const httplib::Request& req, httplib::Response& res) {
+    if (req.path == "/api" || req.path.rfind("/api/", 0) == 0) {
+      json_error(res, 404, "no such route: " + req.method + " " + req.path);
+      return;
+    }
+    if (app.cfg.console_dir.empty() || req.method != "GET") {
+      json_error(res, 404, "no such route: " + req.method + " " + req.path);
+      return;
+    }
+    fs::path root = fs::weakly_canonical(app.cfg.console_dir);
+    std::string rel = req.path.substr(1);
+    fs::path target;
+    bool safe = rel.find("..") == std::string::npos && rel.find('\\') == std::string::npos;
+    if (safe && !rel.empty()) {
+      target = fs::weakly_canonical(root / rel);
+      auto r = root.string();
+      if (target.string().compare(0, r.size(), r) != 0) safe = false;
+    }
+    std::string content;
+    if (safe && !rel.empty() && fs::is_regular_file(target) && read_file(target, content)) {
+      res.set_content(content, mime_for(target));
+      if (rel.rfind("assets/", 0) == 0) res.set_header("Cache-Control", "public, max-age=31536000, immutable");
+      return;
+    }
+    if (read_file(root / "index.html", content)) {
+      res.set_content(content, "text/html; charset=utf-8");
+      res.set_header("Cache-Control", "no-cache");
+      return;
+    }
+    json_error(res, 404, "console files not found");
+  };
+  svr.Get(R"(.*)", fallback);
+  svr.Post(R"(.*)", fallback);
+  svr.Put(R"(.*)", fallback);
+  svr.Patch(R"(.*)", fallback);
+  svr.Delete(R"(.*)", fallback);
+}
+
+}  // namespace lumora
