@@ -367,7 +367,12 @@ void GtkApp::create_main_window(const WindowConfig& wc) {
     webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandler, kBridgeWorld);
     const std::string relay = relay_script(console_origin_);
     const std::string page = page_script(console_origin_);
-    const std::string pattern = console_origin_ + "/*";
+    // URL patterns cannot name a port: the scripts themselves check the full origin.
+    std::string pattern = console_origin_;
+    if (auto colon = pattern.rfind(':'); colon != std::string::npos && colon > pattern.find("://") + 2) {
+        pattern.resize(colon);
+    }
+    pattern += "/*";
     const char* allow[] = {pattern.c_str(), nullptr};
     WebKitUserScript* relay_script_obj =
         webkit_user_script_new_for_world(relay.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,

@@ -1,0 +1,404 @@
+// End-to-end tests of the desktop host and its framework layer, run under a virtual
+// display by scripts/e2e-host. The real executables are driven through WebKitGTK's
+// WebDriver (they allow automation only with LUMORA_AUTOMATION=1):
+//   - lumora-bridge-probe: the framework with the fixture console and test commands
+//     (bridge round trip, errors, events from other threads, origin isolation,
+//     single instance with and without a session bus, development-server switch);
+//   - lumora-monetization: the product (embedded console, window fitting, real
+//     commands, deep-link hand-over, exit status 101).
+// Environment: LUMORA_HOST_BIN, LUMORA_PROBE_BIN, E2E_OUT (folder for screenshots
+// and logs). Uses only Node's standard library.
+import { spawn, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import assert from 'node:assert/strict';
+
+const HOST_BIN = process.env.LUMORA_HOST_BIN;
+const PROBE_BIN = process.env.LUMORA_PROBE_BIN;
+const OUT = process.env.E2E_OUT || fs.mkdtempSync(path.join(os.tmpdir(), 'lumora-e2e-'));
+fs.mkdirSync(OUT, { recursive: true });
+const ONLY = process.env.E2E_ONLY ? new RegExp(process.env.E2E_ONLY) : null;
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function waitFor(what, fn, timeoutMs = 15000, stepMs = 100) {
+  const end = Date.now() + timeoutMs;
+  let last;
+  while (Date.now() < end) {
+    try {
+      const v = await fn();
+      if (v) return v;
+    } catch (err) {
+      last = err;
+    }
+    await sleep(stepMs);
+  }
+  throw new Error(`timed out waiting for ${what}${last ? `: ${last.message}` : ''}`);
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const srv = net.createServer();
+    srv.listen(0, '127.0.0.1', () => {
+      const { port } = srv.address();
+      srv.close(() => resolve(port));
+    });
+    srv.on('error', reject);
+  });
+}
+
+// A fresh HOME and XDG folders per application run.
+function scratchEnv(name, extra = {}) {
+  const root = fs.mkdtempSync(path.join(OUT, `${name}-`));
+  const dirs = {};
+  for (const d of ['home', 'data', 'config', 'cache', 'runtime', 'session']) {
+    dirs[d] = path.join(root, d);
+    fs.mkdirSync(dirs[d], { recursive: true, mode: 0o700 });
+  }
+  const env = {
+    ...process.env,
+    HOME: dirs.home,
+    XDG_DATA_HOME: dirs.data,
+    XDG_CONFIG_HOME: dirs.config,
+    XDG_CACHE_HOME: dirs.cache,
+    XDG_RUNTIME_DIR: dirs.runtime,
+    LUMORA_SESSION_RUNTIME_DIR: dirs.session,
+    WEBKIT_DISABLE_COMPOSITING_MODE: '1',
+    LIBGL_ALWAYS_SOFTWARE: '1',
+    ...extra,
+  };
+  for (const [k, v] of Object.entries(env)) if (v === undefined) delete env[k];
+  return { env, dirs, root };
+}
+
+// ---------------------------------------------------------------- WebDriver
+class Driver {
+  static async start(env, logName) {
+    const port = await freePort();
+    const log = fs.openSync(path.join(OUT, `${logName}.driver.log`), 'w');
+    const proc = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', log, log] });
+    const d = new Driver(port, proc);
+    await waitFor('WebKitWebDriver', async () => (await fetch(`${d.base}/status`)).ok, 10000);
+    return d;
+  }
+  constructor(port, proc) {
+    this.base = `http://127.0.0.1:${port}`;
+    this.proc = proc;
+    this.session = null;
+  }
+  async call(method, url, body) {
+    const res = await fetch(`${this.base}${url}`, {
+      method,
+      headers: { 'content-type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+      signal: AbortSignal.timeout(60000),
+    });
+    const json = await res.json();
+    if (!res.ok) {
+      throw new Error(`WebDriver ${method} ${url}: ${JSON.stringify(json.value)}`);
+    }
+    return json.value;
+  }
+  s(url) {
+    return `/session/${this.session}${url}`;
+  }
+  async open(binary, args = []) {
+    const value = await this.call('POST', '/session', {
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args } } },
+    });
+    this.session = value.sessionId;
+    return value;
+  }
+  url() {
+    return this.call('GET', this.s('/url'));
+  }
+  go(url) {
+    return this.call('POST', this.s('/url'), { url });
+  }
+  exec(body, args = []) {
+    return this.call('POST', this.s('/execute/sync'), { script: body, args });
+  }
+  // Runs an async function body in the page; resolves to { ok, value } or { ok: false, error }.
+  async run(body, args = []) {
+    const script = `const done = arguments[arguments.length - 1];
+      (async (...args) => { ${body} })(...Array.prototype.slice.call(arguments, 0, -1))
+        .then((value) => done({ ok: true, value }), (error) => done({ ok: false, error: typeof error === 'string' ? error : String(error) }));`;
+    return this.call('POST', this.s('/execute/async'), { script, args });
+  }
+  async close() {
+    if (this.session) {
+      try {
+        await this.call('DELETE', this.s(''));
+      } catch (_) {}
+      this.session = null;
+    }
+    this.proc.kill('SIGTERM');
+    await new Promise((r) => (this.proc.exitCode !== null ? r() : this.proc.once('exit', r)));
+  }
+}
+
+// The page must show the console with the bridge before a test starts.
+async function waitForBridge(d) {
+  await waitFor('the console page with its bridge', async () =>
+    d.exec("return document.readyState === 'complete' && typeof window.__LUMORA_HOST__ === 'object';"));
+}
+
+function uniqueColours(file) {
+  const r = spawnSync('identify', ['-format', '%k', file], { encoding: 'utf8' });
+  assert.equal(r.status, 0, r.stderr);
+  return Number(r.stdout.trim());
+}
+
+function screenGrab(name) {
+  const file = path.join(OUT, `${name}.png`);
+  const r = spawnSync('import', ['-window', 'root', file], { encoding: 'utf8' });
+  assert.equal(r.status, 0, `import failed: ${r.stderr}`);
+  return file;
+}
+
+// A web server of another origin (and a development-server stand-in).
+async function startWebServer() {
+  const server = http.createServer((req, res) => {
+    if (req.url.startsWith('/frame')) {
+      res.writeHead(200, { 'content-type': 'text/html' });
+      res.end('<!doctype html><title>foreign frame</title><p>frame</p>');
+      return;
+    }
+    res.writeHead(200, { 'content-type': 'text/html' });
+    res.end(`<!doctype html><html><head><title>foreign page</title><script>
+      window.seenEvents = [];
+      document.addEventListener('lumora-host:event', (e) => window.seenEvents.push(e.detail));
+      document.addEventListener('lumora-host:response', (e) => window.seenEvents.push(e.detail));
+    </script></head><body><h1>another origin</h1></body></html>`);
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  return { server, origin: `http://127.0.0.1:${server.address().port}` };
+}
+
+// What a page of another origin can reach of the bridge.
+const FOREIGN_PROBE = `
+  const before = { host: typeof window.__LUMORA_HOST__, handler: typeof (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.lumoraHost) };
+  document.dispatchEvent(new CustomEvent('lumora-host:request', { detail: JSON.stringify({ id: 1, name: 'echo', args: { x: 1 } }) }));
+  await new Promise((r) => setTimeout(r, 700));
+  return { ...before, seen: (window.seenEvents || []).length };`;
+
+// ---------------------------------------------------------------- tests
+const tests = [];
+const test = (name, fn) => tests.push({ name, fn });
+
+test('probe: bridge, events and origin isolation', async () => {
+  const { env } = scratchEnv('probe', { LUMORA_AUTOMATION: '1' });
+  const web = await startWebServer();
+  const d = await Driver.start(env, 'probe');
+  try {
+    await d.open(PROBE_BIN);
+    await waitForBridge(d);
+    assert.match(await d.url(), /^lumora:\/\/app\//);
+    // The module script ran: it was served with a script content type.
+    assert.equal(await d.exec("return document.getElementById('status').textContent;"), 'host bridge: present');
+    const css = await d.exec("return getComputedStyle(document.querySelector('h1')).backgroundColor;");
+    assert.equal(css, 'rgb(242, 159, 5)', 'the style sheet was applied');
+
+    // Command round trip with nested, non-ASCII arguments.
+    const args = { text: '广告变现 "quoted" \u2028', list: [1, 2.5, null, true], nested: { a: { b: [] } } };
+    assert.deepEqual(await d.run("return window.__LUMORA_HOST__.invoke('echo', args[0]);", [args]),
+      { ok: true, value: args });
+    assert.deepEqual(await d.run("return window.__LUMORA_HOST__.invoke('echo');"), { ok: true, value: {} });
+    // Errors reject with the error text itself.
+    assert.deepEqual(await d.run("return window.__LUMORA_HOST__.invoke('fail', { message: 'session lock busy' });"),
+      { ok: false, error: 'session lock busy' });
+    assert.deepEqual(await d.run("return window.__LUMORA_HOST__.invoke('no_such_command', {});"),
+      { ok: false, error: 'unknown command: no_such_command' });
+    // The shell facility opens web addresses only.
+    assert.deepEqual(await d.run("return window.__LUMORA_HOST__.invoke('shell_open', { url: 'file:///etc/passwd' });"),
+      { ok: false, error: 'shell open accepts only http and https addresses' });
+
+    // Events emitted from another thread reach listeners; unlisten stops them.
+    const events = await d.run(`
+      const got = [];
+      const unlisten = await window.__LUMORA_HOST__.listen('probe-event', (e) => got.push(e));
+      await window.__LUMORA_HOST__.invoke('emit_later', { event: 'probe-event', payload: { n: 1, t: '变现' }, delayMs: 50 });
+      await window.__LUMORA_HOST__.invoke('emit_later', { event: 'other-event', payload: 0, delayMs: 0 });
+      for (let i = 0; i < 50 && got.length < 1; i++) await new Promise((r) => setTimeout(r, 100));
+      unlisten();
+      await window.__LUMORA_HOST__.invoke('emit_later', { event: 'probe-event', payload: { n: 2 }, delayMs: 0 });
+      await new Promise((r) => setTimeout(r, 500));
+      return got;`);
+    assert.deepEqual(events, { ok: true, value: [{ event: 'probe-event', payload: { n: 1, t: '变现' } }] });
+
+    // A console route reloaded in the window answers the console's index.
+    await d.go('lumora://app/settlements?tab=2');
+    await waitForBridge(d);
+    assert.equal(await d.exec('return document.title;'), 'Lumora fixture console');
+    assert.deepEqual(await d.run("return window.__LUMORA_HOST__.invoke('echo', [7]);"), { ok: true, value: [7] });
+
+    // A foreign iframe inside the console gets nothing.
+    await d.exec(`const f = document.createElement('iframe'); f.src = arguments[0] + '/frame'; document.body.appendChild(f);`,
+      [web.origin]);
+    const frame = await waitFor('the iframe', async () => {
+      const el = await d.call('POST', d.s('/element'), { using: 'css selector', value: 'iframe' });
+      return el;
+    });
+    await waitFor('the iframe to load', async () =>
+      d.exec("return document.querySelector('iframe').contentWindow && document.querySelector('iframe').contentWindow.length === 0;"));
+    await sleep(500);
+    await d.call('POST', d.s('/frame'), { id: frame });
+    const inFrame = await d.exec(`return { host: typeof window.__LUMORA_HOST__,
+      handler: typeof (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.lumoraHost),
+      title: document.title };`);
+    assert.deepEqual(inFrame, { host: 'undefined', handler: 'undefined', title: 'foreign frame' });
+    await d.call('POST', d.s('/frame'), { id: null });
+
+    // A page of another origin in the view: no bridge object, no native handler, no
+    // answer to a forged request, and events emitted meanwhile are dropped.
+    await d.run("return window.__LUMORA_HOST__.invoke('emit_later', { event: 'late', payload: 'secret', delayMs: 1500 });");
+    await d.go(`${web.origin}/`);
+    await waitFor('the foreign page', async () => (await d.exec('return document.title;')) === 'foreign page');
+    await sleep(1500);
+    assert.deepEqual((await d.run(FOREIGN_PROBE)).value, { host: 'undefined', handler: 'undefined', seen: 0 });
+
+    await d.go('data:text/html,<title>data page</title><p>data</p>');
+    await waitFor('the data page', async () => (await d.exec('return document.title;')) === 'data page');
+    assert.deepEqual((await d.run(FOREIGN_PROBE)).value, { host: 'undefined', handler: 'undefined', seen: 0 });
+
+    // Back on the console the bridge works again.
+    await d.go('lumora://app/');
+    await waitForBridge(d);
+    assert.ok(uniqueColours(screenGrab('probe-screen')) > 3, 'the probe screen grab is blank');
+
+    // A second launch (session bus present) hands its arguments over and ends.
+    const got = d.run(`
+      return await new Promise(async (resolve) => {
+        await window.__LUMORA_HOST__.listen('probe-second-launch', (e) => resolve(e.payload));
+        document.title = 'listening';
+      });`);
+    await waitFor('the listener', async () => (await d.exec('return document.title;')) === 'listening');
+    const second = spawnSync(PROBE_BIN, ['lumora-monetization://sso/result?ticket=1', '--handoff=x'],
+      { env, encoding: 'utf8', timeout: 20000 });
+    assert.equal(second.status, 0, `second launch: ${second.stderr}`);
+    assert.deepEqual(await got, { ok: true, value: { args: ['lumora-monetization://sso/result?ticket=1', '--handoff=x'] } });
+  } finally {
+    await d.close();
+    web.server.close();
+  }
+});
+
+test('probe: single instance without a session bus falls back to a per-user socket', async () => {
+  const { env, dirs } = scratchEnv('probe-nobus', { DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/bus' });
+  const primary = spawn(PROBE_BIN, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  let out = '';
+  let err = '';
+  primary.stdout.on('data', (c) => (out += c));
+  primary.stderr.on('data', (c) => (err += c));
+  try {
+    await waitFor('the first instance', async () => out.includes('ready'), 30000);
+    const second = spawnSync(PROBE_BIN, ['one', 'two words'], { env, encoding: 'utf8', timeout: 20000 });
+    assert.equal(second.status, 0, `second launch failed: ${second.stderr}`);
+    await waitFor('the hand-over', async () => out.includes('second-launch: ["one","two words"]'), 10000);
+    assert.equal(primary.exitCode, null, 'the first instance keeps running');
+    const sock = fs.readdirSync(dirs.runtime).filter((f) => f.endsWith('.instance.sock'));
+    assert.equal(sock.length, 1, 'the socket lives in the runtime folder');
+  } catch (e) {
+    throw new Error(`${e.message}\nstdout: ${out}\nstderr: ${err}`);
+  } finally {
+    primary.kill('SIGTERM');
+    await new Promise((r) => (primary.exitCode !== null ? r() : primary.once('exit', r)));
+  }
+});
+
+test('probe: the development-server switch makes that origin the console', async () => {
+  const web = await startWebServer();
+  const other = await startWebServer();
+  const { env } = scratchEnv('probe-dev', { LUMORA_AUTOMATION: '1', LUMORA_DEV_SERVER_URL: `${web.origin}/` });
+  const d = await Driver.start(env, 'probe-dev');
+  try {
+    await d.open(PROBE_BIN);
+    await waitForBridge(d);
+    assert.equal(await d.exec('return document.title;'), 'foreign page');
+    assert.deepEqual(await d.run("return window.__LUMORA_HOST__.invoke('echo', { dev: true });"),
+      { ok: true, value: { dev: true } });
+    await d.go(`${other.origin}/`);
+    await waitFor('the other page', async () => (await d.exec('return location.origin;')) === other.origin);
+    assert.deepEqual((await d.run(FOREIGN_PROBE)).value, { host: 'undefined', handler: 'undefined', seen: 0 });
+  } finally {
+    await d.close();
+    web.server.close();
+    other.server.close();
+  }
+});
+
+test('host: a bad configuration ends the process with status 101', async () => {
+  const { env } = scratchEnv('host-101', { LUMORA_DEV_SERVER_URL: 'ftp://127.0.0.1/console' });
+  const r = spawnSync(HOST_BIN, [], { env, encoding: 'utf8', timeout: 20000 });
+  assert.equal(r.status, 101, r.stderr);
+  assert.match(r.stderr, /error while building the application configuration: LUMORA_DEV_SERVER_URL: not an http or https address/);
+});
+
+test('host: the window opens fitted and serves the embedded console with the real commands', async () => {
+  const { env } = scratchEnv('host', { LUMORA_AUTOMATION: '1' });
+  const d = await Driver.start(env, 'host');
+  try {
+    await d.open(HOST_BIN);
+    await waitForBridge(d);
+    assert.match(await d.url(), /^lumora:\/\/app\//);
+    await waitFor('the console to render', async () => d.exec("const r = document.getElementById('root'); return !!r && r.children.length > 0;"), 30000);
+    await sleep(1500);
+
+    // Fitted into the 1366 x 768 screen: 9/10 of it at most, and inside it.
+    const rect = await d.call('GET', d.s('/window/rect'));
+    assert.ok(rect.width <= 1229 && rect.height <= 691, `not fitted: ${JSON.stringify(rect)}`);
+    assert.ok(rect.x >= 0 && rect.y >= 0 && rect.x + rect.width <= 1366 && rect.y + rect.height <= 768,
+      `outside the screen: ${JSON.stringify(rect)}`);
+    assert.equal(await d.call('GET', d.s('/title')), await d.exec('return document.title;'));
+
+    const grab = screenGrab('host-screen');
+    assert.ok(uniqueColours(grab) > 8, 'the screen grab is blank');
+
+    // Real commands through the bridge; unknown names are rejected.
+    assert.deepEqual(await d.run("return window.__LUMORA_HOST__.invoke('take_pending_sso_results', {});"),
+      { ok: true, value: [] });
+    assert.deepEqual(await d.run("return window.__LUMORA_HOST__.invoke('no_such_command', {});"),
+      { ok: false, error: 'unknown command: no_such_command' });
+    const clear = await d.run("return window.__LUMORA_HOST__.invoke('read_session_credential', {});");
+    assert.equal(clear.ok, true, JSON.stringify(clear));
+
+    // A second launch with a single-sign-on link: queued, announced, window forward.
+    const got = d.run(`
+      return await new Promise(async (resolve) => {
+        await window.__LUMORA_HOST__.listen('sso-result', (e) => resolve(e));
+        window.__e2eListening = true;
+      });`);
+    await waitFor('the listener', async () => d.exec('return window.__e2eListening === true;'));
+    const link = 'lumora-monetization://sso/result?ticket=t1&state=s1';
+    const second = spawnSync(HOST_BIN, [link], { env, encoding: 'utf8', timeout: 20000 });
+    assert.equal(second.status, 0, `second launch: ${second.stderr}`);
+    const event = await got;
+    assert.equal(event.ok, true, JSON.stringify(event));
+    assert.equal(event.value.event, 'sso-result');
+    const queued = await d.run("return window.__LUMORA_HOST__.invoke('take_pending_sso_results', {});");
+    assert.equal(queued.ok, true);
+    assert.equal(queued.value.length, 1, JSON.stringify(queued));
+    assert.match(JSON.stringify(queued.value[0]), /ticket=t1/);
+  } finally {
+    await d.close();
+  }
+});
+
+// ---------------------------------------------------------------- runner
+let failed = 0;
+for (const t of tests) {
+  if (ONLY && !ONLY.test(t.name)) continue;
+  const started = Date.now();
+  try {
+    await t.fn();
+    console.log(`ok   ${t.name} (${Date.now() - started} ms)`);
+  } catch (err) {
+    failed++;
+    console.log(`FAIL ${t.name}\n     ${String(err && err.stack || err).split('\n').join('\n     ')}`);
+  }
+}
+console.log(failed ? `${failed} of ${tests.length} failed (logs and screenshots in ${OUT})` : `all passed (screenshots in ${OUT})`);
+process.exit(failed ? 1 : 0);
