@@ -1,4 +1,5 @@
 import { Autocomplete, AutocompleteItem, Button, Input, Spinner } from '@heroui/react';
+import { Eye, EyeOff, Lock } from 'lucide-react';
 import { useCallback, useEffect, useMemo, useRef, useState, type FormEvent, type KeyboardEvent, type ReactNode } from 'react';
 import { hostQueueSettled } from './hostCalls';
 import {
@@ -349,26 +350,43 @@ export function LoginPage(props: LoginPageProps) {
     );
 
   return (
-    <div className="lumora-auth-login relative flex h-screen w-full flex-col items-center overflow-y-auto px-4 py-10">
+    // The dark base shows until (or unless) the given background class paints over it; the texts are white.
+    <div
+      className="lumora-auth-login relative flex h-screen w-full flex-col items-center overflow-y-auto px-4 py-10"
+      style={{ background: '#0f0e17' }}
+    >
+      {/* Inline positioning keeps the background layers full-screen whatever the given classes set. */}
       {bgClassName ? (
-        <div className={`fixed inset-0 -z-10 ${bgClassName}`} aria-hidden />
+        <div className={bgClassName} aria-hidden style={{ position: 'fixed', inset: 0, zIndex: 0 }} />
       ) : (
         <div
-          className="fixed inset-0 -z-10"
           aria-hidden
           style={{
+            position: 'fixed',
+            inset: 0,
+            zIndex: 0,
             background: `radial-gradient(circle at 20% 20%, ${first}55, transparent 45%), radial-gradient(circle at 80% 80%, ${second}55, transparent 45%), linear-gradient(135deg, #0f0e17, #1a1825)`,
           }}
         />
       )}
-      {bgOverlay ?? (
-        <div
-          aria-hidden
-          className="pointer-events-none fixed -z-10"
-          style={{ width: '32rem', height: '32rem', top: '-8rem', right: '-8rem', borderRadius: '50%', background: first, opacity: 0.25, filter: 'blur(120px)' }}
-        />
-      )}
-      <div className="my-auto flex w-full flex-col items-center">
+      <div aria-hidden style={{ position: 'fixed', inset: 0, zIndex: 0, pointerEvents: 'none', overflow: 'hidden' }}>
+        {bgOverlay ?? (
+          <div
+            style={{
+              position: 'absolute',
+              width: '32rem',
+              height: '32rem',
+              top: '-8rem',
+              right: '-8rem',
+              borderRadius: '50%',
+              background: first,
+              opacity: 0.25,
+              filter: 'blur(120px)',
+            }}
+          />
+        )}
+      </div>
+      <div className="relative z-10 my-auto flex w-full flex-col items-center">
         <div
           className="w-full p-8 text-white"
           style={{
@@ -444,11 +462,11 @@ export function LoginPage(props: LoginPageProps) {
                     endContent={
                       <button
                         type="button"
-                        className="text-xs text-white/60 hover:text-white"
+                        className="flex items-center text-white/60 hover:text-white"
                         aria-label={showPassword ? '隐藏密码' : '显示密码'}
                         onClick={() => setShowPassword((v) => !v)}
                       >
-                        {showPassword ? '🙈' : '👁'}
+                        {showPassword ? <EyeOff size={16} aria-hidden /> : <Eye size={16} aria-hidden />}
                       </button>
                     }
                   />
@@ -529,7 +547,7 @@ export function LoginPage(props: LoginPageProps) {
           </a>
         ) : null}
         <p className="mt-4 flex items-center gap-1 text-xs text-white/50">
-          <span aria-hidden>🔒</span>
+          <Lock size={12} aria-hidden />
           {tx('login.dataProtected')}
         </p>
         {showFeatureChips ? (

@@ -36,6 +36,7 @@ export const STALE_REFRESH_RESPONSE = '会话已变更，忽略旧续期响应';
 export const ACCESS_CHECK_UNAVAILABLE = '暂时无法验证应用授权，请重试。';
 export const ACCESS_CHECK_INVALID = '应用授权验证失败，请重试。';
 export const LOGIN_FAILED_DEFAULT = '登录失败，请检查公司名称、用户名和密码';
+export const NETWORK_ERROR = '网络错误,请重试';
 
 /** Whole-page navigation; replaceable so tests can observe it. */
 export const windowNavigation = {
@@ -314,12 +315,18 @@ export async function passwordLogin(credentials: PasswordCredentials, options: S
     if (getGeneration() !== generation) throw new Error('session changed');
     return mockTokens();
   }
-  const response = await fetch(joinUrl(resolveApiBase(options), '/auth/headless-login'), {
-    method: 'POST',
-    headers: JSON_HEADERS,
-    credentials: 'include',
-    body: JSON.stringify({ ...credentials, productId: getProductId() }),
-  });
+  let response: Response;
+  try {
+    response = await fetch(joinUrl(resolveApiBase(options), '/auth/headless-login'), {
+      method: 'POST',
+      headers: JSON_HEADERS,
+      credentials: 'include',
+      body: JSON.stringify({ ...credentials, productId: getProductId() }),
+    });
+  } catch {
+    // The platform's text ("Failed to fetch") tells a user nothing.
+    throw new Error(NETWORK_ERROR);
+  }
   const body = await readJson(response);
   if (getGeneration() !== generation) throw new Error('session changed');
   if (!response.ok) throw new Error(messageOf(body) ?? LOGIN_FAILED_DEFAULT);
