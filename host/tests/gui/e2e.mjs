@@ -264,9 +264,13 @@ test('probe: bridge, events and origin isolation', async () => {
     await waitFor('the data page', async () => (await d.exec('return document.title;')) === 'data page');
     assert.deepEqual((await d.run(FOREIGN_PROBE)).value, { host: 'undefined', handler: 'undefined', seen: 0 });
 
-    // Back on the console the bridge works again.
-    await d.go('lumora://app/');
+    // A foreign page (a sign-in page, say) sending the view back to a console route:
+    // the console loads with its bridge.
+    await d.go(`${web.origin}/`);
+    await waitFor('the foreign page', async () => (await d.exec('return document.title;')) === 'foreign page');
+    await d.exec("location.href = 'lumora://app/sso/result?ticket=abc';");
     await waitForBridge(d);
+    assert.equal(await d.url(), 'lumora://app/sso/result?ticket=abc');
     assert.ok(uniqueColours(screenGrab('probe-screen')) > 3, 'the probe screen grab is blank');
 
     // A second launch (session bus present) hands its arguments over and ends.
@@ -284,6 +288,25 @@ test('probe: bridge, events and origin isolation', async () => {
     await d.close();
     web.server.close();
   }
+});
+
+test('probe: local storage of the console survives a restart', async () => {
+  const { env, dirs } = scratchEnv('probe-storage', { LUMORA_AUTOMATION: '1' });
+  for (const round of [1, 2]) {
+    const d = await Driver.start(env, `probe-storage-${round}`);
+    try {
+      await d.open(PROBE_BIN);
+      await waitForBridge(d);
+      if (round === 1) {
+        await d.exec("localStorage.setItem('lumora_e2e', 'kept');");
+      } else {
+        assert.equal(await d.exec("return localStorage.getItem('lumora_e2e');"), 'kept');
+      }
+    } finally {
+      await d.close();
+    }
+  }
+  assert.ok(fs.existsSync(path.join(dirs.data, 'com.lumora.bridgeprobe', 'webview')), 'data folder under XDG_DATA_HOME');
 });
 
 test('probe: single instance without a session bus falls back to a per-user socket', async () => {
