@@ -79,11 +79,16 @@ export function HostBridgeListener({ apiBase }: HostBridgeListenerProps) {
     })
       .then(keep)
       .catch(ignore);
-    drainHandoffs().catch(ignore);
-    drainSsoResults().catch(ignore);
+    // Taking hands items out for good, so take only once this mount is going to stay: a mount that is
+    // undone in the same turn (a development double mount) takes nothing and loses nothing.
+    const initialTake = setTimeout(() => {
+      drainHandoffs().catch(ignore);
+      drainSsoResults().catch(ignore);
+    }, 0);
 
     return () => {
       mounted = false;
+      clearTimeout(initialTake);
       for (const stop of stops.splice(0)) stop();
     };
   }, [apiBase]);

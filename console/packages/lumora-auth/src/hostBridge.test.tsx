@@ -302,3 +302,28 @@ describe('HostBridgeListener', () => {
     expect(backend.seen.filter((r) => r.path === '/auth/launcher-handoff')).toHaveLength(1);
   });
 });
+
+describe('HostBridgeListener under a development double mount', () => {
+  it('loses no queued item', async () => {
+    const { StrictMode } = await import('react');
+    function Where() {
+      const location = useLocation();
+      return <div data-testid="where">{location.pathname + location.search}</div>;
+    }
+    host.ssoQueue.push('ok=1&ticket=t9');
+    render(
+      <StrictMode>
+        <MemoryRouter initialEntries={['/start']}>
+          <AuthProvider apiBase={backend.apiBase}>
+            <HostBridgeListener apiBase={backend.apiBase} />
+            <Routes>
+              <Route path="*" element={<Where />} />
+            </Routes>
+          </AuthProvider>
+        </MemoryRouter>
+      </StrictMode>,
+    );
+    await waitFor(() => expect(screen.getByTestId('where').textContent).toBe('/sso/result?ok=1&ticket=t9'));
+    expect(host.calls.filter((c) => c.name === 'take_pending_sso_results')).toHaveLength(1);
+  });
+});
