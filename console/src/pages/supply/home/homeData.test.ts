@@ -1,0 +1,79 @@
+import { describe, expect, it } from 'vitest';
+import { MonetizationApiError } from '../../../api/monetizationApi';
+import { defaultDateRange } from '../../../frame/format';
+import { loadHomeData, type HomeApi } from './homeData';
+
+/** A fake client that records every call and answers from a table; calls stay pending until released. */
+function fakeApi(answers: Partial<Record<keyof HomeApi, unknown>> = {}) {
+  const calls: [string, unknown][] = [];
+  let release: () => void = () => {};
+  const gate = new Promise<void>((resolve) => (release = resolve));
+  const op =
+    (name: keyof HomeApi) =>
+    async (arg?: unknown): Promise<unknown> => {
+      calls.push([name, arg]);
+      await gate;
+      const answer = answers[name];
+      if (answer instanceof Error) throw answer;
+      return answer ?? [];
+    };
+  const api: HomeApi = {
+    queryReport: op('queryReport'),
+    listBalances: op('listBalances'),
+    listWithdrawals: op('listWithdrawals'),
+    listAdvertiserBalances: op('listAdvertiserBalances'),
+    listCampaigns: op('listCampaigns'),
+  };
+  return { api, calls, release };
+}
+
+describe('loadHomeData', () => {
+  it('platform asks for the full metrics and the payee lists, all before any answer', async () => {
+    const { api, calls, release } = fakeApi({ listBalances: [{ currency: 'CNY' }] });
+    const loading = loadHomeData(api, 'platform');
+    await Promise.resolve();
+    expect(calls.map(([name]) => name)).toEqual(['queryReport', 'listBalances', 'listWithdrawals']);
+    release();
+    const data = await loading;
+    expect(calls[0][1]).toEqual({
+      groupByList: ['network', 'ad_unit'],
+      metrics: ['gross_revenue', 'fee_received', 'platform_margin', 'cpm', 'quantity_request', 'quantity_fill', 'quantity_show', 'quantity_click'],
+      dateRange: defaultDateRange(),
+      revenueBasis: 'estimated',
+      limit: 20,
+    });
+    expect(calls.slice(1)).toEqual([
+      ['listBalances', { limit: 10 }],
+      ['listWithdrawals', { limit: 20 }],
+    ]);
+    expect(data).toMatchObject({ view: 'platform', balances: [{ currency: 'CNY' }], advertiserBalances: [], campaigns: [] });
+  });
+
+  it.each(['agent', 'merchant'])('%s leaves gross revenue and margin out of the query', async (view) => {
+    const { api, calls, release } = fakeApi();
+    release();
+    await loadHomeData(api, view);
+    expect((calls[0][1] as { metrics: string[] }).metrics).toEqual([
+      'fee_received', 'cpm', 'quantity_request', 'quantity_fill', 'quantity_show', 'quantity_click',
+    ]);
+    expect(calls.map(([name]) => name)).toEqual(['queryReport', 'listBalances', 'listWithdrawals']);
+  });
+
+  it('advertiser asks for the wallet and campaigns instead of the payee lists', async () => {
+    const { api, calls, release } = fakeApi({ listCampaigns: [{ id: 'c-1' }] });
+    release();
+    const data = await loadHomeData(api, 'advertiser');
+    expect(calls.slice(1)).toEqual([
+      ['listAdvertiserBalances', { limit: 10 }],
+      ['listCampaigns', { limit: 20 }],
+    ]);
+    expect(data).toMatchObject({ balances: [], withdrawals: [], campaigns: [{ id: 'c-1' }] });
+  });
+
+  it('a failing request fails the whole load with its own error', async () => {
+    const failure = new MonetizationApiError('withdrawals are unavailable', 503, null);
+    const { api, release } = fakeApi({ listWithdrawals: failure });
+    release();
+    await expect(loadHomeData(api, 'merchant')).rejects.toBe(failure);
+  });
+});
