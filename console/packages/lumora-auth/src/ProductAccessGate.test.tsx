@@ -134,3 +134,32 @@ describe('useAuth', () => {
     expect(result.current.error).toBe('密码错误');
   });
 });
+
+describe('UserKeyedRemount', () => {
+  it('mounts its children afresh for another user, not for refreshed tokens of the same user', async () => {
+    const { UserKeyedRemount } = await import('./UserKeyedRemount');
+    const { useEffect } = await import('react');
+    let mounts = 0;
+    function Child() {
+      useEffect(() => {
+        mounts += 1;
+      }, []);
+      return <div>child</div>;
+    }
+    render(
+      <UserKeyedRemount>
+        <Child />
+      </UserKeyedRemount>,
+    );
+    await signIn();
+    await waitFor(() => expect(mounts).toBe(2));
+    await act(() =>
+      storeTokens({ accessToken: makeJwt({ sub: 'u1' }), refreshToken: 'r2', idToken: '', expiresAt: Date.now() + 7200_000, orgId: 'org-1' }),
+    );
+    expect(mounts).toBe(2);
+    await act(() =>
+      storeTokens({ accessToken: makeJwt({ sub: 'u1' }), refreshToken: 'r3', idToken: '', expiresAt: Date.now() + 7200_000, orgId: 'org-2' }),
+    );
+    expect(mounts).toBe(3);
+  });
+});
