@@ -1,1 +1,107 @@
+// Report aggregation, derived metrics, previous-period companions and projection on a small fixture.
 #include "test_support.hpp"
+
+using namespace lumora;
+using namespace lumora::test;
+
+namespace {
+// Two days of the current period and two of the previous one, for two merchants in different subtrees.
+void load_fixture(TestServer& s) {
+  auto& db = *s.app().db;
+  db.run("DELETE FROM report_rows");
+  struct R { const char* date; const char* net; const char* unit; const char* ent; int req, fill, show, click; double g, n, sg, sn; };
+  const R rows[] = {
+      {"2026-01-01", "admob", "unit_1", "ent_merchant_bluebird", 1000, 900, 800, 8, 4.0, 2.8, 3.9, 2.7},
+      {"2026-01-02", "admob", "unit_1", "ent_merchant_bluebird", 1000, 900, 800, 8, 4.0, 2.8, 3.9, 2.7},
+      {"2026-01-03", "admob", "unit_1", "ent_merchant_bluebird", 2000, 1500, 1000, 20, 10.0, 7.0, 9.0, 6.3},
+      {"2026-01-04", "admob", "unit_1", "ent_merchant_bluebird", 2000, 1500, 1000, 20, 10.0, 7.0, 9.0, 6.3},
+      {"2026-01-03", "pangle", "unit_6", "ent_merchant_dune", 500, 250, 200, 2, 2.0, 1.4, 2.0, 1.4},
+      {"2026-01-04", "pangle", "unit_6", "ent_merchant_dune", 500, 250, 200, 2, 2.0, 1.4, 2.0, 1.4},
+  };
+  for (auto& r : rows)
+    db.run("INSERT INTO report_rows VALUES (?,?,?,'US',?,'site',?,?,?,?,?,?,?,?,?)",
+           {P(r.date), P(r.net), P(r.unit), P(r.ent), P(r.req), P(r.fill), P(r.show), P(r.click), P(r.g), P(r.n), P(r.g - r.n), P(r.sg), P(r.sn)});
+}
+
+json query(TestServer& s, const std::string& tok, json extra) {
+  json body = {{"groupByList", {"network"}},
+               {"metrics", {"fee_received", "gross_revenue", "quantity_request", "cpm", "rate_fill", "margin_rate"}},
+               {"dateRange", {{"from", "2026-01-03"}, {"to", "2026-01-04"}}},
+               {"dateCompare", "prev_period"},
+               {"revenueBasis", "estimated"},
+               {"limit", 50}};
+  body.update(extra);
+  auto r = s.call("POST", "/api/v1/monetization/reports/query", body, tok);
+  EXPECT_EQ(r.status, 200) << r.body;
+  return r.data;
+}
+
+json row_of(const json& rows, const std::string& key, const std::string& value) {
+  for (auto& r : rows)
+    if (r[key] == value) return r;
+  return nullptr;
+}
+}  // namespace
+
+TEST(Report, AggregatesDerivesAndCompares) {
+  TestServer s;
+  load_fixture(s);
+  json rep = query(s, s.as("platform"), json::object());
+  ASSERT_EQ(rep["rows"].size(), 2u);
+  // Sorted by the first metric, largest first.
+  EXPECT_EQ(rep["rows"][0]["network"], "admob");
+  json admob = rep["rows"][0];
+  EXPECT_DOUBLE_EQ(admob["fee_received"].get<double>(), 14.0);
+  EXPECT_DOUBLE_EQ(admob["gross_revenue"].get<double>(), 20.0);
+  EXPECT_EQ(admob["quantity_request"], 4000);
+  EXPECT_DOUBLE_EQ(admob["cpm"].get<double>(), 7.0);  // 14 / 2000 impressions * 1000
+  EXPECT_DOUBLE_EQ(admob["rate_fill"].get<double>(), 0.75);
+  EXPECT_DOUBLE_EQ(admob["margin_rate"].get<double>(), 0.3);
+  // Previous period: 2026-01-01 .. 2026-01-02.
+  EXPECT_DOUBLE_EQ(admob["fee_received_prev"].get<double>(), 5.6);
+  EXPECT_DOUBLE_EQ(admob["fee_received_delta_rate"].get<double>(), 1.5);
+  EXPECT_EQ(admob["quantity_request_prev"], 2000);
+  EXPECT_DOUBLE_EQ(admob["quantity_request_delta_rate"].get<double>(), 1.0);
+  json pangle = rep["rows"][1];
+  EXPECT_DOUBLE_EQ(pangle["fee_received_prev"].get<double>(), 0.0);
+  EXPECT_TRUE(pangle["fee_received_delta_rate"].is_null());  // no base to compare with
+  EXPECT_EQ(rep["query"]["dateCompare"], "prev_period");
+  EXPECT_EQ(rep["query"]["compareRange"]["from"], "2026-01-01");
+  auto cols = rep["projection"]["columns"];
+  EXPECT_EQ(cols[0], "network");
+  EXPECT_EQ(cols[1], "fee_received");
+  EXPECT_EQ(cols[2], "fee_received_prev");
+  EXPECT_EQ(cols[3], "fee_received_delta_rate");
+}
+
+TEST(Report, SettledBasisLimitDateOrderAndProjection) {
+  TestServer s;
+  load_fixture(s);
+  std::string platform = s.as("platform");
+  json settled = query(s, platform, {{"revenueBasis", "settled"}, {"metrics", {"fee_received", "fee_received_real", "rate_real"}}});
+  json admob = row_of(settled["rows"], "network", "admob");
+  EXPECT_DOUBLE_EQ(admob["fee_received"].get<double>(), 12.6);
+  EXPECT_DOUBLE_EQ(admob["rate_real"].get<double>(), 0.9);
+
+  json limited = query(s, platform, {{"limit", 1}});
+  ASSERT_EQ(limited["rows"].size(), 1u);
+  EXPECT_EQ(limited["rows"][0]["network"], "admob");
+
+  json daily = query(s, platform, {{"groupByList", {"date", "network"}}, {"dateRange", {{"from", "2026-01-01"}, {"to", "2026-01-04"}}}});
+  ASSERT_EQ(daily["rows"].size(), 6u);
+  EXPECT_EQ(daily["rows"][0]["date"], "2026-01-01");
+  EXPECT_EQ(daily["rows"][5]["date"], "2026-01-04");
+
+  json total = query(s, platform, {{"groupByList", json::array()}, {"dateCompare", nullptr}});
+  ASSERT_EQ(total["rows"].size(), 1u);
+  EXPECT_DOUBLE_EQ(total["rows"][0]["fee_received"].get<double>(), 16.8);
+
+  // The agent's subtree holds Bluebird only; gross and margin never reach it.
+  json agent = query(s, s.as("agent"), json::object());
+  ASSERT_EQ(agent["rows"].size(), 1u);
+  EXPECT_EQ(agent["rows"][0]["network"], "admob");
+  EXPECT_FALSE(agent["rows"][0].contains("gross_revenue"));
+  EXPECT_FALSE(agent["rows"][0].contains("margin_rate"));
+  EXPECT_EQ(agent["query"]["metrics"], json({"fee_received", "quantity_request", "cpm", "rate_fill"}));
+  EXPECT_EQ(agent["projection"]["view"], "agent");
+}

@@ -1,1 +1,216 @@
+// Workflows with state: withdrawals, the event stream, campaigns and spend, alert scans, keys, webhooks, audit export.
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "crypto.hpp"
 #include "test_support.hpp"
+
+using namespace lumora;
+using namespace lumora::test;
+
+namespace {
+json balance(TestServer& s, const std::string& tok) { return s.call("GET", "/api/v1/monetization/withdrawals/balances", nullptr, tok).data[0]; }
+}  // namespace
+
+TEST(Workflow, WithdrawalStateMachine) {
+  TestServer s;
+  std::string m = s.as("merchant"), p = s.as("platform");
+  json before = balance(s, m);
+  EXPECT_EQ(before["availableAmount"], "1850.250000");
+  EXPECT_EQ(before["pendingAmount"], "300.000000");
+
+  auto req = s.call("POST", "/api/v1/monetization/withdrawals", {{"amount", "100.5"}, {"currency", "USD"}, {"payeeRole", "merchant"}}, m);
+  ASSERT_EQ(req.status, 201) << req.body;
+  std::string id = req.data["id"];
+  EXPECT_EQ(req.data["status"], "requested");
+  EXPECT_EQ(req.data["amount"], "100.500000");
+  EXPECT_EQ(balance(s, m)["availableAmount"], "1749.750000");
+  EXPECT_EQ(balance(s, m)["pendingAmount"], "400.500000");
+
+  EXPECT_EQ(s.call("POST", "/api/v1/monetization/withdrawals", {{"amount", "5000"}, {"currency", "USD"}, {"payeeRole", "merchant"}}, m).status, 409);
+
+  std::string base = "/api/v1/monetization/withdrawals/" + id;
+  EXPECT_EQ(s.call("POST", base + "/approval", {{"submitterEmployeeId", "emp-1"}, {"approverEmployeeId", "emp-2"}}, p).status, 201);
+  EXPECT_EQ(s.call("POST", base + "/approval", {{"submitterEmployeeId", "emp-1"}, {"approverEmployeeId", "emp-2"}}, p).status, 409);
+  // Paying before approval is an illegal transition.
+  auto early = s.call("POST", base + "/pay", {{"connectedAccountId", "acct_1"}}, p);
+  EXPECT_EQ(early.status, 409);
+  EXPECT_TRUE(early.data["message"].is_string());
+  auto ok = s.call("POST", base + "/decision", {{"status", "approved"}}, p);
+  ASSERT_EQ(ok.status, 200) << ok.body;
+  EXPECT_EQ(ok.data["status"], "approved");
+  EXPECT_TRUE(ok.data["approvedAt"].is_string());
+  auto illegal = s.call("POST", base + "/decision", {{"status", "rejected"}}, p);
+  EXPECT_EQ(illegal.status, 409);
+  EXPECT_EQ(illegal.data["message"], "a approved withdrawal cannot become rejected");
+  EXPECT_EQ(s.call("POST", base + "/pay", {{"connectedAccountId", ""}}, p).status, 400);
+  auto paid = s.call("POST", base + "/pay", {{"connectedAccountId", "acct_bluebird_bank"}}, p);
+  ASSERT_EQ(paid.status, 200) << paid.body;
+  EXPECT_EQ(paid.data["status"], "paid");
+  EXPECT_TRUE(paid.data["payRef"].is_string());
+  EXPECT_EQ(s.call("POST", base + "/pay", {{"connectedAccountId", "acct_bluebird_bank"}}, p).status, 409);
+  EXPECT_EQ(s.call("POST", base + "/decision", {{"status", "cancelled"}}, p).status, 409);
+  json after = balance(s, m);
+  EXPECT_EQ(after["availableAmount"], "1749.750000");
+  EXPECT_EQ(after["pendingAmount"], "300.000000");
+  EXPECT_EQ(after["withdrawnTotal"], "600.500000");
+
+  // Cancelling a request gives the amount back.
+  auto c = s.call("POST", "/api/v1/monetization/withdrawals", {{"amount", "49.75"}, {"currency", "USD"}, {"payeeRole", "merchant"}}, m);
+  ASSERT_EQ(s.call("POST", "/api/v1/monetization/withdrawals/" + c.data["id"].get<std::string>() + "/decision", {{"status", "cancelled"}}, p).status, 200);
+  EXPECT_EQ(balance(s, m)["availableAmount"], "1749.750000");
+
+  // The payee was told, and the audit log holds the steps.
+  auto notes = s.call("GET", "/api/v1/notifications?limit=50", nullptr, m).data;
+  bool told = false;
+  for (auto& n : notes["data"]) told = told || n["title"] == "提现已付款";
+  EXPECT_TRUE(told);
+  auto audit = s.call("GET", "/api/v1/audit-logs/unified?limit=100&resourceType=mon_withdrawals", nullptr, p).data;
+  int steps = 0;
+  for (auto& a : audit["data"])
+    if (a["resourceId"] == id) ++steps;
+  EXPECT_EQ(steps, 4);  // request, approval, approve, pay
+}
+
+TEST(Workflow, StreamPushesNotificationAndUnread) {
+  TestServer s;
+  std::string m = s.as("merchant"), p = s.as("platform");
+  std::atomic<bool> got_notification{false}, got_unread{false};
+  std::string received;
+  std::thread reader([&] {
+    httplib::Client cli("127.0.0.1", s.port());
+    cli.set_read_timeout(10, 0);
+    cli.Get(("/api/v1/notifications/stream?access_token=" + m).c_str(), [&](const char* data, size_t len) {
+      received.append(data, len);
+      if (received.find("\"kind\":\"notification\"") != std::string::npos && received.find("提现已通过") != std::string::npos)
+        got_notification = true;
+      if (received.find("\"kind\":\"unread\"") != std::string::npos) got_unread = true;
+      return !got_notification.load();
+    });
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_EQ(s.call("POST", "/api/v1/monetization/withdrawals/wd_1001/decision", {{"status", "approved"}}, p).status, 200);
+  reader.join();
+  EXPECT_TRUE(got_notification);
+  EXPECT_TRUE(got_unread);
+  EXPECT_EQ(s.call("GET", "/api/v1/notifications/stream?access_token=garbage").status, 401);
+}
+
+TEST(Workflow, CampaignsCreativesSpendAndFill) {
+  TestServer s;
+  std::string a = s.as("advertiser"), p = s.as("platform");
+  auto cmp = s.call("POST", "/api/v1/monetization/dsp/campaigns", {{"name", "Winter"}, {"bid", "9.5"}, {"status", "draft"}, {"dailyBudget", "10"}}, a);
+  ASSERT_EQ(cmp.status, 201) << cmp.body;
+  std::string cid = cmp.data["id"];
+  auto grp = s.call("POST", "/api/v1/monetization/dsp/ad-groups", {{"campaignId", cid}, {"name", "All"}, {"status", "active"}}, a);
+  ASSERT_EQ(grp.status, 201);
+  std::string gid = grp.data["id"];
+  // A creative still in review cannot be bound; an approved one can.
+  EXPECT_EQ(s.call("POST", "/api/v1/monetization/dsp/ads", {{"adGroupId", gid}, {"creativeId", "cr_2"}, {"landingUrl", "https://b.example"}, {"status", "active"}}, a).status, 409);
+  auto ad = s.call("POST", "/api/v1/monetization/dsp/ads", {{"adGroupId", gid}, {"creativeId", "cr_1"}, {"landingUrl", "https://b.example"}, {"status", "active"}}, a);
+  ASSERT_EQ(ad.status, 201) << ad.body;
+
+  auto cr = s.call("POST", "/api/v1/monetization/dsp/creatives", {{"type", "image"}, {"materialRef", "https://cdn.b.example/x.png"}}, a);
+  ASSERT_EQ(cr.status, 201);
+  EXPECT_EQ(cr.data["audit_status"], "draft");
+  std::string crid = cr.data["id"];
+  EXPECT_EQ(s.call("POST", "/api/v1/monetization/dsp/creatives/" + crid + "/review", nullptr, a).data["audit_status"], "pending");
+  EXPECT_EQ(s.call("POST", "/api/v1/monetization/dsp/creatives/" + crid + "/review", nullptr, a).status, 409);
+
+  std::string today = today_utc();
+  json spend = {{"campaignId", cid}, {"adGroupId", gid}, {"adId", ad.data["id"]}, {"spend", "6"}, {"date", today}};
+  auto d1 = s.call("POST", "/api/v1/monetization/dsp/spend/deduct", spend, a);
+  ASSERT_EQ(d1.status, 201) << d1.body;
+  EXPECT_EQ(d1.data["campaign"]["today_spend"], "6.000000");
+  EXPECT_EQ(s.call("POST", "/api/v1/monetization/dsp/spend/deduct", spend, a).status, 409);  // daily budget 10
+  auto bal = s.call("GET", "/api/v1/monetization/dsp/balances", nullptr, a).data[0];
+  EXPECT_EQ(bal["available_amount"], "4994.000000");
+
+  auto rc = s.call("POST", "/api/v1/monetization/dsp/recharges", {{"amount", "100.000000"}, {"currency", "USD"}}, a);
+  EXPECT_EQ(rc.status, 201);
+  EXPECT_EQ(rc.data["status"], "succeeded");
+  EXPECT_EQ(s.call("GET", "/api/v1/monetization/dsp/balances", nullptr, a).data[0]["available_amount"], "5094.000000");
+
+  // The draft campaign does not deliver; the seeded active one with the best bid fills.
+  auto fill = s.call("POST", "/api/v1/monetization/dsp/direct-fill", {{"adUnitId", "unit_1"}, {"country", "US"}, {"ts", "2026-12-13T10:00:00.000Z"}}, p);
+  ASSERT_EQ(fill.status, 200) << fill.body;
+  EXPECT_EQ(fill.data["status"], "filled");
+  EXPECT_EQ(fill.data["id"], "ad_2");  // ad group bid 3.3 beats 2.5
+}
+
+TEST(Workflow, AlertScanCountsAndNotifies) {
+  TestServer s;
+  std::string p = s.as("platform");
+  // Always true, through a channel without a route: fired and failed.
+  ASSERT_EQ(s.call("POST", "/api/v1/monetization/alerts/rules",
+                   {{"metric", "quantity_request"}, {"op", "gt"}, {"threshold", "0"}, {"windowSpec", "1d"}, {"channels", {"sms"}}, {"enabled", true}}, p)
+                .status,
+            201);
+  auto scan = s.call("POST", "/api/v1/monetization/alerts/scan", nullptr, p);
+  ASSERT_EQ(scan.status, 200) << scan.body;
+  int rules = static_cast<int>(s.call("GET", "/api/v1/monetization/alerts/rules", nullptr, p).data.size());
+  EXPECT_EQ(scan.data["scanned"].get<int>() + scan.data["skipped"].get<int>(), rules);
+  EXPECT_GE(scan.data["skipped"].get<int>(), 1);  // the disabled rule
+  EXPECT_GE(scan.data["fired"].get<int>(), 2);    // the agent's request rule and the new one
+  EXPECT_GE(scan.data["failed"].get<int>(), 1);
+  auto agent_notes = s.call("GET", "/api/v1/notifications?limit=50", nullptr, s.as("agent")).data;
+  bool alerted = false;
+  for (auto& n : agent_notes["data"]) alerted = alerted || (n["type"] == "monetization.alert" && n["severity"] == "warning");
+  EXPECT_TRUE(alerted);
+}
+
+TEST(Workflow, KeysWebhooksAndSecretsStayHidden) {
+  TestServer s;
+  std::string p = s.as("platform");
+  auto key = s.call("POST", "/api/v1/monetization/open/api-keys", {{"name", "CI"}, {"scopes", {"monetization:revenue:read"}}, {"expiresAt", "2030-01-01T00:00:00.000Z"}}, p);
+  ASSERT_EQ(key.status, 201) << key.body;
+  std::string secret = key.data["secret"];
+  EXPECT_EQ(key.data["keyPrefix"], secret.substr(0, 12));
+  auto list = s.call("GET", "/api/v1/monetization/open/api-keys", nullptr, p);
+  EXPECT_EQ(list.body.find(secret), std::string::npos);
+  EXPECT_EQ(s.app().db->scalar_int("SELECT COUNT(*) FROM open_api_keys WHERE secret_hash = ?", {P(crypto::sha256_hex(secret))}), 1);
+  std::string kid = key.data["id"];
+  EXPECT_EQ(s.call("DELETE", "/api/v1/monetization/open/api-keys/" + kid, nullptr, p).status, 204);
+  EXPECT_EQ(s.call("DELETE", "/api/v1/monetization/open/api-keys/" + kid, nullptr, p).status, 409);
+
+  auto hook = s.call("POST", "/api/v1/monetization/open/webhooks", {{"url", "https://h.example/in"}, {"events", {"monetization.withdrawal.paid"}}, {"isActive", true}, {"secret", "whsec-very-secret"}}, p);
+  ASSERT_EQ(hook.status, 201);
+  EXPECT_EQ(hook.data["hasSecret"], true);
+  EXPECT_EQ(s.call("GET", "/api/v1/monetization/open/webhooks", nullptr, p).body.find("whsec-very-secret"), std::string::npos);
+  std::string hid = hook.data["id"];
+  EXPECT_EQ(s.call("PATCH", "/api/v1/monetization/open/webhooks/" + hid, {{"isActive", false}}, p).data["isActive"], false);
+  EXPECT_EQ(s.call("PATCH", "/api/v1/monetization/open/webhooks/" + hid, {{"isActive", true}}, p).status, 200);
+  // Paying a withdrawal records a delivery attempt for the subscription.
+  ASSERT_EQ(s.call("POST", "/api/v1/monetization/withdrawals/wd_1003/pay", {{"connectedAccountId", "acct_x"}}, p).status, 200);
+  auto dl = s.call("GET", "/api/v1/monetization/open/webhooks/" + hid + "/deliveries?limit=25", nullptr, p).data;
+  ASSERT_EQ(dl.size(), 1u);
+  EXPECT_EQ(dl[0]["event"], "monetization.withdrawal.paid");
+  EXPECT_EQ(s.call("DELETE", "/api/v1/monetization/open/webhooks/" + hid, nullptr, p).status, 204);
+
+  auto cred = s.call("POST", "/api/v1/monetization/integration-settings/credentials",
+                     {{"ownerType", "platform"}, {"network", "aggregator_x"}, {"apiKey", "AK-123456"}, {"apiSecret", "SK-abcdef"}, {"enabled", true},
+                      {"metadata", {{"reportEndpoint", "https://agg.example/report"}, {"authHeaderName", "X-API-Key"}, {"secretHeaderName", "X-API-Secret"}}}},
+                     p);
+  ASSERT_EQ(cred.status, 201) << cred.body;
+  auto settings = s.call("GET", "/api/v1/monetization/integration-settings", nullptr, p);
+  EXPECT_EQ(settings.body.find("AK-123456"), std::string::npos);
+  EXPECT_EQ(settings.body.find("SK-abcdef"), std::string::npos);
+  EXPECT_EQ(s.app().db->scalar_int("SELECT COUNT(*) FROM vault_credentials WHERE sealed_secret LIKE '%AK-123456%'"), 0);
+}
+
+TEST(Workflow, AuditExportQuotesCsv) {
+  TestServer s;
+  std::string p = s.as("platform");
+  s.app().db->run("INSERT INTO audit_logs (source, action, resource_type, resource_id, detail, occurred_at) VALUES "
+                  "('enterprise','test.quote','quote_test',?, '{}', '2026-12-01T00:00:00Z')",
+                  {P("a,\"b\"\nc")});
+  auto csv = s.call("GET", "/api/v1/audit-logs/unified/export?resourceType=quote_test&limit=10000", nullptr, p);
+  ASSERT_EQ(csv.status, 200);
+  EXPECT_NE(csv.header("Content-Type").find("text/csv"), std::string::npos);
+  EXPECT_EQ(csv.body.substr(0, csv.body.find('\n')), "id,occurredAt,source,action,resourceType,resourceId,actorUserId,actorEmail,enterpriseId,detail");
+  EXPECT_NE(csv.body.find(",quote_test,\"a,\"\"b\"\"\nc\",,,,{}\n"), std::string::npos) << csv.body;
+  auto page = s.call("GET", "/api/v1/audit-logs/unified?limit=1&offset=0", nullptr, p).data;
+  EXPECT_EQ(page["data"].size(), 1u);
+  EXPECT_GT(page["total"].get<int>(), 1);
+}
