@@ -242,10 +242,8 @@ test('probe: bridge, events and origin isolation', async () => {
       const el = await d.call('POST', d.s('/element'), { using: 'css selector', value: 'iframe' });
       return el;
     });
-    await waitFor('the iframe to load', async () =>
-      d.exec("return document.querySelector('iframe').contentWindow && document.querySelector('iframe').contentWindow.length === 0;"));
-    await sleep(500);
     await d.call('POST', d.s('/frame'), { id: frame });
+    await waitFor('the iframe to load', async () => (await d.exec('return document.title;')) === 'foreign frame');
     const inFrame = await d.exec(`return { host: typeof window.__LUMORA_HOST__,
       handler: typeof (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.lumoraHost),
       title: document.title };`);
