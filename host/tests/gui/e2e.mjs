@@ -159,6 +159,18 @@ function screenGrab(name) {
   return file;
 }
 
+// The top-level X11 window with this title and its frame extents [left, right, top, bottom].
+function mainWindowX11(title) {
+  const list = spawnSync('xprop', ['-root', '_NET_CLIENT_LIST'], { encoding: 'utf8' }).stdout;
+  for (const id of list.match(/0x[0-9a-f]+/g) || []) {
+    const props = spawnSync('xprop', ['-id', id, '_NET_WM_NAME', '_NET_FRAME_EXTENTS'], { encoding: 'utf8' }).stdout;
+    const name = /_NET_WM_NAME\(UTF8_STRING\) = "(.*)"/.exec(props);
+    const frame = /_NET_FRAME_EXTENTS\(CARDINAL\) = (\d+), (\d+), (\d+), (\d+)/.exec(props);
+    if (name && name[1] === title && frame) return { id, frame: frame.slice(1).map(Number) };
+  }
+  throw new Error(`no window titled ${title}: ${list}`);
+}
+
 // A web server of another origin (and a development-server stand-in).
 async function startWebServer() {
   const server = http.createServer((req, res) => {
@@ -368,13 +380,16 @@ test('host: the window opens fitted and serves the embedded console with the rea
     await waitFor('the console to render', async () => d.exec("const r = document.getElementById('root'); return !!r && r.children.length > 0;"), 30000);
     await sleep(1500);
 
-    // Fitted into the 1366 x 768 screen: 9/10 of it at most, and inside it.
+    // The window manager's view: exact title, and fitted to the 1366 x 768 work area
+    // with its real frame: 9/10 of the area less the frame, centred.
+    const win = mainWindowX11('Lumora Monetization — 广告变现运营平台');
     const rect = await d.call('GET', d.s('/window/rect'));
-    assert.ok(rect.width <= 1229 && rect.height <= 691, `not fitted: ${JSON.stringify(rect)}`);
-    assert.ok(rect.x >= 0 && rect.y >= 0 && rect.x + rect.width <= 1366 && rect.y + rect.height <= 768,
-      `outside the screen: ${JSON.stringify(rect)}`);
-    assert.equal(await d.call('GET', d.s('/title')), await d.exec('return document.title;'));
-
+    const [fw, fh] = [win.frame[0] + win.frame[1], win.frame[2] + win.frame[3]];
+    const want = { width: 1229 - fw, height: 691 - fh };
+    want.x = Math.floor((1366 - fw - want.width) / 2);
+    want.y = Math.floor((768 - fh - want.height) / 2);
+    assert.deepEqual({ x: rect.x, y: rect.y, width: rect.width, height: rect.height }, want,
+      `frame ${JSON.stringify(win.frame)}`);
     const grab = screenGrab('host-screen');
     assert.ok(uniqueColours(grab) > 8, 'the screen grab is blank');
 

@@ -1,6 +1,11 @@
 #include "framework/gtk/gtk_window.hpp"
 
+#include <X11/Xatom.h>
+#include <gdk/gdkx.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 
 namespace lumora::fw::gtk {
 
@@ -19,6 +24,57 @@ MonitorInfo describe(GdkMonitor* monitor) {
 int to_app_pixels(std::int64_t physical, int scale, bool round_up) {
     std::int64_t v = round_up ? (physical + scale - 1) / scale : physical / scale;
     return static_cast<int>(std::clamp<std::int64_t>(v, -(1 << 30), 1 << 30));
+}
+
+// The window manager's frame around an X11 window, in physical pixels, from
+// _NET_FRAME_EXTENTS. A window that has not been mapped yet has no frame: the
+// window manager is asked for the extents it will use (_NET_REQUEST_FRAME_EXTENTS)
+// and given a moment to answer, so that a hidden window can be fitted frame and all.
+std::optional<PhysicalSize> x11_frame(GdkWindow* gdk) {
+    if (!GDK_IS_X11_WINDOW(gdk)) return std::nullopt;
+    GdkDisplay* display = gdk_window_get_display(gdk);
+    Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
+    const ::Window xid = GDK_WINDOW_XID(gdk);
+    const Atom extents = gdk_x11_get_xatom_by_name_for_display(display, "_NET_FRAME_EXTENTS");
+
+    auto read = [&]() -> std::optional<PhysicalSize> {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        gdk_x11_display_error_trap_push(display);
+        const int status = XGetWindowProperty(xdisplay, xid, extents, 0, 4, False, XA_CARDINAL, &type, &format,
+                                              &count, &after, &data);
+        gdk_x11_display_error_trap_pop_ignored(display);
+        std::optional<PhysicalSize> frame;
+        if (status == Success && type == XA_CARDINAL && format == 32 && count == 4 && data) {
+            const auto* v = reinterpret_cast<const long*>(data);  // left, right, top, bottom
+            frame = PhysicalSize{std::max<long>(v[0], 0) + std::max<long>(v[1], 0),
+                                 std::max<long>(v[2], 0) + std::max<long>(v[3], 0)};
+        }
+        if (data) XFree(data);
+        return frame;
+    };
+
+    if (auto frame = read()) return frame;
+    GdkScreen* screen = gdk_window_get_screen(gdk);
+    if (!gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_REQUEST_FRAME_EXTENTS"))) {
+        return std::nullopt;
+    }
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = xid;
+    request.xclient.message_type = gdk_x11_get_xatom_by_name_for_display(display, "_NET_REQUEST_FRAME_EXTENTS");
+    request.xclient.format = 32;
+    XSendEvent(xdisplay, GDK_WINDOW_XID(gdk_screen_get_root_window(screen)), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < deadline) {
+        XSync(xdisplay, False);
+        if (auto frame = read()) return frame;
+        ::usleep(5000);
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -71,9 +127,13 @@ Result<PhysicalSize> GtkHostWindow::outer_size() {
     auto inner = inner_size();
     if (!inner) return inner;
     GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
-    // Before the window manager has framed the window its frame is unknown: the
-    // outer size is then the inner size.
-    if (!gdk || !gtk_widget_get_mapped(GTK_WIDGET(window_))) return inner;
+    if (!gdk) return inner;
+    if (auto frame = x11_frame(gdk)) {
+        return PhysicalSize{inner.value().width + frame->width, inner.value().height + frame->height};
+    }
+    // Without the window manager's word the frame of a hidden window is unknown:
+    // the outer size is then the inner size.
+    if (!gtk_widget_get_mapped(GTK_WIDGET(window_))) return inner;
     GdkRectangle frame{};
     gdk_window_get_frame_extents(gdk, &frame);
     const int s = scale();
