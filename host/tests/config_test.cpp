@@ -1,5 +1,8 @@
 #include "config.hpp"
 
+#include <pthread.h>
+#include <unistd.h>
+
 #include <string>
 
 #include <gtest/gtest.h>
@@ -96,19 +99,21 @@ TEST(ShellOpen, OnlyWebAddressesAreOpened) {
     }
 }
 
-TEST(BuildConfigOrExit, ReturnsTheConfigurationBuiltOnALargeStack) {
-    std::size_t deep = 0;
+TEST(BuildConfigOrExit, BuildsOnASeparateThreadWithAnEightMebibyteStack) {
+    std::size_t stack = 0;
+    bool main_thread = true;
     auto cfg = build_config_or_exit([&]() -> Result<AppConfig> {
-        // Uses more stack than a default 8 MiB main thread would leave to spare in
-        // a small helper thread, but well inside the configuration thread's.
-        volatile char block[6 * 1024 * 1024];
-        block[0] = 1;
-        block[sizeof block - 1] = 2;
-        deep = sizeof block;
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+            pthread_attr_getstacksize(&attr, &stack);
+            pthread_attr_destroy(&attr);
+        }
+        main_thread = ::gettid() == ::getpid();
         return build_app_config(static_config_text(), std::nullopt);
     });
     EXPECT_EQ(cfg.product_name, "Lumora Monetization");
-    EXPECT_EQ(deep, 6u * 1024 * 1024);
+    EXPECT_FALSE(main_thread);
+    EXPECT_GE(stack, 8u * 1024 * 1024);
 }
 
 TEST(BuildConfigOrExitDeathTest, AFailedBuildEndsTheProcessWithStatus101) {
