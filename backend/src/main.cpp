@@ -105,9 +105,17 @@ int main(int argc, char** argv) {
     auto app = lumora::open_app(cfg);
     httplib::Server svr;
     lumora::configure_server(svr, *app);
-    if (!svr.bind_to_port(cfg.host, cfg.port)) {
-      std::cerr << "lumora-backend: cannot listen on " << cfg.host << ":" << cfg.port << "\n";
+    // --port 0 picks a free port; the line below tells which.
+    if (cfg.port == 0) cfg.port = svr.bind_to_any_port(cfg.host);
+    else if (!svr.bind_to_port(cfg.host, cfg.port)) cfg.port = -1;
+    if (cfg.port <= 0) {
+      std::cerr << "lumora-backend: cannot listen on " << cfg.host << "\n";
       return 1;
+    }
+    if (!cfg.console_dir.empty()) {
+      // The console served from here may be opened under either loopback name.
+      app->cfg.cors_origins.push_back("http://127.0.0.1:" + std::to_string(cfg.port));
+      app->cfg.cors_origins.push_back("http://localhost:" + std::to_string(cfg.port));
     }
     std::thread waiter([&] {
       int sig = 0;

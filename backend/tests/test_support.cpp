@@ -33,11 +33,12 @@ std::string Reply::header(const std::string& k) const {
   return it == headers.end() ? "" : it->second;
 }
 
-TestServer::TestServer() {
+TestServer::TestServer(const std::string& console_dir) {
   db_path_ = (fs::temp_directory_path() / ("lumora-backend-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".db")).string();
   fs::copy_file(template_db(), db_path_, fs::copy_options::overwrite_existing);
   Config cfg;
   cfg.db_path = db_path_;
+  cfg.console_dir = console_dir;
   app_ = open_app(cfg, 1000);
   configure_server(svr_, *app_);
   port_ = svr_.bind_to_any_port("127.0.0.1");

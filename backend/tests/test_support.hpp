@@ -25,7 +25,7 @@ struct Reply {
 
 class TestServer {
  public:
-  TestServer();
+  explicit TestServer(const std::string& console_dir = "");
   ~TestServer();
   int port() const { return port_; }
   App& app() { return *app_; }
