@@ -105,7 +105,8 @@ class Driver {
   s(url) {
     return `/session/${this.session}${url}`;
   }
-  async open(binary, args = []) {
+  async open(binary, args = [], appId = binary === HOST_BIN ? 'com.lumora.monetization' : 'com.lumora.bridgeprobe') {
+    this.appId = appId;
     const value = await this.call('POST', '/session', {
       capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args } } },
     });
@@ -137,7 +138,16 @@ class Driver {
     }
     this.proc.kill('SIGTERM');
     await new Promise((r) => (this.proc.exitCode !== null ? r() : this.proc.once('exit', r)));
+    // The application must be gone before the next one starts, or that one would hand
+    // its arguments over to it (single instance) instead of opening a window.
+    if (this.appId) await waitFor(`${this.appId} to end`, async () => !busNameTaken(this.appId), 15000, 200);
   }
+}
+
+function busNameTaken(name) {
+  const r = spawnSync('gdbus', ['call', '--session', '--dest', 'org.freedesktop.DBus', '--object-path',
+    '/org/freedesktop/DBus', '--method', 'org.freedesktop.DBus.NameHasOwner', name], { encoding: 'utf8' });
+  return r.status === 0 && r.stdout.includes('true');
 }
 
 // The page must show the console with the bridge before a test starts.

@@ -393,6 +393,12 @@ void GtkApp::create_main_window(const WindowConfig& wc) {
     webkit_settings_set_enable_developer_extras(settings, std::getenv("LUMORA_DEVTOOLS") != nullptr);
     webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkApp::on_decide_policy), this);
+    // The view asks to be closed (an ended automation session): close the window.
+    g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self_ptr) {
+                         auto* self = static_cast<GtkApp*>(self_ptr);
+                         if (self->gtk_window_) gtk_window_close(self->gtk_window_);
+                     }),
+                     this);
 
     GtkWidget* window = gtk_application_window_new(gtk_app_);
     gtk_window_ = GTK_WINDOW(window);
