@@ -150,6 +150,18 @@ function busNameTaken(name) {
   return r.status === 0 && r.stdout.includes('true');
 }
 
+// A queued single-sign-on result reaches the console: either the test takes it from
+// the queue, or the console already did (it drains the queues itself and then shows
+// the route "/sso/result" with the result's query).
+async function ssoDelivered(d, ticket) {
+  await waitFor(`the sso result ${ticket}`, async () => {
+    if ((await d.url()).includes(`ticket=${ticket}`)) return true;
+    const taken = await d.run("return window.__LUMORA_HOST__.invoke('take_pending_sso_results', {});");
+    assert.equal(taken.ok, true, JSON.stringify(taken));
+    return JSON.stringify(taken.value).includes(`ticket=${ticket}`);
+  }, 10000, 250);
+}
+
 // The page must show the console with the bridge before a test starts.
 async function waitForBridge(d) {
   await waitFor('the console page with its bridge', async () =>
@@ -384,7 +396,8 @@ test('host: the window opens fitted and serves the embedded console with the rea
   const { env } = scratchEnv('host', { LUMORA_AUTOMATION: '1' });
   const d = await Driver.start(env, 'host');
   try {
-    await d.open(HOST_BIN);
+    // Launched with a single-sign-on link of its own: the setup step queues it.
+    await d.open(HOST_BIN, ['lumora-monetization://sso/result?ticket=own1&state=s0']);
     await waitForBridge(d);
     assert.match(await d.url(), /^lumora:\/\/app\//);
     await waitFor('the console to render', async () => d.exec("const r = document.getElementById('root'); return !!r && r.children.length > 0;"), 30000);
@@ -404,8 +417,9 @@ test('host: the window opens fitted and serves the embedded console with the rea
     assert.ok(uniqueColours(grab) > 8, 'the screen grab is blank');
 
     // Real commands through the bridge; unknown names are rejected.
+    await ssoDelivered(d, 'own1');
     assert.deepEqual(await d.run("return window.__LUMORA_HOST__.invoke('take_pending_sso_results', {});"),
-      { ok: true, value: [] });
+      { ok: true, value: [] }, 'a taken result is gone from the queue');
     assert.deepEqual(await d.run("return window.__LUMORA_HOST__.invoke('no_such_command', {});"),
       { ok: false, error: 'unknown command: no_such_command' });
     const clear = await d.run("return window.__LUMORA_HOST__.invoke('read_session_credential', {});");
@@ -424,10 +438,7 @@ test('host: the window opens fitted and serves the embedded console with the rea
     const event = await got;
     assert.equal(event.ok, true, JSON.stringify(event));
     assert.equal(event.value.event, 'sso-result');
-    const queued = await d.run("return window.__LUMORA_HOST__.invoke('take_pending_sso_results', {});");
-    assert.equal(queued.ok, true);
-    assert.equal(queued.value.length, 1, JSON.stringify(queued));
-    assert.match(JSON.stringify(queued.value[0]), /ticket=t1/);
+    await ssoDelivered(d, 't1');
   } finally {
     await d.close();
   }
