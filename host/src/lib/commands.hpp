@@ -37,10 +37,4 @@ nlohmann::ordered_json logout_placeholder_json();
 // read_session_credential against the store: null, a credential or the placeholder.
 nlohmann::ordered_json read_session_credential();
 
-// Runs a host command with its results' keys in their documented order.
-// dispatch_host_command (host_api.hpp) is the same with a plain json result.
-Result<nlohmann::ordered_json> dispatch_host_command_ordered(const HostQueues& queues,
-                                                             std::string_view name,
-                                                             const nlohmann::json& args);
-
 }  // namespace lumora

@@ -57,6 +57,12 @@ bool is_host_command(std::string_view name);
 Result<nlohmann::json> dispatch_host_command(const HostQueues& queues, std::string_view name,
                                              const nlohmann::json& args);
 const std::vector<std::string>& host_command_names();
+// The same as dispatch_host_command, with the results' keys in their documented order
+// (read_session_credential's credential object); prefer it where the result is
+// serialised for the console.
+Result<nlohmann::ordered_json> dispatch_host_command_ordered(const HostQueues& queues,
+                                                             std::string_view name,
+                                                             const nlohmann::json& args);
 
 // Session watcher: a named thread polling the shared session file. Stops and joins
 // when the handle is destroyed.
