@@ -9,6 +9,7 @@
 
 #include "auth_tokens.hpp"
 #include "server.hpp"
+#include "webhook_sender.hpp"
 
 namespace {
 
@@ -117,6 +118,7 @@ int main(int argc, char** argv) {
       app->cfg.cors_origins.push_back("http://127.0.0.1:" + std::to_string(cfg.port));
       app->cfg.cors_origins.push_back("http://localhost:" + std::to_string(cfg.port));
     }
+    lumora::WebhookSender sender(*app);
     std::thread waiter([&] {
       int sig = 0;
       sigwait(&set, &sig);
@@ -128,6 +130,7 @@ int main(int argc, char** argv) {
     // stop() may also come from elsewhere; make sure the waiter ends.
     pthread_kill(waiter.native_handle(), SIGTERM);
     waiter.join();
+    sender.stop();
     std::cerr << "lumora-backend stopped\n";
     return 0;
   } catch (const lumora::ApiError& e) {

@@ -1,10 +1,12 @@
 // Workflows with state: withdrawals, the event stream, campaigns and spend, alert scans, keys, webhooks, audit export.
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "crypto.hpp"
 #include "test_support.hpp"
+#include "webhook_sender.hpp"
 
 using namespace lumora;
 using namespace lumora::test;
@@ -213,4 +215,59 @@ TEST(Workflow, AuditExportQuotesCsv) {
   auto page = s.call("GET", "/api/v1/audit-logs/unified?limit=1&offset=0", nullptr, p).data;
   EXPECT_EQ(page["data"].size(), 1u);
   EXPECT_GT(page["total"].get<int>(), 1);
+}
+
+TEST(Workflow, WebhookDeliveryIsSignedAndRecorded) {
+  TestServer s;
+  std::string p = s.as("platform");
+  httplib::Server receiver;
+  std::mutex mu;
+  std::string got_body, got_sig, got_event;
+  int replies = 0;
+  receiver.Post("/hook", [&](const httplib::Request& req, httplib::Response& res) {
+    std::lock_guard lk(mu);
+    got_body = req.body;
+    got_sig = req.get_header_value("X-Lumora-Signature");
+    got_event = req.get_header_value("X-Lumora-Event");
+    res.status = ++replies == 1 ? 200 : 500;
+  });
+  int port = receiver.bind_to_any_port("127.0.0.1");
+  std::thread rt([&] { receiver.listen_after_bind(); });
+  while (!receiver.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+
+  auto hook = s.call("POST", "/api/v1/monetization/open/webhooks",
+                     {{"url", "http://127.0.0.1:" + std::to_string(port) + "/hook"}, {"events", {"monetization.withdrawal.paid"}}, {"isActive", true}, {"secret", "s3cret"}}, p);
+  ASSERT_EQ(hook.status, 201);
+  std::string hid = hook.data["id"];
+  auto dead = s.call("POST", "/api/v1/monetization/open/webhooks",
+                     {{"url", "http://127.0.0.1:1/nothing"}, {"events", {"monetization.withdrawal.paid"}}, {"isActive", true}}, p);
+  // The seeded partner address is not reachable from tests.
+  ASSERT_EQ(s.call("PATCH", "/api/v1/monetization/open/webhooks/wh_1", {{"isActive", false}}, p).status, 200);
+  ASSERT_EQ(s.call("POST", "/api/v1/monetization/withdrawals/wd_1003/pay", {{"connectedAccountId", "acct_x"}}, p).status, 200);
+
+  WebhookSender sender(s.app(), 2, false);
+  sender.run_once();
+  sender.run_once();  // the unreachable one is tried again, then given up
+  receiver.stop();
+  rt.join();
+  {
+    std::lock_guard lk(mu);
+    EXPECT_EQ(got_event, "monetization.withdrawal.paid");
+    EXPECT_EQ(json::parse(got_body)["withdrawalId"], "wd_1003");
+    std::string mac = crypto::hmac_sha256("s3cret", got_body);
+    static const char* hex = "0123456789abcdef";
+    std::string expect = "sha256=";
+    for (unsigned char ch : mac) { expect += hex[ch >> 4]; expect += hex[ch & 15]; }
+    EXPECT_EQ(got_sig, expect);
+    EXPECT_EQ(replies, 1);
+  }
+  auto ok = s.call("GET", "/api/v1/monetization/open/webhooks/" + hid + "/deliveries", nullptr, p).data;
+  ASSERT_EQ(ok.size(), 1u);
+  EXPECT_EQ(ok[0]["status"], "success");
+  EXPECT_EQ(ok[0]["attempts"], 1);
+  EXPECT_EQ(ok[0]["statusCode"], 200);
+  auto bad = s.call("GET", "/api/v1/monetization/open/webhooks/" + dead.data["id"].get<std::string>() + "/deliveries", nullptr, p).data;
+  ASSERT_EQ(bad.size(), 1u);
+  EXPECT_EQ(bad[0]["status"], "failed");
+  EXPECT_EQ(bad[0]["attempts"], 2);
 }
