@@ -2,15 +2,23 @@ import i18next from 'i18next';
 import { useQueryClient, type QueryClient } from '@tanstack/react-query';
 import { render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { ConsoleRoot, ProviderLayer, TOASTER_PROPS } from './ConsoleRoot';
 import { LANGUAGE_STORAGE_KEY, initConsoleI18n } from './i18n';
 import { createFileLocaleBackend } from './testing/fileLocaleBackend';
+import { signInForTest, signOutForTest, startFrameBackend } from './testing/signIn';
+import type { ConsoleConfig } from './config';
+import type { TestBackend } from '../../packages/lumora-auth/src/testing/fixtures';
 
+let backend: TestBackend;
+let config: ConsoleConfig;
 beforeAll(async () => {
   // The root relies on the page-wide instance, as at start-up; the browser's storage holds the preference.
   await initConsoleI18n(i18next, { backend: createFileLocaleBackend() });
+  ({ backend, config } = await startFrameBackend());
 });
+afterAll(() => backend.close());
+afterEach(() => signOutForTest());
 
 describe('provider layer', () => {
   it('gives pages one query cache with the shared defaults and clears it on unmount', () => {
@@ -43,25 +51,30 @@ describe('provider layer', () => {
 });
 
 describe('console root in the browser history', () => {
-  it('lands an unknown path on "/" without leaving a history entry behind', async () => {
+  it('lands an unknown path on "/" without leaving a history entry behind', { timeout: 30_000 }, async () => {
     window.history.pushState(null, '', '/nope/deeper');
     const entries = window.history.length;
-    render(<ConsoleRoot />);
-    expect(await screen.findByTestId('placeholder-page')).toHaveAttribute('data-path', '/');
+    render(<ConsoleRoot config={config} />);
+    // Signed out: the login screen, at "/".
+    expect(await screen.findByTestId('login-submit', {}, { timeout: 10_000 })).toBeInTheDocument();
     expect(window.location.pathname).toBe('/');
     expect(window.history.length).toBe(entries);
   });
 
   it('switches the language from the frame, confirms it in a toast and remembers it', async () => {
     await i18next.changeLanguage('zh-CN');
+    await signInForTest(['platform:monetization:read']);
     window.history.pushState(null, '', '/settlements');
-    render(<ConsoleRoot />);
-    expect(await screen.findByRole('heading', { name: '结算单' })).toBeInTheDocument();
+    render(<ConsoleRoot config={config} />);
+    const crumbs = await screen.findByRole('navigation', { name: 'breadcrumb' }, { timeout: 10_000 });
+    await waitFor(() => expect(crumbs).toHaveTextContent('结算单'));
 
-    await userEvent.click(screen.getByRole('button', { name: 'Switch to English' }));
+    await userEvent.click(screen.getByRole('button', { name: '用户菜单' }));
+    await userEvent.click(screen.getByRole('menuitem', { name: 'Switch to English' }));
     expect(await screen.findByText('Switched to English')).toBeInTheDocument();
     expect(window.localStorage.getItem(LANGUAGE_STORAGE_KEY)).toBe('en-US');
-    expect(screen.getByRole('heading', { name: 'Settlements' })).toBeInTheDocument();
-    await waitFor(() => expect(screen.getByRole('button', { name: '切换为中文' })).toBeInTheDocument());
-  });
+    await waitFor(() => expect(screen.getByRole('navigation', { name: 'breadcrumb' })).toHaveTextContent('Settlements'));
+    await userEvent.click(screen.getByRole('button', { name: '用户菜单' }));
+    expect(screen.getByRole('menuitem', { name: '切换为中文' })).toBeInTheDocument();
+  }, 30_000);
 });

@@ -4,7 +4,9 @@ import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { HeroUIProvider } from '@heroui/react';
 import { Toaster, type ToasterProps } from 'react-hot-toast';
 import { ConsoleRoutes } from './routes';
-import { ProductAccessGate, UserKeyedRemount } from './placeholders/auth';
+import { ProductAccessGate, UserKeyedRemount } from 'lumora-auth';
+import { ThemeProvider } from 'lumora-shell';
+import { ConsoleConfigContext, DEFAULT_CONSOLE_CONFIG, type ConsoleConfig } from './config';
 
 export const PRODUCT_ID = 'monetization';
 
@@ -42,7 +44,9 @@ export function ProviderLayer({ children }: { children: ReactNode }) {
   useEffect(() => () => queryClient.clear(), [queryClient]);
   return (
     <QueryClientProvider client={queryClient}>
-      <HeroUIProvider>{children}</HeroUIProvider>
+      <ThemeProvider>
+        <HeroUIProvider>{children}</HeroUIProvider>
+      </ThemeProvider>
     </QueryClientProvider>
   );
 }
@@ -55,19 +59,21 @@ export function LoadingFallback() {
   );
 }
 
-export function ConsoleRoot() {
+export function ConsoleRoot({ config = DEFAULT_CONSOLE_CONFIG }: { config?: ConsoleConfig }) {
   return (
-    <ProductAccessGate product={PRODUCT_ID}>
-      <UserKeyedRemount>
-        <ProviderLayer>
-          <Suspense fallback={<LoadingFallback />}>
-            <BrowserRouter>
-              <ConsoleRoutes />
-            </BrowserRouter>
-          </Suspense>
-          <Toaster {...TOASTER_PROPS} />
-        </ProviderLayer>
-      </UserKeyedRemount>
-    </ProductAccessGate>
+    <ConsoleConfigContext.Provider value={config}>
+      <ProductAccessGate productId={PRODUCT_ID} apiBase={config.apiBase}>
+        <UserKeyedRemount>
+          <ProviderLayer>
+            <Suspense fallback={<LoadingFallback />}>
+              <BrowserRouter>
+                <ConsoleRoutes />
+              </BrowserRouter>
+            </Suspense>
+            <Toaster {...TOASTER_PROPS} />
+          </ProviderLayer>
+        </UserKeyedRemount>
+      </ProductAccessGate>
+    </ConsoleConfigContext.Provider>
   );
 }

@@ -5,13 +5,14 @@ import { applyProductTheme } from 'lumora-shell';
 import { ConsoleRoot, PRODUCT_ID } from './ConsoleRoot';
 import { initConsoleI18n } from './i18n';
 import './index.css';
-// Compiles the interface glossary once, at load, before anything renders.
-import '../frame/autotranslate/translate';
+import { prepareGlossary } from '../frame/autotranslate/translate';
 
 // Start-up, once per page load: translations, the product (default product of the
 // sign-in layer, and its theme), then the root. Components wait (suspense) for their
 // locale files, so rendering does not wait for the translation set-up to finish.
 void initConsoleI18n();
+// The interface glossary is compiled once, before anything renders.
+prepareGlossary();
 setProductId(PRODUCT_ID);
 applyProductTheme(PRODUCT_ID);
 

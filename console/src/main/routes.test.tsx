@@ -1,31 +1,55 @@
 import { Suspense } from 'react';
 import i18next from 'i18next';
 import { I18nextProvider } from 'react-i18next';
-import { RouterProvider, createMemoryRouter } from 'react-router';
-import { render, screen, waitFor } from '@testing-library/react';
-import { beforeAll, describe, expect, it } from 'vitest';
+import { Outlet, RouterProvider, createMemoryRouter } from 'react-router';
+import { render, screen, waitFor, within } from '@testing-library/react';
+import { AuthProvider } from 'lumora-auth';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { PAGES } from '../frame/views';
+import { ConsoleConfigContext, type ConsoleConfig } from './config';
 import { initConsoleI18n } from './i18n';
 import { HOME_PAGE, PAGE_ROUTES, consoleRoutes, findPage } from './routes';
-import { createFileLocaleBackend, memoryStorage, readLocaleFile } from './testing/fileLocaleBackend';
+import { createFileLocaleBackend, memoryStorage } from './testing/fileLocaleBackend';
+import { signInForTest, signOutForTest, startFrameBackend } from './testing/signIn';
+import type { TestBackend } from '../../packages/lumora-auth/src/testing/fixtures';
 
 const i18n = i18next.createInstance();
+let backend: TestBackend;
+let config: ConsoleConfig;
 beforeAll(async () => {
   await initConsoleI18n(i18n, { storage: memoryStorage(), backend: createFileLocaleBackend() });
+  ({ backend, config } = await startFrameBackend());
 });
+afterAll(() => backend.close());
+afterEach(() => signOutForTest());
 
 function renderRoutes(initialEntries: string[], initialIndex = initialEntries.length - 1) {
-  const router = createMemoryRouter(consoleRoutes(), { initialEntries, initialIndex });
+  // The sign-in context sits above the route table, as in the console root.
+  const router = createMemoryRouter([{ element: <AuthShell />, children: consoleRoutes(config.apiBase) }], {
+    initialEntries,
+    initialIndex,
+  });
   render(
     <I18nextProvider i18n={i18n}>
-      <Suspense fallback={<p>suspended</p>}>
-        <RouterProvider router={router} />
-      </Suspense>
+      <ConsoleConfigContext.Provider value={config}>
+        <Suspense fallback={<p>suspended</p>}>
+          <RouterProvider router={router} />
+        </Suspense>
+      </ConsoleConfigContext.Provider>
     </I18nextProvider>,
   );
   return router;
 }
 
-const navItems = readLocaleFile('zh-CN', 'nav').items as Record<string, string>;
+function AuthShell() {
+  return (
+    <AuthProvider apiBase={config.apiBase}>
+      <Outlet />
+    </AuthProvider>
+  );
+}
+
+const PLATFORM = ['platform:monetization:manage', 'platform:monetization:read'];
 
 describe('route table', () => {
   it('lists the 22 page paths once each, plus the home page', () => {
@@ -42,33 +66,39 @@ describe('route table', () => {
     expect(findPage('/nope')).toBeUndefined();
   });
 
-  it.each([HOME_PAGE, ...PAGE_ROUTES].map((page) => [page.path, page.navKey]))(
-    '%s mounts the page inside the frame',
-    async (path, navKey) => {
-      const router = renderRoutes([path]);
-      const page = await screen.findByTestId('placeholder-page');
-      expect(page).toHaveAttribute('data-path', path);
-      expect(screen.getByTestId('placeholder-frame')).toHaveAttribute('data-active-path', path);
-      expect(page.querySelector('h2')).toHaveTextContent(navItems[navKey.replace('items.', '')]);
-      expect(router.state.location.pathname).toBe(path);
-    },
-  );
+  it.each(PAGES.map((page) => [page.path, page.title]))('%s mounts its page inside the page frame', async (path, title) => {
+    await signInForTest(PLATFORM);
+    const router = renderRoutes([path]);
+    const shell = await screen.findByTestId('monetization-page-shell', {}, { timeout: 10_000 });
+    expect(within(shell).getByRole('heading', { level: 1 })).toHaveTextContent(title);
+    expect(within(shell).getByTestId('page-placeholder')).toHaveAttribute('data-path', path);
+    expect(screen.getByRole('navigation', { name: '主导航' })).toBeInTheDocument();
+    expect(router.state.location.pathname).toBe(path);
+  });
+
+  it('shows the login screen to a signed-out visitor at any page path', async () => {
+    renderRoutes(['/alerts']);
+    expect(await screen.findByTestId('login-submit')).toBeInTheDocument();
+    expect(screen.queryByTestId('monetization-page-shell')).toBeNull();
+  });
 
   it('mounts the SSO result page outside the frame, keeping the query', async () => {
-    const router = renderRoutes(['/sso/result?ticket=abc&state=x']);
-    expect(await screen.findByTestId('placeholder-sso-result')).toHaveTextContent('/sso/result?ticket=abc&state=x');
-    expect(screen.queryByTestId('placeholder-frame')).toBeNull();
-    expect(router.state.location.search).toBe('?ticket=abc&state=x');
+    const router = renderRoutes(['/sso/result?error=denied']);
+    await waitFor(() => expect(screen.queryByText('suspended')).toBeNull());
+    expect(screen.queryByTestId('monetization-page-shell')).toBeNull();
+    expect(screen.queryByRole('navigation', { name: '主导航' })).toBeNull();
+    expect(router.state.location.search).toBe('?error=denied');
   });
 
   it.each(['/nope/deeper', '/login', '/report/extra', '/sso', '/sso/result/more', '/index.html'])(
     '%s redirects to "/" replacing its history entry',
     async (unknown) => {
+      await signInForTest(PLATFORM);
       const router = renderRoutes(['/alerts', unknown]);
-      await screen.findByTestId('placeholder-page');
+      await screen.findByTestId('monetization-page-shell', {}, { timeout: 10_000 });
       expect(router.state.location.pathname).toBe('/');
       expect(router.state.historyAction).toBe('REPLACE');
-      expect(screen.getByTestId('placeholder-page')).toHaveAttribute('data-path', '/');
+      expect(screen.getByTestId('page-placeholder')).toHaveAttribute('data-path', '/');
 
       // Back skips the unknown path entirely: it was replaced, not left behind.
       await router.navigate(-1);

@@ -1,11 +1,12 @@
 import { lazy } from 'react';
 import { Navigate, useRoutes, type RouteObject } from 'react-router';
-import { AuthProvider, HostBridgeListener, LoginScreen, RequireAuth, SsoResultPage } from './placeholders/auth';
+import { AuthProvider, ConsoleSsoResultPage, HostBridgeListener, LoginScreen, RequireAuth } from 'lumora-auth';
+import { useConsoleConfig } from './config';
 
 // The frame and the pages load as separate chunks so that the sign-in path
 // (login screen, SSO result) stays small.
-const ConsoleFrame = lazy(() => import('./placeholders/ConsoleFrame'));
-const PageRoute = lazy(() => import('./placeholders/PageRoute'));
+const ConsoleFrame = lazy(() => import('./FrameRoute'));
+const PageRoute = lazy(() => import('./PageRoute'));
 
 export interface ConsolePage {
   path: string;
@@ -57,13 +58,13 @@ export function findPage(pathname: string): ConsolePage | undefined {
  * redirect also happens for a signed-out user, whom the guard would otherwise show
  * the login screen at the unknown path.
  */
-export function consoleRoutes(): RouteObject[] {
+export function consoleRoutes(apiBase?: string): RouteObject[] {
   return [
-    { path: SSO_RESULT_PATH, element: <SsoResultPage /> },
+    { path: SSO_RESULT_PATH, element: <ConsoleSsoResultPage apiBase={apiBase} /> },
     {
       path: '/',
       element: (
-        <RequireAuth fallback={<LoginScreen />}>
+        <RequireAuth fallback={<LoginScreen apiBase={apiBase} />}>
           <ConsoleFrame />
         </RequireAuth>
       ),
@@ -78,10 +79,11 @@ export function consoleRoutes(): RouteObject[] {
 
 /** Routes plus the sign-in context and the host-bridge listener; mounted inside the router. */
 export function ConsoleRoutes() {
-  const element = useRoutes(consoleRoutes());
+  const { apiBase } = useConsoleConfig();
+  const element = useRoutes(consoleRoutes(apiBase));
   return (
-    <AuthProvider>
-      <HostBridgeListener />
+    <AuthProvider apiBase={apiBase}>
+      <HostBridgeListener apiBase={apiBase} />
       {element}
     </AuthProvider>
   );

@@ -1,2 +1,5 @@
-export { applyProductTheme, productAccent } from './theme/productTheme';
+export * from './theme';
 export * from './transport';
+export * from './notifications';
+export * from './updates';
+export * from './avatar';

@@ -1,24 +1,25 @@
-// Marks the document with the active product so product-specific style rules
-// (`.product-<id>` / `[data-product]`) and the product accent variable apply.
+import { FALLBACK_ACCENT, buildProductThemeCss, paletteFor, type ResolvedTheme } from './palette';
 
-const PRODUCT_CLASS_PREFIX = 'product-';
+export const PRODUCT_THEME_STYLE_ID = 'lumora-product-theme';
 
-/** Accent colours per product; the full palette is built by the theme provider. */
-const PRODUCT_ACCENTS: Record<string, string> = {
-  monetization: '#0e7c66',
-};
-
-const FALLBACK_ACCENT = '#006fee';
-
-export function productAccent(productId: string): string {
-  return PRODUCT_ACCENTS[productId] ?? FALLBACK_ACCENT;
+/** The product's action colour for a theme (the generic accent for unknown products). */
+export function productAccent(productId: string | null | undefined, theme: ResolvedTheme = 'light'): string {
+  const palette = paletteFor(productId);
+  if (!palette) return FALLBACK_ACCENT;
+  return theme === 'light' ? palette.action : palette.bright;
 }
 
-export function applyProductTheme(productId: string, root: HTMLElement = document.documentElement): void {
-  for (const cls of Array.from(root.classList)) {
-    if (cls.startsWith(PRODUCT_CLASS_PREFIX)) root.classList.remove(cls);
+/**
+ * Marks the document with the product and writes its generated style sheet into
+ * the one style element reserved for it (created in the head when absent).
+ */
+export function applyProductTheme(productId: string, doc: Document = document): void {
+  doc.documentElement.setAttribute('data-lumora-theme', productId);
+  let style = doc.getElementById(PRODUCT_THEME_STYLE_ID);
+  if (!style) {
+    style = doc.createElement('style');
+    style.id = PRODUCT_THEME_STYLE_ID;
+    doc.head.appendChild(style);
   }
-  root.classList.add(PRODUCT_CLASS_PREFIX + productId);
-  root.dataset.product = productId;
-  root.style.setProperty('--lumora-product-accent', productAccent(productId));
+  style.textContent = buildProductThemeCss(productId);
 }

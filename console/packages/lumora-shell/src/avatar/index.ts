@@ -1,0 +1,2 @@
+export * from './gallery';
+export { AvatarDialog, type AvatarDialogProps } from './AvatarDialog';

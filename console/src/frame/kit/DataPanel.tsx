@@ -1,0 +1,123 @@
+import { Button, Card, CardBody, Spinner } from '@heroui/react';
+import { RefreshCw } from 'lucide-react';
+import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
+import { EmptyCard } from './EmptyCard';
+
+export const LOAD_FAILED_TEXT = 'Failed to load monetization data';
+export const EMPTY_TEXT = '暂无数据';
+
+export interface DataPanelProps<T> {
+  title: string;
+  summary?: ReactNode;
+  prelude?: ReactNode;
+  loadingPreview?: ReactNode;
+  frame?: boolean;
+  load: () => Promise<T>;
+  render: (data: T, reload: () => void) => ReactNode;
+}
+
+interface PanelState<T> {
+  data: T | undefined;
+  error: string | null;
+  loading: boolean;
+}
+
+function failureText(error: unknown): string {
+  return error instanceof Error && error.message ? error.message : LOAD_FAILED_TEXT;
+}
+
+/**
+ * The one place a page loads its data. The newest `load` is read through a
+ * reference, so handing in a new function does not start a load by itself;
+ * a load that an even newer one overtook is dropped when it settles.
+ */
+export function DataPanel<T>({ title, summary, prelude, loadingPreview, frame = true, load, render }: DataPanelProps<T>) {
+  const loadRef = useRef(load);
+  loadRef.current = load;
+  const [state, setState] = useState<PanelState<T>>({ data: undefined, error: null, loading: true });
+  const generation = useRef(0);
+
+  const reload = useCallback(() => {
+    const mine = ++generation.current;
+    setState((previous) => ({ ...previous, loading: true, error: null }));
+    let pending: Promise<T>;
+    try {
+      pending = Promise.resolve(loadRef.current());
+    } catch (error) {
+      pending = Promise.reject(error);
+    }
+    pending.then(
+      (data) => {
+        if (mine === generation.current) setState({ data, error: null, loading: false });
+      },
+      (error: unknown) => {
+        if (mine === generation.current) setState((previous) => ({ ...previous, error: failureText(error), loading: false }));
+      },
+    );
+  }, []);
+
+  useEffect(() => {
+    reload();
+    // A load still running when the panel goes away must not touch it.
+    return () => {
+      generation.current += 1;
+    };
+  }, [reload]);
+
+  let content: ReactNode;
+  if (state.loading) {
+    content = loadingPreview ?? (
+      <div className="flex min-h-28 items-center justify-center">
+        <Spinner size="sm" aria-label="加载中" />
+      </div>
+    );
+  } else if (state.error !== null) {
+    content = (
+      <div role="alert" className="rounded-medium border border-danger-200 bg-danger-50 px-3 py-2 text-small text-danger">
+        {state.error}
+      </div>
+    );
+  } else if (state.data === undefined || state.data === null) {
+    content = <EmptyCard label={EMPTY_TEXT} />;
+  } else {
+    content = render(state.data, reload);
+  }
+
+  const body = (
+    <>
+      <div className="flex items-start justify-between gap-3">
+        <div className="min-w-0">
+          <h3 className="text-small font-semibold text-foreground">{title}</h3>
+          {summary ? <p className="text-tiny text-default-500">{summary}</p> : null}
+        </div>
+        <Button
+          isIconOnly
+          size="sm"
+          variant="light"
+          radius="full"
+          aria-label={`刷新${title}`}
+          onPress={reload}
+        >
+          <RefreshCw size={16} aria-hidden />
+        </Button>
+      </div>
+      {prelude}
+      {/* Loading preview and rendered content share this one slot, so a page that
+          uses the same widget for both keeps it (and its state) across reloads. */}
+      <div data-panel-content="">{content}</div>
+    </>
+  );
+
+  if (!frame) {
+    return (
+      <div data-page-visual="data-panel" className="flex flex-col gap-3">
+        {body}
+      </div>
+    );
+  }
+  return (
+    <Card data-page-visual="data-panel" shadow="none" className="border border-divider">
+      <CardBody className="flex flex-col gap-3 p-5">{body}</CardBody>
+    </Card>
+  );
+}

@@ -1,0 +1,84 @@
+import { Languages } from 'lucide-react';
+import { useMemo, type ReactNode } from 'react';
+import { createIdentityHooks, getAccessToken, hasAnyScope } from 'lumora-auth';
+import { createNotificationAdapter, type ApiRequest } from 'lumora-shell';
+import { AutoTranslate } from '../autotranslate';
+import { consoleNavigation } from '../navigation';
+import { AppShell, type IdentityApi, type ShellAuth, type UserRecord } from './AppShell';
+
+export const PRODUCT_ID = 'monetization';
+export const APP_NAME = 'Lumora Monetization';
+
+export interface ConsoleFrameProps {
+  /** The shell transport (origin + "/api/v1" relative paths). */
+  request: ApiRequest;
+  /** Service origin, for the notification stream. */
+  apiOrigin: string;
+  /** Origin + "/api/v1", for the release check. */
+  apiBase: string;
+  /** The language item of the avatar menu. */
+  languageItem: { label: string; onSwitch: () => void | Promise<void> };
+  logoSrc?: string;
+  children?: ReactNode;
+}
+
+/** The identity requests of the frame on the shell transport. */
+export function createIdentityApi(request: ApiRequest): IdentityApi {
+  return {
+    getMe: () => request<UserRecord>('/users/me'),
+    savePreset: (presetUrl) =>
+      request<{ avatarUrl?: string }>('/users/me/avatar/preset', { method: 'POST', body: JSON.stringify({ presetUrl }) }),
+    upload: (image) => {
+      const form = new FormData();
+      form.append('file', image, 'avatar.png');
+      return request<{ avatarUrl?: string }>('/users/me/avatar', { method: 'POST', body: form });
+    },
+  };
+}
+
+function OutletArea({ children }: { children?: ReactNode }) {
+  return <main className="flex-1 overflow-auto p-6">{children}</main>;
+}
+
+/** The console's configuration of the frame. */
+export function ConsoleFrame({ request, apiOrigin, apiBase, languageItem, logoSrc = '/assets/lumora-logo.svg', children }: ConsoleFrameProps) {
+  const auth = useMemo<ShellAuth>(() => {
+    const hooks = createIdentityHooks();
+    return {
+      onAuthChanged: (listener) => hooks.onAuthChanged(() => listener()),
+      getUser: hooks.getUser,
+      getSelectedOrgId: hooks.getSelectedOrgId,
+      logout: hooks.logout,
+      hasAnyScope: (required) => hasAnyScope(required),
+    };
+  }, []);
+  const identityApi = useMemo(() => createIdentityApi(request), [request]);
+  const adapter = useMemo(
+    () => createNotificationAdapter({ request, origin: apiOrigin, tokenProvider: () => getAccessToken() }),
+    [request, apiOrigin],
+  );
+  const updates = useMemo(() => ({ productId: PRODUCT_ID, apiBase, getAccessToken: () => getAccessToken() }), [apiBase]);
+  const { label, onSwitch } = languageItem;
+  const avatarMenu = useMemo(
+    () => [{ key: 'lang', fallback: label, icon: Languages, onPress: () => void onSwitch() }],
+    [label, onSwitch],
+  );
+  return (
+    <AutoTranslate>
+      <AppShell
+        brand={{ productTheme: PRODUCT_ID, appName: APP_NAME, logo: <img src={logoSrc} alt="" width={32} height={32} /> }}
+        navGroups={consoleNavigation}
+        avatarMenu={avatarMenu}
+        auth={auth}
+        identityApi={identityApi}
+        notifications={{ adapter }}
+        updates={updates}
+        i18nNs="nav"
+        panelMode="popover"
+        outletWrapper={OutletArea}
+      >
+        {children}
+      </AppShell>
+    </AutoTranslate>
+  );
+}

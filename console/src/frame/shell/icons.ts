@@ -1,0 +1,56 @@
+import {
+  AppWindow,
+  BadgeDollarSign,
+  BellRing,
+  Bot,
+  ChartColumn,
+  Circle,
+  CreditCard,
+  Database,
+  FileChartColumn,
+  FileKey,
+  GitBranch,
+  Landmark,
+  Languages,
+  Megaphone,
+  Network,
+  Palette,
+  PanelsTopLeft,
+  Percent,
+  ReceiptText,
+  Rows3,
+  Settings,
+  ShieldCheck,
+  TrendingUp,
+  type LucideIcon,
+} from 'lucide-react';
+
+const ICONS: Record<string, LucideIcon> = {
+  'app-window': AppWindow,
+  'badge-dollar-sign': BadgeDollarSign,
+  'bell-ring': BellRing,
+  bot: Bot,
+  'chart-column': ChartColumn,
+  'credit-card': CreditCard,
+  database: Database,
+  'file-chart-column': FileChartColumn,
+  'file-key': FileKey,
+  'git-branch': GitBranch,
+  landmark: Landmark,
+  languages: Languages,
+  megaphone: Megaphone,
+  network: Network,
+  palette: Palette,
+  'panels-top-left': PanelsTopLeft,
+  percent: Percent,
+  'receipt-text': ReceiptText,
+  'rows-3': Rows3,
+  settings: Settings,
+  'shield-check': ShieldCheck,
+  'trending-up': TrendingUp,
+};
+
+/** The icon component for a Lucide icon name (a plain circle for unknown names). */
+export function iconFor(name: string): LucideIcon {
+  return ICONS[name] ?? Circle;
+}

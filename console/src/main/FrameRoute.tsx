@@ -1,0 +1,17 @@
+import { ConsoleFrame } from '../frame/shell/ConsoleFrame';
+import { useConsoleConfig } from './config';
+import { useLanguageSwitch } from './language';
+
+/** The frame at "/", configured with the backend and the language item. */
+export default function FrameRoute() {
+  const { apiBase, apiOrigin, request } = useConsoleConfig();
+  const languageSwitch = useLanguageSwitch();
+  return (
+    <ConsoleFrame
+      request={request}
+      apiOrigin={apiOrigin}
+      apiBase={apiBase}
+      languageItem={{ label: languageSwitch.label, onSwitch: languageSwitch.onSwitch }}
+    />
+  );
+}
