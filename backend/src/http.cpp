@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <iostream>
 #include <regex>
@@ -332,9 +333,20 @@ std::vector<std::string> req_string_list(const json& b, const std::string& k, st
 
 std::int64_t req_int(const json& b, const std::string& k, std::int64_t lo, std::int64_t hi) {
   if (!b.contains(k)) throw ApiError(400, k + " is required");
-  if (!b[k].is_number_integer() && !(b[k].is_number_float() && b[k].get<double>() == static_cast<double>(static_cast<std::int64_t>(b[k].get<double>()))))
+  std::int64_t v = 0;
+  if (b[k].is_number_unsigned()) {
+    auto u = b[k].get<std::uint64_t>();
+    v = u > static_cast<std::uint64_t>(hi) ? hi + 1 : static_cast<std::int64_t>(u);
+  } else if (b[k].is_number_integer()) {
+    v = b[k].get<std::int64_t>();
+  } else if (b[k].is_number_float()) {
+    double d = b[k].get<double>();
+    // Whole values written as 20.0 are accepted; anything else (fractions, huge values) is not.
+    if (!(d >= -9e15 && d <= 9e15) || d != std::floor(d)) throw ApiError(400, k + " must be a whole number");
+    v = static_cast<std::int64_t>(d);
+  } else {
     throw ApiError(400, k + " must be a whole number");
-  auto v = b[k].is_number_integer() ? b[k].get<std::int64_t>() : static_cast<std::int64_t>(b[k].get<double>());
+  }
   if (v < lo || v > hi) throw ApiError(400, k + " must be between " + std::to_string(lo) + " and " + std::to_string(hi));
   return v;
 }
@@ -342,7 +354,7 @@ std::int64_t req_int(const json& b, const std::string& k, std::int64_t lo, std::
 std::int64_t limit_param(Ctx& c, std::int64_t def, std::int64_t max) {
   std::string v = c.param("limit");
   if (v.empty()) return def;
-  static const std::regex re(R"(^\d{1,7}$)");
+  static const std::regex re(R"(^\d{1,18}$)");
   if (!std::regex_match(v, re)) throw ApiError(400, "limit must be a positive whole number");
   std::int64_t n = std::stoll(v);
   if (n <= 0) return def;

@@ -502,6 +502,25 @@ void register_supply_routes(httplib::Server& svr, App& app) {
     return out;
   });
 
+  // Approval of a proposal (platform staff); the console only lists proposals and starts dry runs.
+  route(svr, app, Method::Post, "/monetization/ai-skill/placement-proposals/" + kId + "/decision", [](Ctx& c) {
+    c.require_any({"platform:monetization:approve", "platform:monetization:manage"});
+    const auto& b = c.body();
+    std::string status = req_string(b, "status", 16);
+    if (status != "approved" && status != "rejected") throw ApiError(400, "status must be approved or rejected");
+    auto comment = opt_string(b, "comment", 500);
+    auto r = c.db().query_one("SELECT p.* FROM placement_proposals p JOIN ad_units u ON u.id = p.ad_unit_id WHERE p.id = ? AND " +
+                                  in_subtree("u.enterprise_id"),
+                              {P(c.path_arg(1)), P(c.me().org_id)});
+    if (!r) throw ApiError(404, "proposal " + c.path_arg(1) + " not found");
+    if ((*r)["status"] != "pending_approval") throw ApiError(409, "only a proposal pending approval can be decided (now " + (*r)["status"].get<std::string>() + ")");
+    std::string now = now_iso();
+    c.db().run("UPDATE placement_proposals SET status = ?, comment = COALESCE(?, comment), decided_at = ?, updated_at = ? WHERE id = ?",
+               {P(status), P(comment), P(now), P(now), P(c.path_arg(1))});
+    audit(c, "mon.placement.optimize", "mon_placement_proposals", c.path_arg(1), json{{"decision", status}}, "openclaw-runtime");
+    return proposal_json(*c.db().query_one("SELECT * FROM placement_proposals WHERE id = ?", {P(c.path_arg(1))}));
+  });
+
   route(svr, app, Method::Post, "/monetization/ai-skill/placement-proposals/run", [](Ctx& c) {
     c.require_any({"platform:monetization:manage", "monetization:ai-skill:act"});
     const auto& b = c.body();

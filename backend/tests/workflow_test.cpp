@@ -271,3 +271,32 @@ TEST(Workflow, WebhookDeliveryIsSignedAndRecorded) {
   EXPECT_EQ(bad[0]["status"], "failed");
   EXPECT_EQ(bad[0]["attempts"], 2);
 }
+
+TEST(Workflow, PlacementProposalsRunAndApproval) {
+  TestServer s;
+  std::string p = s.as("platform");
+  json body = {{"ad_unit_ids", {"unit_7"}}, {"from", add_days(today_utc(), -30)}, {"to", add_days(today_utc(), -1)},
+               {"approver_employee_id", "platform-approval"}, {"dry_run", true}};
+  long long before = s.count("placement_proposals");
+  auto dry = s.call("POST", "/api/v1/monetization/ai-skill/placement-proposals/run", body, p);
+  ASSERT_EQ(dry.status, 200) << dry.body;
+  EXPECT_EQ(dry.data["created"], 0);
+  ASSERT_EQ(dry.data["proposals"].size(), 1u);
+  EXPECT_EQ(dry.data["proposals"][0]["fromNetwork"], "adsense");
+  EXPECT_EQ(dry.data["proposals"][0]["toNetwork"], "admob");
+  EXPECT_GT(dry.data["proposals"][0]["expectedLiftPct"].get<double>(), 0.0);
+  EXPECT_EQ(s.count("placement_proposals"), before);  // a dry run stores nothing
+
+  body["dry_run"] = false;
+  auto real = s.call("POST", "/api/v1/monetization/ai-skill/placement-proposals/run", body, p);
+  EXPECT_EQ(real.data["created"], 1);
+  std::string id = real.data["proposals"][0]["id"];
+  auto listed = s.call("GET", "/api/v1/monetization/ai-skill/placement-proposals?limit=50", nullptr, p).data;
+  EXPECT_EQ(listed[0]["id"], id);
+  EXPECT_EQ(listed[0]["status"], "pending_approval");
+  auto ok = s.call("POST", "/api/v1/monetization/ai-skill/placement-proposals/" + id + "/decision", {{"status", "approved"}}, p);
+  EXPECT_EQ(ok.data["status"], "approved");
+  EXPECT_TRUE(ok.data["decidedAt"].is_string());
+  EXPECT_EQ(s.call("POST", "/api/v1/monetization/ai-skill/placement-proposals/" + id + "/decision", {{"status", "rejected"}}, p).status, 409);
+  EXPECT_EQ(s.call("POST", "/api/v1/monetization/ai-skill/placement-proposals/pp_1/decision", {{"status", "approved"}}, s.as("merchant")).status, 403);
+}
