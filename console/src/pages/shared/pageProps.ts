@@ -1,10 +1,2 @@
-import type { MonetizationApi } from '../../api';
-import type { View } from '../../frame';
-
-/** What the frame hands every page it mounts. */
-export interface PageProps {
-  view: View;
-  apiBase: string;
-  api: MonetizationApi;
-  scopes: readonly string[];
-}
+/** What the frame hands every page it mounts: `view`, `apiBase`, `api` and `scopes`. */
+export type { PageProps } from '../../frame/PageFrame';

@@ -27,6 +27,7 @@ import {
   runOperation,
   splitKeys,
   toggleKey,
+  toReportResult,
 } from './reportModel';
 
 const grouped = (n: number, digits: number) =>
@@ -329,5 +330,14 @@ describe('chart option', () => {
       yAxis: { type: 'value' },
       series: [{ name: 'fee_received', type: 'bar', data: [2.5, 0, 4, 0] }],
     });
+  });
+});
+
+describe('toReportResult', () => {
+  it('gives lists where the service left them out', () => {
+    expect(toReportResult(undefined, 'agent')).toEqual({ enterpriseId: '', projection: { view: 'agent', columns: [] }, rows: [], query: undefined });
+    const loose = toReportResult({ rows: [{ a: 1 }, null], query: { metrics: ['cpm', 3], dateRange: null } }, 'merchant');
+    expect(loose.rows).toEqual([{ a: 1 }, {}]);
+    expect(loose.query).toEqual({ groupByList: [], metrics: ['cpm'], dateRange: {} });
   });
 });

@@ -129,11 +129,38 @@ export function localizeReportName(name: string): string {
 
 // ---- reading a result ----
 
+const listOf = (value: unknown): string[] => (Array.isArray(value) ? value.filter((v): v is string => typeof v === 'string') : []);
+
+/**
+ * A `queryReport` answer as a result the workspace can always draw: rows
+ * and projection columns are lists even when the service left them out.
+ */
+export function toReportResult(value: unknown, view: string): ReportResult {
+  const record = asRecord(value);
+  const projection = asRecord(record.projection);
+  const query = record.query === undefined || record.query === null ? undefined : asRecord(record.query);
+  return {
+    ...record,
+    enterpriseId: typeof record.enterpriseId === 'string' ? record.enterpriseId : '',
+    projection: { view: typeof projection.view === 'string' ? projection.view : view, columns: listOf(projection.columns) },
+    rows: Array.isArray(record.rows) ? (record.rows.map(asRecord) as ReportResult['rows']) : [],
+    ...(query
+      ? {
+          query: {
+            ...query,
+            groupByList: listOf(query.groupByList),
+            metrics: listOf(query.metrics),
+            dateRange: asRecord(query.dateRange) as { from: string; to: string },
+          },
+        }
+      : { query: undefined }),
+  } as ReportResult;
+}
+
 export function resultRows(result: ReportResult | null | undefined): LooseRecord[] {
   return Array.isArray(result?.rows) ? result.rows.map(asRecord) : [];
 }
 
-const listOf = (value: unknown): string[] => (Array.isArray(value) ? value.filter((v): v is string => typeof v === 'string') : []);
 export const queryDimensions = (result: ReportResult | null | undefined) => listOf(result?.query?.groupByList);
 export const queryMetrics = (result: ReportResult | null | undefined) => listOf(result?.query?.metrics);
 

@@ -1,0 +1,130 @@
+import '../../shared/testEnvironment';
+import { act, render, screen, waitFor, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { describe, expect, it } from 'vitest';
+import type { MonetizationApi } from '../../../api/monetizationApi';
+import { MonetizationApiError } from '../../../api/monetizationApi';
+import HomePage from './HomePage';
+
+interface Deferred {
+  promise: Promise<unknown>;
+  resolve: (value: unknown) => void;
+  reject: (reason: unknown) => void;
+}
+
+function deferred(): Deferred {
+  let resolve!: (value: unknown) => void;
+  let reject!: (reason: unknown) => void;
+  const promise = new Promise<unknown>((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
+}
+
+/** A client whose home operations answer only when the test says so. */
+function controlledApi() {
+  const pending: Record<string, Deferred[]> = {};
+  const op = (name: string) => () => {
+    const d = deferred();
+    (pending[name] ??= []).push(d);
+    return d.promise;
+  };
+  const api = {
+    queryReport: op('queryReport'),
+    listBalances: op('listBalances'),
+    listWithdrawals: op('listWithdrawals'),
+    listAdvertiserBalances: op('listAdvertiserBalances'),
+    listCampaigns: op('listCampaigns'),
+  } as unknown as MonetizationApi;
+  const answer = async (answers: Record<string, unknown>) => {
+    await act(async () => {
+      for (const [name, value] of Object.entries(answers)) {
+        const d = pending[name]?.shift();
+        if (!d) throw new Error(`no pending ${name}`);
+        if (value instanceof Error) d.reject(value);
+        else d.resolve(value);
+      }
+    });
+  };
+  return { api, pending, answer };
+}
+
+const platformReport = {
+  enterpriseId: 'ent-1',
+  projection: { view: 'platform', columns: [] },
+  rows: [
+    { network: 'alpha', ad_unit: 'home_banner', quantity_request: 100, quantity_fill: 89, quantity_show: 80, gross_revenue: 20, fee_received: 16, platform_margin: 4 },
+  ],
+  query: { groupByList: ['network', 'ad_unit'], metrics: [], revenueBasis: 'estimated', dateRange: { from: '2026-01-01', to: '2026-01-31' } },
+};
+
+// Rendering the component library in jsdom is slow on a busy machine; the limit is generous on purpose.
+describe('HomePage', { timeout: 30_000 }, () => {
+  it('shows the preview cockpit while loading, then the loaded one in its place', async () => {
+    const { api, pending, answer } = controlledApi();
+    render(<HomePage view="platform" api={api} />);
+    expect(screen.getByRole('region', { name: 'platform 首页' })).toBeInTheDocument();
+    const cockpit = document.querySelector('[data-dashboard-role="Platform cockpit"]') as HTMLElement;
+    expect(cockpit).toBeInTheDocument();
+    expect(within(cockpit).getByText('No monetization rows for this scope.')).toBeInTheDocument();
+    expect(Object.keys(pending).sort()).toEqual(['listBalances', 'listWithdrawals', 'queryReport']);
+
+    await answer({ queryReport: platformReport, listBalances: [{ currency: 'USD', pendingAmount: 5 }], listWithdrawals: [{ status: 'approved' }] });
+    await waitFor(() => expect(screen.getByText('alpha')).toBeInTheDocument());
+    // The same cockpit element stays mounted across the load.
+    expect(document.querySelector('[data-dashboard-role="Platform cockpit"]')).toBe(cockpit);
+    const kpi = screen.getByText('Open exceptions').closest('[data-dashboard-visual="kpi-progress"]') as HTMLElement;
+    expect(within(kpi).getByText('2')).toBeInTheDocument();
+    expect(kpi).toHaveAttribute('data-dashboard-kpi-family', 'risk');
+    expect(screen.getByText('2 urgent')).toBeInTheDocument();
+    expect(screen.getByText('1 rows')).toBeInTheDocument();
+    expect(within(screen.getByRole('grid', { name: 'Network mix' })).getByText('A')).toBeInTheDocument();
+  });
+
+  it('a failing request replaces the cockpit with its message; refresh loads again', async () => {
+    const user = userEvent.setup();
+    const { api, answer } = controlledApi();
+    render(<HomePage view="merchant" api={api} />);
+    await answer({ queryReport: platformReport, listBalances: [], listWithdrawals: new MonetizationApiError('withdrawals are down', 503, null) });
+    await waitFor(() => expect(screen.getByRole('alert')).toHaveTextContent('withdrawals are down'));
+    expect(document.querySelector('[data-dashboard-role]')).toBeNull();
+
+    await user.click(screen.getByRole('button', { name: '刷新运营总览' }));
+    expect(document.querySelector('[data-dashboard-role="Merchant cockpit"]')).toBeInTheDocument();
+    await answer({ queryReport: platformReport, listBalances: [], listWithdrawals: [] });
+    await waitFor(() => expect(screen.getByText('Ad unit mix')).toBeInTheDocument());
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it('the decision rail opens the active item in a drawer; tab choices survive a reload', async () => {
+    const user = userEvent.setup();
+    const { api, answer } = controlledApi();
+    render(<HomePage view="advertiser" api={api} />);
+    await answer({
+      queryReport: { ...platformReport, rows: [] },
+      listAdvertiserBalances: [{ currency: 'CNY', availableAmount: 0 }],
+      listCampaigns: [{ id: 'c-1', name: 'Spring sale', status: 'paused', total_spend: 3 }],
+    });
+    await waitFor(() => expect(screen.getByText('Spring sale')).toBeInTheDocument());
+
+    const riskTab = () => within(screen.getByRole('tablist', { name: 'Opportunity lens' })).getByRole('tab', { name: 'Risk' });
+    await user.click(riskTab());
+    await user.click(screen.getByRole('button', { name: '刷新运营总览' }));
+    await answer({ queryReport: platformReport, listAdvertiserBalances: [], listCampaigns: [] });
+    await waitFor(() => expect(screen.getByText('$0.00 available')).toBeInTheDocument());
+    expect(riskTab()).toHaveAttribute('aria-selected', 'true');
+    expect(screen.getByText('Review warnings from the decision rail before settlement close.')).toBeInTheDocument();
+
+    const rail = document.querySelector('[data-dashboard-visual="decision-rail"]') as HTMLElement;
+    await user.click(within(rail).getByRole('button', { name: 'Recharge' }));
+    const drawer = await screen.findByRole('dialog');
+    expect(drawer).toHaveAttribute('data-dashboard-visual', 'action-drawer');
+    expect(within(drawer).getByText('Prepaid balance')).toBeInTheDocument();
+    expect(within(drawer).getByText('$0.00 available')).toBeInTheDocument();
+    expect(within(drawer).getByText('Own campaigns')).toBeInTheDocument();
+    // The footer's "Close" (the corner icon shares the name).
+    await user.click(within(drawer).getByText('Close', { selector: 'footer button' }));
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+  });
+});

@@ -1,0 +1,24 @@
+import { useCallback, useMemo } from 'react';
+import { DataPanel, PageShell } from '../../../frame/kit';
+import type { PageProps } from '../../shared/pageProps';
+import { Cockpit } from './cockpit';
+import { buildCockpitModel, previewCockpitModel, type CockpitModel } from './cockpitModel';
+import { loadHomeData } from './homeData';
+
+/** The home page ("/"): the operations cockpit of the signed-in user's view. */
+export default function HomePage({ view, api }: Pick<PageProps, 'view' | 'api'> & Partial<PageProps>) {
+  const load = useCallback(async (): Promise<CockpitModel> => buildCockpitModel(await loadHomeData(api, view)), [api, view]);
+  const preview = useMemo(() => previewCockpitModel(view), [view]);
+  return (
+    <PageShell title="首页" eyebrow={view}>
+      <DataPanel
+        frame={false}
+        title="运营总览"
+        summary="查看收益、投放、结算和待处理事项。"
+        loadingPreview={<Cockpit model={preview} />}
+        load={load}
+        render={(model, reload) => <Cockpit model={model} onRefresh={reload} />}
+      />
+    </PageShell>
+  );
+}
