@@ -64,9 +64,10 @@ public:
     std::string version() const { return config().version; }
 };
 
-// Answers a console command: a JSON result, or an error text for the page.
-using CommandHandler = std::function<Result<nlohmann::json>(AppHandle&, std::string_view name,
-                                                            const nlohmann::json& args)>;
+// Answers a console command: a JSON result (its keys reach the page in their
+// order), or an error text for the page.
+using CommandHandler = std::function<Result<nlohmann::ordered_json>(AppHandle&, std::string_view name,
+                                                                    const nlohmann::json& args)>;
 // A second launch handed its arguments (program name excluded) and working folder over.
 using SecondLaunchHandler = std::function<void(AppHandle&, const std::vector<std::string>& args,
                                                const std::string& cwd)>;

@@ -67,9 +67,10 @@ int run(int argc, char** argv) {
     builder->setup([queues, &watcher](fw::AppHandle& app) { return setup(app, queues, watcher); });
 
     builder->command_handler(
-        [queues](fw::AppHandle&, std::string_view name, const nlohmann::json& args) -> Result<nlohmann::json> {
+        [queues](fw::AppHandle&, std::string_view name,
+                 const nlohmann::json& args) -> Result<nlohmann::ordered_json> {
             if (!is_host_command(name)) return fail("unknown command: " + std::string(name));
-            return dispatch_host_command(queues, name, args);
+            return dispatch_host_command_ordered(queues, name, args);
         });
     builder->console_files(console_assets());
 

@@ -41,8 +41,14 @@ int main(int argc, char** argv) {
         return {};
     });
     builder->command_handler([&emitters](fw::AppHandle& app, std::string_view name,
-                                         const nlohmann::json& args) -> Result<nlohmann::json> {
-        if (name == "echo") return args;
+                                         const nlohmann::json& args) -> Result<nlohmann::ordered_json> {
+        if (name == "echo") {
+            // Keys in the order given, to show that the bridge keeps a result's key order.
+            nlohmann::ordered_json ordered;
+            ordered["zeta"] = 1;
+            ordered["alpha"] = 2;
+            return args.is_object() && args.value("ordered", false) ? ordered : nlohmann::ordered_json::parse(args.dump());
+        }
         if (name == "fail") {
             return fail(args.is_object() && args.contains("message") ? args["message"].get<std::string>()
                                                                      : std::string("failed"));
@@ -57,7 +63,7 @@ int main(int argc, char** argv) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(delay));
                 emit(event, payload);
             });
-            return nlohmann::json("scheduled");
+            return nlohmann::ordered_json("scheduled");
         }
         return fail("unknown command: " + std::string(name));
     });

@@ -241,6 +241,8 @@ test('probe: bridge, events and origin isolation', async () => {
     assert.deepEqual(await d.run("return window.__LUMORA_HOST__.invoke('echo', args[0]);", [args]),
       { ok: true, value: args });
     assert.deepEqual(await d.run("return window.__LUMORA_HOST__.invoke('echo');"), { ok: true, value: {} });
+    assert.deepEqual(await d.run("return Object.keys(await window.__LUMORA_HOST__.invoke('echo', { ordered: true }));"),
+      { ok: true, value: ['zeta', 'alpha'] }, 'result keys keep their order');
     // Errors reject with the error text itself.
     assert.deepEqual(await d.run("return window.__LUMORA_HOST__.invoke('fail', { message: 'session lock busy' });"),
       { ok: false, error: 'session lock busy' });

@@ -50,9 +50,11 @@ std::string origin_of(const char* uri) {
     return origin;
 }
 
-std::string reply_ok(const nlohmann::json& value) {
-    return nlohmann::json{{"ok", true}, {"value", value}}.dump(-1, ' ', true,
-                                                               nlohmann::json::error_handler_t::replace);
+std::string reply_ok(const nlohmann::ordered_json& value) {
+    nlohmann::ordered_json reply;
+    reply["ok"] = true;
+    reply["value"] = value;
+    return reply.dump(-1, ' ', true, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 std::string reply_error(const std::string& error) {
