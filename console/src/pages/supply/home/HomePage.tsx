@@ -1,5 +1,7 @@
 import { useCallback, useMemo } from 'react';
-import { DataPanel, PageShell } from '../../../frame/kit';
+// The kit's modules one by one: its index also brings the chart library, which the cockpit does not draw.
+import { DataPanel } from '../../../frame/kit/DataPanel';
+import { PageShell } from '../../../frame/kit/PageShell';
 import type { PageProps } from '../../shared/pageProps';
 import { Cockpit } from './cockpit';
 import { buildCockpitModel, previewCockpitModel, type CockpitModel } from './cockpitModel';

@@ -1,6 +1,6 @@
 import { Button, Card, CardBody, Chip } from '@heroui/react';
 import { columnLabel, formatDateTime } from '../../../frame/format';
-import { EmptyCard } from '../../../frame/kit';
+import { EmptyCard } from '../../../frame/kit/EmptyCard';
 import type { FieldSet } from './reportModel';
 
 export interface FieldSetListProps {

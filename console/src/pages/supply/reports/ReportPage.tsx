@@ -1,5 +1,7 @@
 import { useCallback, useMemo, useState } from 'react';
-import { DataPanel, PageFocusStrip, PageShell } from '../../../frame/kit';
+import { PageFocusStrip } from '../../../frame/kit/ControlStrip';
+import { DataPanel } from '../../../frame/kit/DataPanel';
+import { PageShell } from '../../../frame/kit/PageShell';
 import type { PageProps } from '../../shared/pageProps';
 import { createReportActions, NO_REPORT_ACTIONS } from './reportActions';
 import {

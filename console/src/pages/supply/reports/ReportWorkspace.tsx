@@ -14,7 +14,8 @@ import {
 import { ChartColumn, EllipsisVertical, FileChartColumn } from 'lucide-react';
 import { useMemo, useState } from 'react';
 import { columnLabel, formatFixed, type ReportResult } from '../../../frame/format';
-import { ChartCanvas, ReportTable } from '../../../frame/kit';
+import { ChartCanvas } from '../../../frame/kit/ChartCanvas';
+import { ReportTable } from '../../../frame/kit/ReportTable';
 import { ExportModal } from './ExportModal';
 import type { ReportActions } from './reportActions';
 import {

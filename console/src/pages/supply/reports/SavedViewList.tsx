@@ -1,6 +1,6 @@
 import { Button, Card, CardBody, Chip } from '@heroui/react';
 import { columnLabel } from '../../../frame/format';
-import { EmptyCard } from '../../../frame/kit';
+import { EmptyCard } from '../../../frame/kit/EmptyCard';
 import { localizeReportName, type SavedView } from './reportModel';
 
 export interface SavedViewListProps {
