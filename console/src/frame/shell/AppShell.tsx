@@ -415,7 +415,7 @@ export function AppShell({
           className="flex shrink-0 items-center gap-4 border-b px-4"
           style={{ height: TOP_BAR_HEIGHT, background: 'var(--color-content1)', borderColor: 'var(--color-divider)' }}
         >
-          <span className="pl-2 font-bold text-foreground" style={{ borderLeft: '3px solid var(--product-identity)' }}>
+          <span translate="no" className="pl-2 font-bold text-foreground" style={{ borderLeft: '3px solid var(--product-identity)' }}>
             {brand.appName}
           </span>
           <nav aria-label="breadcrumb" className="min-w-0 flex-1">

@@ -187,7 +187,7 @@ export function NotificationBell({
           <div className="flex items-center gap-2 border-b px-3 py-2" style={{ borderColor: 'var(--color-divider)' }}>
             <span className="text-small font-semibold text-foreground">{title}</span>
             {unread > 0 ? (
-              <span data-testid="notification-pill" className="rounded-full px-1.5 text-tiny text-white" style={{ background: accent }}>
+              <span data-testid="notification-pill" className="rounded-full px-1.5 text-tiny" style={{ background: accent, color: 'var(--color-primary-foreground, #fff)' }}>
                 {countBadge(unread)}
               </span>
             ) : null}
