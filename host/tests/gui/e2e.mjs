@@ -6,7 +6,7 @@
 //     single instance with and without a session bus, development-server switch);
 //   - lumora-monetization: the product (embedded console, window fitting, real
 //     commands, deep-link hand-over, exit status 101).
-// Environment: LUMORA_HOST_BIN, LUMORA_PROBE_BIN, E2E_OUT (folder for screenshots
+// Environment: LUMORA_HOST_BIN, LUMORA_PROBE_BIN, LUMORA_SESSION_BIN, E2E_OUT (folder for screenshots
 // and logs). Uses only Node's standard library.
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -18,6 +18,7 @@ import assert from 'node:assert/strict';
 
 const HOST_BIN = process.env.LUMORA_HOST_BIN;
 const PROBE_BIN = process.env.LUMORA_PROBE_BIN;
+const SESSION_BIN = process.env.LUMORA_SESSION_BIN;
 const OUT = process.env.E2E_OUT || fs.mkdtempSync(path.join(os.tmpdir(), 'lumora-e2e-'));
 fs.mkdirSync(OUT, { recursive: true });
 const ONLY = process.env.E2E_ONLY ? new RegExp(process.env.E2E_ONLY) : null;
@@ -426,6 +427,21 @@ test('host: the window opens fitted and serves the embedded console with the rea
       { ok: false, error: 'unknown command: no_such_command' });
     const clear = await d.run("return window.__LUMORA_HOST__.invoke('read_session_credential', {});");
     assert.equal(clear.ok, true, JSON.stringify(clear));
+
+    // Another app of the family signs in: the watcher thread's event reaches the page.
+    // (Recorded in sessionStorage: the console itself may reload when it adopts the session.)
+    await d.exec(`window.__LUMORA_HOST__.listen('lumora-session-changed', (e) =>
+      sessionStorage.setItem('e2e_session_event', JSON.stringify(e)));`);
+    const signIn = { accessToken: 'e2e-access', refreshToken: 'e2e-refresh', expiresAt: 4102444800000,
+      orgId: 'org-e2e', userKey: 'user-e2e:org-e2e', scopes: ['monetization:revenue:read'], updatedBy: 'e2e' };
+    const wrote = spawnSync(SESSION_BIN, ['write'], { env, input: JSON.stringify(signIn), encoding: 'utf8', timeout: 20000 });
+    assert.equal(wrote.status, 0, `lumora-session write: ${wrote.stderr}`);
+    const changed = await waitFor('lumora-session-changed', async () =>
+      d.exec("return sessionStorage.getItem('e2e_session_event');"), 15000, 250);
+    assert.equal(JSON.parse(changed).event, 'lumora-session-changed');
+    const cleared = spawnSync(SESSION_BIN, ['clear'], { env, encoding: 'utf8', timeout: 20000 });
+    assert.equal(cleared.status, 0, `lumora-session clear: ${cleared.stderr}`);
+    await waitForBridge(d);
 
     // A second launch with a single-sign-on link: queued, announced, window forward.
     const got = d.run(`
