@@ -30,7 +30,9 @@ export function KpiCard({ kpi }: { kpi: CockpitKpi }) {
             <span className="flex h-7 w-7 shrink-0 items-center justify-center rounded-small bg-default-100 text-default-600">
               <Icon size={16} aria-hidden />
             </span>
-            <span className="truncate text-small text-default-600">{kpi.label}</span>
+            <span className="truncate text-small text-default-600" title={kpi.label}>
+              {kpi.label}
+            </span>
           </div>
           <CircularProgress aria-label={`${kpi.label} health`} size="sm" color={color} value={toneHealthScore(kpi.tone)} />
         </div>
