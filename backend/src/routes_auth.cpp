@@ -188,8 +188,10 @@ void register_auth_routes(httplib::Server& svr, App& app) {
     if (password.size() > 256) throw ApiError(400, "password is too long");
     req_string(b, "productId", 64);
     json u = user_by_company(c.db(), company, username);
-    if (u.is_null() || u["status"] != "active" || u["ent_status"] != "active" ||
-        !crypto::verify_password(password, u["password_hash"]))
+    // An unknown account costs the same hashing work, so timing does not tell which accounts exist.
+    static const std::string dummy = crypto::hash_password(crypto::random_hex(16));
+    bool ok = crypto::verify_password(password, u.is_null() ? dummy : u["password_hash"].get<std::string>());
+    if (u.is_null() || !ok || u["status"] != "active" || u["ent_status"] != "active")
       throw ApiError(401, "公司名称、用户名或密码不正确");
     if (u["sso_enforced"].get<std::int64_t>() != 0)
       throw ApiError(403, "该企业已启用强制 SSO 登录,请使用第三方账号登录");

@@ -75,7 +75,6 @@ void register_user_routes(httplib::Server& svr, App& app) {
       return;
     }
     res.set_content((*r)["data"].get<std::string>(), (*r)["content_type"].get<std::string>());
-    res.set_header("X-Content-Type-Options", "nosniff");
   });
 
   route(svr, app, Method::Get, "/notifications", [](Ctx& c) {

@@ -74,6 +74,7 @@ void configure_server(httplib::Server& svr, App& app) {
 
   // CORS: echo only listed origins, always with credentials; never a wildcard.
   svr.set_post_routing_handler([&app](const httplib::Request& req, httplib::Response& res) {
+    res.set_header("X-Content-Type-Options", "nosniff");
     std::string origin = req.get_header_value("Origin");
     if (origin.empty()) return;
     for (const auto& o : app.cfg.cors_origins)
