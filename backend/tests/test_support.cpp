@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 
@@ -22,6 +23,12 @@ std::string template_db() {
     cfg.db_path = path;
     auto app = open_app(cfg, 1000);
     app->db->exec_script("PRAGMA wal_checkpoint(TRUNCATE); PRAGMA journal_mode = DELETE;");
+    std::atexit([] {
+      for (auto suffix : {"", "-wal", "-shm"}) {
+        std::error_code ec;
+        fs::remove(path + suffix, ec);
+      }
+    });
   });
   return path;
 }
