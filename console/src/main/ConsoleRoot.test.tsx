@@ -1,3 +1,4 @@
+import '../pages/shared/testEnvironment';
 import i18next from 'i18next';
 import { useQueryClient, type QueryClient } from '@tanstack/react-query';
 import { render, screen, waitFor } from '@testing-library/react';

@@ -3,6 +3,7 @@ import { Notice, PageFocusStrip, PageShell } from '../frame/kit';
 import { PAGES, type PageEntry, type PageId } from '../frame/views';
 import type { PageComponents, PageProps } from '../frame/PageFrame';
 import type { PageFocusKind } from '../frame/format';
+import { SUPPLY_PAGES } from '../pages';
 
 /** The focus strip each page shows at its top. */
 const FOCUS_KIND: Partial<Record<PageId, PageFocusKind>> = {
@@ -44,5 +45,8 @@ function placeholderFor(page: PageEntry): ComponentType<PageProps> {
   return PlaceholderPage;
 }
 
-/** The component of every page id (placeholders until the pages land). */
-export const PAGE_COMPONENTS: PageComponents = Object.fromEntries(PAGES.map((page) => [page.id, placeholderFor(page)]));
+/** The component of every page id: the built pages, placeholders for the others. */
+export const PAGE_COMPONENTS: PageComponents = {
+  ...Object.fromEntries(PAGES.map((page) => [page.id, placeholderFor(page)])),
+  ...SUPPLY_PAGES,
+};

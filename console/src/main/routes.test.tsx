@@ -1,3 +1,4 @@
+import '../pages/shared/testEnvironment';
 import { Suspense } from 'react';
 import i18next from 'i18next';
 import { I18nextProvider } from 'react-i18next';
@@ -66,12 +67,14 @@ describe('route table', () => {
     expect(findPage('/nope')).toBeUndefined();
   });
 
-  it.each(PAGES.map((page) => [page.path, page.title]))('%s mounts its page inside the page frame', async (path, title) => {
+  it.each(PAGES.map((page) => [page.path, page.title, page.id]))('%s mounts its page inside the page frame', async (path, title, id) => {
     await signInForTest(PLATFORM);
     const router = renderRoutes([path]);
     const shell = await screen.findByTestId('monetization-page-shell', {}, { timeout: 10_000 });
     expect(within(shell).getByRole('heading', { level: 1 })).toHaveTextContent(title);
-    expect(within(shell).getByTestId('page-placeholder')).toHaveAttribute('data-path', path);
+    expect(shell).toHaveAttribute('data-page-id', id);
+    const placeholder = within(shell).queryByTestId('page-placeholder');
+    if (placeholder) expect(placeholder).toHaveAttribute('data-path', path);
     expect(screen.getByRole('navigation', { name: '主导航' })).toBeInTheDocument();
     expect(router.state.location.pathname).toBe(path);
   });
@@ -98,7 +101,7 @@ describe('route table', () => {
       await screen.findByTestId('monetization-page-shell', {}, { timeout: 10_000 });
       expect(router.state.location.pathname).toBe('/');
       expect(router.state.historyAction).toBe('REPLACE');
-      expect(screen.getByTestId('page-placeholder')).toHaveAttribute('data-path', '/');
+      expect(screen.getByTestId('monetization-page-shell')).toHaveAttribute('data-page-id', 'home');
 
       // Back skips the unknown path entirely: it was replaced, not left behind.
       await router.navigate(-1);
