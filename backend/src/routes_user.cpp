@@ -116,7 +116,8 @@ void register_user_routes(httplib::Server& svr, App& app) {
 
   route(svr, app, Method::Post, "/notifications/read-all", [push_unread](Ctx& c) {
     const auto& p = c.me();
-    c.db().run("UPDATE notifications SET is_read = 1 WHERE user_id = ? AND is_read = 0", {P(p.user_id)});
+    int n = c.db().run("UPDATE notifications SET is_read = 1 WHERE user_id = ? AND is_read = 0", {P(p.user_id)});
+    audit(c, "notification.read_all", "notifications", p.user_id, json{{"count", n}});
     push_unread(c, p.user_id);
     c.status = 204;
     return json();
@@ -124,10 +125,10 @@ void register_user_routes(httplib::Server& svr, App& app) {
 
   route(svr, app, Method::Delete, "/notifications/clear", [push_unread](Ctx& c) {
     const auto& p = c.me();
-    if (c.param("onlyRead") == "true")
-      c.db().run("DELETE FROM notifications WHERE user_id = ? AND is_read = 1", {P(p.user_id)});
-    else
-      c.db().run("DELETE FROM notifications WHERE user_id = ?", {P(p.user_id)});
+    bool only_read = c.param("onlyRead") == "true";
+    int n = only_read ? c.db().run("DELETE FROM notifications WHERE user_id = ? AND is_read = 1", {P(p.user_id)})
+                      : c.db().run("DELETE FROM notifications WHERE user_id = ?", {P(p.user_id)});
+    audit(c, "notification.clear", "notifications", p.user_id, json{{"count", n}, {"onlyRead", only_read}});
     push_unread(c, p.user_id);
     c.status = 204;
     return json();
@@ -137,6 +138,7 @@ void register_user_routes(httplib::Server& svr, App& app) {
     const auto& p = c.me();
     if (c.db().run("UPDATE notifications SET is_read = 1 WHERE id = ? AND user_id = ?", {P(c.path_arg(1)), P(p.user_id)}) == 0)
       throw ApiError(404, "notification not found");
+    audit(c, "notification.read", "notifications", c.path_arg(1));
     push_unread(c, p.user_id);
     c.status = 204;
     return json();
@@ -146,6 +148,7 @@ void register_user_routes(httplib::Server& svr, App& app) {
     const auto& p = c.me();
     if (c.db().run("DELETE FROM notifications WHERE id = ? AND user_id = ?", {P(c.path_arg(1)), P(p.user_id)}) == 0)
       throw ApiError(404, "notification not found");
+    audit(c, "notification.delete", "notifications", c.path_arg(1));
     push_unread(c, p.user_id);
     c.status = 204;
     return json();
