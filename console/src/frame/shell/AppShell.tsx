@@ -139,6 +139,9 @@ export function AppShell({
   // The signed-in user and the picture.
   const [record, setRecord] = useState<UserRecord | null>(null);
   const [avatarUrl, setAvatarUrl] = useState<string | null>(null);
+  // A picture that cannot be loaded (offline image service, deleted upload) shows the initial.
+  const [brokenUrl, setBrokenUrl] = useState<string | null>(null);
+  const picture = avatarUrl && avatarUrl !== brokenUrl ? avatarUrl : null;
   useEffect(() => {
     if (!identityApi) return undefined;
     let current = true;
@@ -313,6 +316,7 @@ export function AppShell({
             type="button"
             aria-label="用户菜单"
             title={name}
+            translate="no"
             aria-haspopup="menu"
             aria-expanded={menuOpen}
             onClick={() => setMenuOpen((open) => !open)}
@@ -320,10 +324,10 @@ export function AppShell({
             style={{
               width: 36,
               height: 36,
-              background: avatarUrl ? undefined : 'linear-gradient(135deg, var(--product-identity), var(--product-action))',
+              background: picture ? undefined : 'linear-gradient(135deg, var(--product-identity), var(--product-action))',
             }}
           >
-            {avatarUrl ? <img src={avatarUrl} alt="" className="h-full w-full object-cover" /> : initial}
+            {picture ? <img src={picture} alt="" onError={() => setBrokenUrl(picture)} className="h-full w-full object-cover" /> : initial}
           </button>
           {menuOpen ? (
             <div
@@ -332,7 +336,9 @@ export function AppShell({
               className="absolute bottom-0 z-50 flex w-48 flex-col rounded-medium border p-1 shadow-medium"
               style={{ left: 44, background: 'var(--color-content1)', borderColor: 'var(--color-divider)' }}
             >
-              <div className="truncate px-2 py-1.5 text-tiny text-default-500">{name}</div>
+              <div translate="no" className="truncate px-2 py-1.5 text-tiny text-default-500">
+                {name}
+              </div>
               {identityApi ? (
                 <MenuButton
                   icon={ImageUp}
