@@ -1,7 +1,7 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { setProductId } from 'lumora-auth';
-import { applyProductTheme } from 'lumora-shell';
+import { applyProductTheme, applyResolvedTheme, readThemePreference, resolveTheme, systemPrefersDark } from 'lumora-shell';
 import { ConsoleRoot, PRODUCT_ID } from './ConsoleRoot';
 import { initConsoleI18n } from './i18n';
 import './index.css';
@@ -15,6 +15,8 @@ void initConsoleI18n();
 prepareGlossary();
 setProductId(PRODUCT_ID);
 applyProductTheme(PRODUCT_ID);
+// Light or dark before the first paint; the theme provider keeps it current afterwards.
+applyResolvedTheme(resolveTheme(readThemePreference(), systemPrefersDark()));
 
 const container = document.getElementById('root');
 if (!container) throw new Error('the console needs an element with id "root"');
