@@ -106,6 +106,24 @@ describe('AppShell navigation', () => {
     expect(screen.queryByRole('menu', { name: 'groups.supply' })).toBeNull();
   });
 
+  it('opens a popover from the keyboard with the focus on its first item; arrows move, Escape returns', async () => {
+    const { auth } = fakeAuth(['platform:monetization:manage']);
+    renderShell(auth, '/');
+    const supply = rail().querySelector<HTMLButtonElement>('[data-group-id="supply"]')!;
+    supply.focus();
+    await userEvent.keyboard('{Enter}');
+    const menu = screen.getByRole('menu', { name: 'groups.supply' });
+    const items = within(menu).getAllByRole('menuitem');
+    expect(items[0]).toHaveFocus();
+    await userEvent.keyboard('{ArrowDown}');
+    expect(items[1]).toHaveFocus();
+    await userEvent.keyboard('{ArrowUp}{ArrowUp}');
+    expect(items[items.length - 1]).toHaveFocus();
+    await userEvent.keyboard('{Escape}');
+    expect(screen.queryByRole('menu', { name: 'groups.supply' })).toBeNull();
+    expect(supply).toHaveFocus();
+  });
+
   it('clicking a group navigates to its first item; a one-item group has no popover', async () => {
     const { auth } = fakeAuth(['monetization:campaign:read', 'monetization:revenue:read']);
     renderShell(auth, '/');

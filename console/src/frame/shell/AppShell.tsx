@@ -1,5 +1,5 @@
 import { ChevronRight, LogOut, ImageUp, type LucideIcon } from 'lucide-react';
-import { Fragment, useCallback, useEffect, useMemo, useRef, useState, type ComponentType, type ReactNode } from 'react';
+import React, { Fragment, useCallback, useEffect, useMemo, useRef, useState, type ComponentType, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Outlet, useLocation, useNavigate } from 'react-router';
 import toast from 'react-hot-toast';
@@ -91,6 +91,25 @@ export interface AppShellProps {
 
 const LOGOUT_FAILED = '退出失败，请重试';
 
+/** Up/Down/Home/End move the focus between the menu items of a menu. */
+function moveMenuFocus(event: React.KeyboardEvent<HTMLElement>) {
+  const items = [...event.currentTarget.querySelectorAll<HTMLElement>('[role="menuitem"]')];
+  if (items.length === 0) return;
+  const at = items.indexOf(document.activeElement as HTMLElement);
+  let next: number | null = null;
+  if (event.key === 'ArrowDown') next = at < 0 ? 0 : (at + 1) % items.length;
+  else if (event.key === 'ArrowUp') next = at < 0 ? items.length - 1 : (at - 1 + items.length) % items.length;
+  else if (event.key === 'Home') next = 0;
+  else if (event.key === 'End') next = items.length - 1;
+  if (next === null) return;
+  event.preventDefault();
+  items[next].focus();
+}
+
+function focusFirstItem(container: HTMLElement | null) {
+  container?.querySelector<HTMLElement>('[role="menuitem"]')?.focus();
+}
+
 function messageOf(error: unknown): string {
   if (error instanceof Error && error.message) return error.message;
   return typeof error === 'string' && error ? error : LOGOUT_FAILED;
@@ -171,6 +190,10 @@ export function AppShell({
   const openTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const closeTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const buttons = useRef(new Map<string, HTMLButtonElement>());
+  const popoverRef = useRef<HTMLDivElement>(null);
+  const userMenuRef = useRef<HTMLDivElement>(null);
+  // Set when a menu was opened from the keyboard: its first item takes the focus.
+  const focusOnOpen = useRef(false);
   const clearTimers = () => {
     if (openTimer.current) clearTimeout(openTimer.current);
     if (closeTimer.current) clearTimeout(closeTimer.current);
@@ -210,11 +233,20 @@ export function AppShell({
   const menuRef = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
+    if (!focusOnOpen.current) return;
+    focusOnOpen.current = false;
+    focusFirstItem(openGroup ? popoverRef.current : userMenuRef.current);
+  }, [openGroup, menuOpen]);
+
+  useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') {
-        closePopover();
-        setMenuOpen(false);
-      }
+      if (event.key !== 'Escape') return;
+      // Focus inside a closing menu goes back to the button that opened it.
+      const active = document.activeElement;
+      if (openGroup && popoverRef.current?.contains(active)) buttons.current.get(openGroup)?.focus();
+      if (userMenuRef.current?.contains(active)) userMenuRef.current.parentElement?.querySelector<HTMLElement>('button')?.focus();
+      closePopover();
+      setMenuOpen(false);
     };
     const onResize = () => closePopover();
     const onPointer = (event: PointerEvent) => {
@@ -228,7 +260,7 @@ export function AppShell({
       window.removeEventListener('resize', onResize);
       document.removeEventListener('pointerdown', onPointer);
     };
-  }, [closePopover]);
+  }, [closePopover, openGroup]);
 
   const onLogout = async () => {
     setMenuOpen(false);
@@ -280,7 +312,8 @@ export function AppShell({
               aria-expanded={popover ? openGroup === group.id : undefined}
               onMouseEnter={() => (popover ? scheduleOpen(group.id) : undefined)}
               onMouseLeave={() => (popover ? scheduleClose() : undefined)}
-              onClick={() => {
+              onClick={(event) => {
+                focusOnOpen.current = popover && event.detail === 0;
                 setActiveGroup(group.id);
                 if (popover) {
                   clearTimers();
@@ -319,7 +352,10 @@ export function AppShell({
             translate="no"
             aria-haspopup="menu"
             aria-expanded={menuOpen}
-            onClick={() => setMenuOpen((open) => !open)}
+            onClick={(event) => {
+              focusOnOpen.current = event.detail === 0;
+              setMenuOpen((open) => !open);
+            }}
             className="flex items-center justify-center overflow-hidden rounded-full text-small font-semibold text-white"
             style={{
               width: 36,
@@ -331,8 +367,10 @@ export function AppShell({
           </button>
           {menuOpen ? (
             <div
+              ref={userMenuRef}
               role="menu"
               aria-label="用户菜单"
+              onKeyDown={moveMenuFocus}
               className="absolute bottom-0 z-50 flex w-48 flex-col rounded-medium border p-1 shadow-medium"
               style={{ left: 44, background: 'var(--color-content1)', borderColor: 'var(--color-divider)' }}
             >
@@ -369,8 +407,10 @@ export function AppShell({
 
       {openGroupData && placement ? (
         <div
+          ref={popoverRef}
           role="menu"
           aria-label={label(openGroupData.labelKey)}
+          onKeyDown={moveMenuFocus}
           onMouseEnter={keepOpen}
           onMouseLeave={scheduleClose}
           className="fixed z-40 flex flex-col rounded-medium border p-1 shadow-medium"
