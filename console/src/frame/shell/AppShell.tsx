@@ -172,7 +172,9 @@ export function AppShell({
       },
       () => {
         // keep the name from the token and show no picture
-        if (current) setRecord(null);
+        if (!current) return;
+        setRecord(null);
+        setAvatarUrl(null);
       },
     );
     return () => {

@@ -232,7 +232,7 @@ export function NotificationCenter({
                     type="button"
                     aria-label={`${t('delete', { defaultValue: '删除' })} ${item.title}`}
                     onClick={() => void remove(item)}
-                    className="absolute right-2 top-2 hidden rounded-small p-1 text-danger hover:bg-danger-50 group-hover:block"
+                    className="absolute right-2 top-2 hidden rounded-small p-1 text-danger hover:bg-danger-50 group-focus-within:block group-hover:block"
                   >
                     <Trash2 size={14} aria-hidden />
                   </button>
