@@ -266,6 +266,13 @@ TEST(SessionCrash, AWriterKilledAtRandomPointsLeavesTheOldOrTheNewRecordAndAFree
     // Both outcomes are legitimate; the tally shows the kills landed in both places.
     std::cout << "[ stress ] rounds=" << kRounds << " old=" << saw_old << " new=" << saw_new
               << " temp files left by killed writers=" << stray_temp << '\n';
+
+    // A killed writer's temp copy of the tokens is swept by the next writer or sign-out.
+    test::put_file(scratch.dir() / (std::string(kTempFilePrefix) + "999999"), "{\"accessToken\":\"x\"}");
+    ASSERT_TRUE(clear_session());
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.dir())) {
+        EXPECT_NE(entry.path().filename().string().rfind(kTempFilePrefix, 0), 0u) << entry.path();
+    }
 }
 
 }  // namespace

@@ -214,10 +214,22 @@ std::unique_ptr<os::FileLock> acquire_session_lock(std::chrono::milliseconds tim
 
 namespace {
 
+// New records are written to a temp file only while the lock is held, so any temp file
+// seen under the lock was left by a writer that died mid-write. It holds tokens: remove it.
+void remove_stray_temp_files(const std::filesystem::path& dir) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().filename().string().rfind(kTempFilePrefix, 0) == 0) {
+            (void)os::remove_file(it->path());
+        }
+    }
+}
+
 // Puts a new record in place (under the lock). Errors carry the bare OS text.
 Result<void> store_record(const Session& next) {
     std::filesystem::path dir = session_dir();
     if (auto made = os::create_private_directories(dir); !made) return fail(made.error().message);
+    remove_stray_temp_files(dir);
 
     auto stored = read_session();
     if (!should_replace_stored(stored, next)) return {};
@@ -283,6 +295,7 @@ Result<void> clear_session() {
         !removed && !removed.error().not_found) {
         return fail(std::string(kErrIoPrefix) + removed.error().message);
     }
+    remove_stray_temp_files(dir);
     std::string line = audit_line(unix_millis_now(), os::process_id(),
                                   os::executable_name().value_or("unknown"));
     (void)os::append_private_file(dir / std::string(kAuditFile), line);
