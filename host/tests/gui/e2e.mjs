@@ -419,6 +419,9 @@ test('host: the window opens fitted and serves the embedded console with the rea
     const grab = screenGrab('host-screen');
     assert.ok(uniqueColours(grab) > 8, 'the screen grab is blank');
 
+    // The running application's version is on the host object (the update badge reads it).
+    assert.equal(await d.exec('return window.__LUMORA_HOST__.appVersion;'), '0.1.1');
+
     // Real commands through the bridge; unknown names are rejected.
     await ssoDelivered(d, 'own1');
     assert.deepEqual(await d.run("return window.__LUMORA_HOST__.invoke('take_pending_sso_results', {});"),

@@ -75,6 +75,7 @@ std::string page_script(std::string_view origin) {
     }
   });
   const host = Object.freeze({
+    appVersion: )JS" + js_string(LUMORA_VERSION) + R"JS(,
     invoke(name, args) {
       return new Promise((resolve, reject) => {
         const id = nextId++;
