@@ -1,0 +1,80 @@
+import { chromium, type Browser, type Page } from 'playwright-core';
+import { CHROMIUM_ARGS, CHROMIUM_PATH, openPage } from './browser';
+
+/**
+ * The built console calls http://127.0.0.1:8787/api/v1. Chromium maps that address to the
+ * scratch backend started by scripts/e2e-browser, and the console is opened from the same
+ * address, so page and API share one origin as in `make run` while port 8787 stays untouched.
+ */
+export const CONSOLE_ORIGIN = 'http://127.0.0.1:8787';
+
+export function backendPort(): string {
+  const port = process.env.LUMORA_E2E_BACKEND_PORT;
+  if (!port) throw new Error('LUMORA_E2E_BACKEND_PORT is not set; run the browser tests through scripts/e2e-browser');
+  return port;
+}
+
+export function launchBackendChromium(): Promise<Browser> {
+  return chromium.launch({
+    executablePath: CHROMIUM_PATH,
+    args: [...CHROMIUM_ARGS, `--host-resolver-rules=MAP 127.0.0.1:8787 127.0.0.1:${backendPort()}`],
+    headless: true,
+  });
+}
+
+export interface DemoAccount {
+  view: string;
+  company: string;
+  username: string;
+  password: string;
+}
+
+export const DEMO: Record<'platform' | 'agent' | 'merchant' | 'advertiser' | 'nolauncher' | 'blocked', DemoAccount> = {
+  platform: { view: 'platform', company: 'Lumora Platform', username: 'admin', password: 'Platform#2026' },
+  agent: { view: 'agent', company: 'North Star Agency', username: 'agent', password: 'Agent#2026' },
+  merchant: { view: 'merchant', company: 'Bluebird Games', username: 'merchant', password: 'Merchant#2026' },
+  advertiser: { view: 'advertiser', company: 'Brightwave Ads', username: 'advertiser', password: 'Advertiser#2026' },
+  nolauncher: { view: 'merchant', company: 'Bluebird Games', username: 'nolauncher', password: 'Merchant#2026' },
+  blocked: { view: 'merchant', company: 'Bluebird Games', username: 'blocked', password: 'Merchant#2026' },
+};
+
+/** A fresh page at the console's login screen. */
+export async function openLogin(browser: Browser, path = '/'): Promise<{ page: Page; errors: string[] }> {
+  const opened = await openPage(browser);
+  await opened.page.goto(`${CONSOLE_ORIGIN}${path}`);
+  await opened.page.getByTestId('login-submit').waitFor();
+  return opened;
+}
+
+/** Types the account into the login form and submits it (the save-password question is declined). */
+export async function submitPassword(page: Page, account: Pick<DemoAccount, 'company' | 'username' | 'password'>): Promise<void> {
+  await page.getByLabel('公司名称').fill(account.company);
+  await page.getByLabel('用户名', { exact: true }).fill(account.username);
+  await page.getByLabel('密码', { exact: true }).fill(account.password);
+  await page.getByTestId('login-submit').click();
+}
+
+/** The signed-in frame at "/": the page shell and the user menu are there. */
+export async function waitForFrameAtHome(page: Page): Promise<void> {
+  await page.waitForURL(`${CONSOLE_ORIGIN}/`);
+  await page.getByTestId('monetization-page-shell').waitFor();
+  await page.getByRole('button', { name: '用户菜单' }).waitFor();
+}
+
+export async function signIn(browser: Browser, account: DemoAccount): Promise<{ page: Page; errors: string[] }> {
+  const opened = await openLogin(browser);
+  await submitPassword(opened.page, account);
+  await waitForFrameAtHome(opened.page);
+  return opened;
+}
+
+export async function signOut(page: Page): Promise<void> {
+  await page.getByRole('button', { name: '用户菜单' }).click();
+  await page.getByRole('menuitem', { name: '退出登录' }).click();
+  await page.getByTestId('login-submit').waitFor();
+}
+
+/** Errors the test did not expect: those matching one of `allowed` are left out. */
+export function unexpected(errors: string[], ...allowed: RegExp[]): string[] {
+  return errors.filter((e) => !allowed.some((re) => re.test(e)));
+}
