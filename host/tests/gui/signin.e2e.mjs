@@ -1,0 +1,357 @@
+// Sign-in end to end in the real desktop host, against the real reference backend, under
+// the virtual display of scripts/e2e-host. The host is driven and observed through
+// WebKitGTK's WebDriver, which it allows only with LUMORA_AUTOMATION=1.
+//
+// The embedded console calls http://127.0.0.1:8787/api/v1, so the backend is started on
+// that port over a scratch database; the run stops with a clear message when the port is
+// taken. Each host run gets its own LUMORA_SESSION_RUNTIME_DIR, HOME and XDG folders.
+// Environment: LUMORA_HOST_BIN, LUMORA_SESSION_BIN, LUMORA_BACKEND_BIN, E2E_OUT, E2E_ONLY.
+import { spawn, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import assert from 'node:assert/strict';
+
+const HOST_BIN = process.env.LUMORA_HOST_BIN;
+const SESSION_BIN = process.env.LUMORA_SESSION_BIN;
+const BACKEND_BIN = process.env.LUMORA_BACKEND_BIN;
+const OUT = process.env.E2E_OUT || fs.mkdtempSync(path.join(os.tmpdir(), 'lumora-e2e-'));
+fs.mkdirSync(OUT, { recursive: true });
+const ONLY = process.env.E2E_ONLY ? new RegExp(process.env.E2E_ONLY) : null;
+const APP_ID = 'com.lumora.monetization';
+const API = 'http://127.0.0.1:8787/api/v1';
+
+const MERCHANT = { companyName: 'Bluebird Games', username: 'merchant', password: 'Merchant#2026' };
+const AGENT = { companyName: 'North Star Agency', username: 'agent', password: 'Agent#2026' };
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function waitFor(what, fn, timeoutMs = 15000, stepMs = 100) {
+  const end = Date.now() + timeoutMs;
+  let last;
+  while (Date.now() < end) {
+    try {
+      const v = await fn();
+      if (v) return v;
+    } catch (err) {
+      last = err;
+    }
+    await sleep(stepMs);
+  }
+  throw new Error(`timed out waiting for ${what}${last ? `: ${last.message}` : ''}`);
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const srv = net.createServer();
+    srv.listen(0, '127.0.0.1', () => {
+      const { port } = srv.address();
+      srv.close(() => resolve(port));
+    });
+    srv.on('error', reject);
+  });
+}
+
+function portIsFree(port) {
+  return new Promise((resolve) => {
+    const srv = net.createServer();
+    srv.once('error', () => resolve(false));
+    srv.listen(port, '127.0.0.1', () => srv.close(() => resolve(true)));
+  });
+}
+
+function exited(proc) {
+  return new Promise((r) => (proc.exitCode !== null || proc.signalCode !== null ? r() : proc.once('exit', r)));
+}
+
+// ---------------------------------------------------------------- reference backend
+async function startBackend() {
+  if (!(await portIsFree(8787))) {
+    throw new Error('port 8787 on 127.0.0.1 is in use: the embedded console calls the backend there, so the desktop ' +
+      'sign-in tests need it free (stop `make run` or whatever listens there)');
+  }
+  const dir = fs.mkdtempSync(path.join(OUT, 'backend-'));
+  const db = path.join(dir, 'backend.db');
+  const log = fs.openSync(path.join(OUT, 'backend.log'), 'w');
+  const proc = spawn(BACKEND_BIN, ['serve', '--port', '8787', '--db', db], { stdio: ['ignore', log, log] });
+  try {
+    await waitFor('the reference backend', async () => {
+      if (proc.exitCode !== null) throw new Error(`exited with ${proc.exitCode}; see ${OUT}/backend.log`);
+      return (await fetch(`${API}/auth/sso/enforce-status?company=x`)).ok;
+    }, 30000, 200);
+  } catch (err) {
+    proc.kill('SIGTERM');
+    await exited(proc);
+    throw err;
+  }
+  return {
+    db,
+    async stop() {
+      proc.kill('SIGTERM');
+      await exited(proc);
+    },
+  };
+}
+
+async function passwordTokens(account) {
+  const res = await fetch(`${API}/auth/headless-login`, {
+    method: 'POST',
+    headers: { 'content-type': 'application/json' },
+    body: JSON.stringify({ ...account, productId: 'monetization' }),
+  });
+  const body = await res.json();
+  assert.equal(res.status, 200, JSON.stringify(body));
+  return body;
+}
+
+function jwtClaims(token) {
+  return JSON.parse(Buffer.from(token.split('.')[1], 'base64url').toString('utf8'));
+}
+
+// ---------------------------------------------------------------- host and WebDriver
+function scratchEnv(name) {
+  const root = fs.mkdtempSync(path.join(OUT, `${name}-`));
+  const dirs = {};
+  for (const d of ['home', 'data', 'config', 'cache', 'runtime', 'session']) {
+    dirs[d] = path.join(root, d);
+    fs.mkdirSync(dirs[d], { recursive: true, mode: 0o700 });
+  }
+  const env = {
+    ...process.env,
+    HOME: dirs.home,
+    XDG_DATA_HOME: dirs.data,
+    XDG_CONFIG_HOME: dirs.config,
+    XDG_CACHE_HOME: dirs.cache,
+    XDG_RUNTIME_DIR: dirs.runtime,
+    LUMORA_SESSION_RUNTIME_DIR: dirs.session,
+    LUMORA_AUTOMATION: '1',
+    WEBKIT_DISABLE_COMPOSITING_MODE: '1',
+    LIBGL_ALWAYS_SOFTWARE: '1',
+  };
+  delete env.LUMORA_DEV_SERVER_URL;
+  return { env, dirs };
+}
+
+function busNameTaken(name) {
+  const r = spawnSync('gdbus', ['call', '--session', '--dest', 'org.freedesktop.DBus', '--object-path',
+    '/org/freedesktop/DBus', '--method', 'org.freedesktop.DBus.NameHasOwner', name], { encoding: 'utf8' });
+  return r.status === 0 && r.stdout.includes('true');
+}
+
+class Driver {
+  static async start(env, logName) {
+    const port = await freePort();
+    const log = fs.openSync(path.join(OUT, `${logName}.driver.log`), 'w');
+    const proc = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', log, log] });
+    const d = new Driver(port, proc);
+    await waitFor('WebKitWebDriver', async () => (await fetch(`${d.base}/status`)).ok, 10000);
+    return d;
+  }
+  constructor(port, proc) {
+    this.base = `http://127.0.0.1:${port}`;
+    this.proc = proc;
+    this.session = null;
+  }
+  async call(method, url, body) {
+    const res = await fetch(`${this.base}${url}`, {
+      method,
+      headers: { 'content-type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+      signal: AbortSignal.timeout(60000),
+    });
+    const json = await res.json();
+    if (!res.ok) throw new Error(`WebDriver ${method} ${url}: ${JSON.stringify(json.value)}`);
+    return json.value;
+  }
+  s(url) {
+    return `/session/${this.session}${url}`;
+  }
+  async open(args = []) {
+    const value = await this.call('POST', '/session', {
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: HOST_BIN, args } } },
+    });
+    this.session = value.sessionId;
+  }
+  exec(body, args = []) {
+    return this.call('POST', this.s('/execute/sync'), { script: body, args });
+  }
+  async element(css) {
+    const el = await this.call('POST', this.s('/element'), { using: 'css selector', value: css });
+    return Object.values(el)[0];
+  }
+  async type(css, text) {
+    const id = await this.element(css);
+    await this.call('POST', this.s(`/element/${id}/clear`), {});
+    await this.call('POST', this.s(`/element/${id}/value`), { text });
+  }
+  async click(css) {
+    await this.call('POST', this.s(`/element/${await this.element(css)}/click`), {});
+  }
+  // Declines a dialog the page may have opened (the save-password question); true if there was one.
+  async dismissDialog() {
+    try {
+      await this.call('GET', this.s('/alert/text'));
+    } catch (_) {
+      return false;
+    }
+    await this.call('POST', this.s('/alert/dismiss'), {});
+    return true;
+  }
+  async close() {
+    if (this.session) {
+      try {
+        await this.call('DELETE', this.s(''));
+      } catch (_) {}
+      this.session = null;
+    }
+    this.proc.kill('SIGTERM');
+    await exited(this.proc);
+    // The application must be gone before the next one starts, or that one would hand
+    // its arguments over to it (single instance) instead of opening a window.
+    await waitFor(`${APP_ID} to end`, async () => !busNameTaken(APP_ID), 15000, 200);
+  }
+}
+
+// What the console shows: 'login', 'frame' (signed in, page shell at "/"... or elsewhere), or null.
+const SCREEN = `
+  if (document.querySelector('[data-testid="login-submit"]')) return 'login';
+  if (document.querySelector('[data-testid="monetization-page-shell"]')) return 'frame';
+  return null;`;
+
+async function waitForScreen(d, want, timeoutMs = 30000) {
+  await waitFor(`the console to show the ${want} screen`, async () => {
+    await d.dismissDialog();
+    return (await d.exec(SCREEN)) === want;
+  }, timeoutMs, 150);
+}
+
+async function consoleTokens(d) {
+  return JSON.parse(await d.exec("return sessionStorage.getItem('lumora_tokens') || 'null';"));
+}
+
+function sessionTool(env, args, input) {
+  const r = spawnSync(SESSION_BIN, args, { env, input, encoding: 'utf8', timeout: 20000 });
+  assert.equal(r.status, 0, `lumora-session ${args.join(' ')}: ${r.stderr}`);
+  return r.stdout;
+}
+
+function readShared(env) {
+  const text = sessionTool(env, ['read']).trim();
+  return text && text !== 'null' ? JSON.parse(text) : null;
+}
+
+// ---------------------------------------------------------------- tests
+const tests = [];
+const test = (name, fn) => tests.push({ name, fn });
+
+test('signin: password sign-in is shared; another app clears it and writes a new one', async () => {
+  const { env } = scratchEnv('signin');
+  const d = await Driver.start(env, 'signin');
+  try {
+    await d.open();
+    await waitForScreen(d, 'login');
+    assert.ok(!readShared(env)?.accessToken, 'no shared session before signing in');
+
+    // A password sign-in in the window writes the shared record the other apps read.
+    await d.type('input[name="company"]', MERCHANT.companyName);
+    await d.type('input[name="username"]', MERCHANT.username);
+    await d.type('input[name="password"]', MERCHANT.password);
+    await d.click('[data-testid="login-submit"]');
+    await waitForScreen(d, 'frame');
+    assert.equal(await d.exec('return location.pathname;'), '/');
+    const shared = await waitFor('the shared record', async () => readShared(env)?.accessToken && readShared(env), 10000, 200);
+    const claims = jwtClaims(shared.accessToken);
+    assert.equal(claims.sub, 'usr_merchant_bluebird');
+    assert.equal(shared.orgId, 'ent_merchant_bluebird');
+    assert.equal(shared.userKey, 'usr_merchant_bluebird:ent_merchant_bluebird');
+    assert.ok(shared.refreshToken, 'the refresh token is shared too');
+    assert.ok(shared.scopes.includes('launcher:monetization:read'), JSON.stringify(shared.scopes));
+    assert.equal((await consoleTokens(d)).accessToken, shared.accessToken);
+
+    // Another app of the family signs everyone out: the console is back at the login screen.
+    sessionTool(env, ['clear']);
+    await waitForScreen(d, 'login', 8000);
+    assert.equal(await consoleTokens(d), null);
+    const after = readShared(env);
+    assert.ok(!after?.accessToken && !after?.refreshToken, `the console does not write the old session back: ${JSON.stringify(after)}`);
+
+    // Another app signs in (as the agent) while the console is signed out: adopted.
+    const agent = await passwordTokens(AGENT);
+    const credential = {
+      accessToken: agent.access_token,
+      refreshToken: agent.refresh_token,
+      expiresAt: Date.now() + agent.expires_in * 1000,
+      orgId: jwtClaims(agent.access_token).org_id,
+      userKey: `${jwtClaims(agent.access_token).sub}:${jwtClaims(agent.access_token).org_id}`,
+      scopes: agent.scopes,
+      updatedBy: 'another-app',
+    };
+    sessionTool(env, ['write'], JSON.stringify(credential));
+    await waitForScreen(d, 'frame', 10000);
+    const adopted = await consoleTokens(d);
+    assert.equal(adopted.orgId, credential.orgId);
+    assert.equal(jwtClaims(adopted.accessToken).sub, jwtClaims(agent.access_token).sub);
+  } finally {
+    await d.close();
+  }
+});
+
+test('signin: a second launch with a hand-off ticket signs the console in', async () => {
+  const { env } = scratchEnv('handoff');
+  const d = await Driver.start(env, 'handoff');
+  try {
+    await d.open();
+    await waitForScreen(d, 'login');
+    const issued = spawnSync(BACKEND_BIN, ['issue-handoff', '--user', 'merchant', '--db', backend.db],
+      { encoding: 'utf8', timeout: 20000 });
+    assert.equal(issued.status, 0, issued.stderr);
+    const ticket = issued.stdout.trim();
+    assert.match(ticket, /^[0-9a-f]{40}$/);
+
+    const second = spawnSync(HOST_BIN, [`--handoff=${ticket}`], { env, encoding: 'utf8', timeout: 20000 });
+    assert.equal(second.status, 0, `second launch: ${second.stderr}`);
+    await waitForScreen(d, 'frame');
+    const tokens = await consoleTokens(d);
+    assert.equal(jwtClaims(tokens.accessToken).sub, 'usr_merchant_bluebird');
+    const shared = await waitFor('the shared record', async () => readShared(env)?.accessToken && readShared(env), 10000, 200);
+    assert.equal(shared.userKey, 'usr_merchant_bluebird:ent_merchant_bluebird');
+  } finally {
+    await d.close();
+  }
+});
+
+// ---------------------------------------------------------------- runner
+const chosen = tests.filter((t) => !ONLY || ONLY.test(t.name));
+let failed = 0;
+let backend = null;
+if (chosen.length > 0) {
+  for (const bin of [HOST_BIN, SESSION_BIN, BACKEND_BIN]) {
+    if (!bin || !fs.existsSync(bin)) {
+      console.log(`FAIL signin: missing executable ${bin} (LUMORA_HOST_BIN, LUMORA_SESSION_BIN, LUMORA_BACKEND_BIN)`);
+      process.exit(1);
+    }
+  }
+  try {
+    backend = await startBackend();
+  } catch (err) {
+    console.log(`FAIL signin: ${err.message}`);
+    process.exit(1);
+  }
+}
+try {
+  for (const t of chosen) {
+    const started = Date.now();
+    try {
+      await t.fn();
+      console.log(`ok   ${t.name} (${Date.now() - started} ms)`);
+    } catch (err) {
+      failed++;
+      console.log(`FAIL ${t.name}\n     ${String((err && err.stack) || err).split('\n').join('\n     ')}`);
+    }
+  }
+} finally {
+  await backend?.stop();
+}
+console.log(failed ? `${failed} of ${chosen.length} failed (logs in ${OUT})` : `all ${chosen.length} passed (logs in ${OUT})`);
+process.exit(failed ? 1 : 0);
