@@ -78,3 +78,64 @@ export async function signOut(page: Page): Promise<void> {
 export function unexpected(errors: string[], ...allowed: RegExp[]): string[] {
   return errors.filter((e) => !allowed.some((re) => re.test(e)));
 }
+
+/**
+ * Starts counting the page's API requests; the returned function waits until at least one
+ * monetization request has been answered and none is still running (the notification
+ * stream, which stays open, is not counted).
+ */
+export function apiSettled(page: Page): () => Promise<void> {
+  const running = new Set<unknown>();
+  let answered = 0;
+  const counted = (url: string) => url.includes('/api/v1/monetization/');
+  page.on('request', (request) => {
+    if (counted(request.url())) running.add(request);
+  });
+  const done = (request: { url(): string }) => {
+    if (running.delete(request)) answered += 1;
+  };
+  page.on('requestfinished', done);
+  page.on('requestfailed', done);
+  return async () => {
+    const end = Date.now() + 30_000;
+    // Quiet for a moment: a finished request may lead straight to the next one.
+    let quietSince = 0;
+    while (Date.now() < end) {
+      if (answered > 0 && running.size === 0) {
+        if (!quietSince) quietSince = Date.now();
+        if (Date.now() - quietSince >= 300) return;
+      } else {
+        quietSince = 0;
+      }
+      await page.waitForTimeout(50);
+    }
+    throw new Error(`API requests did not settle (${running.size} running, ${answered} answered)`);
+  };
+}
+
+/** The backend's real address, for requests the test makes itself (Node's fetch has no host mapping). */
+export function backendApi(): string {
+  return `http://127.0.0.1:${backendPort()}/api/v1`;
+}
+
+/** Signs an account in from the test itself (as another device would) and returns its access token. */
+export async function apiToken(account: DemoAccount): Promise<string> {
+  const response = await fetch(`${backendApi()}/auth/headless-login`, {
+    method: 'POST',
+    headers: { 'content-type': 'application/json' },
+    body: JSON.stringify({ companyName: account.company, username: account.username, password: account.password, productId: 'monetization' }),
+  });
+  const body = (await response.json()) as { access_token?: string; message?: string };
+  if (!response.ok || !body.access_token) throw new Error(`sign-in of ${account.username} failed: ${response.status} ${body.message ?? ''}`);
+  return body.access_token;
+}
+
+export async function apiCall(token: string, method: string, path: string, body?: unknown): Promise<{ status: number; body: unknown }> {
+  const response = await fetch(`${backendApi()}${path}`, {
+    method,
+    headers: { authorization: `Bearer ${token}`, ...(body === undefined ? {} : { 'content-type': 'application/json' }) },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const text = await response.text();
+  return { status: response.status, body: text ? JSON.parse(text) : null };
+}

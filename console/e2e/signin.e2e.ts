@@ -1,6 +1,6 @@
 import type { Browser } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { CONSOLE_ORIGIN, DEMO, launchBackendChromium, openLogin, signIn, signOut, submitPassword, unexpected, waitForFrameAtHome } from './backend';
+import { apiSettled, CONSOLE_ORIGIN, DEMO, launchBackendChromium, openLogin, signIn, signOut, submitPassword, unexpected, waitForFrameAtHome } from './backend';
 
 // Sign-in against the real reference backend (scratch database, started by scripts/e2e-browser).
 let browser: Browser;
@@ -14,15 +14,47 @@ afterAll(async () => {
 });
 
 describe('sign-in against the reference backend', () => {
-  it.each(['platform', 'agent', 'merchant', 'advertiser'] as const)('the %s account signs in with its password and lands on "/"', async (view) => {
-    const { page, errors } = await signIn(browser, DEMO[view]);
-    // Signed in for real: the token in the page's storage belongs to this account.
-    const tokens = await page.evaluate(() => JSON.parse(window.sessionStorage.getItem('lumora_tokens') ?? 'null'));
-    expect(tokens?.accessToken).toMatch(/^[\w-]+\.[\w-]+\.[\w-]+$/);
-    expect(new URL(page.url()).pathname).toBe('/');
-    expect(errors).toEqual([]);
-    await page.context().close();
-  });
+  // Per view: the navigation groups its scopes open, and a page outside the view (every page is in the platform's).
+  const VIEWS: Record<string, { groups: string[]; outside: string | null }> = {
+    platform: { groups: ['overview', 'supply', 'distribution', 'finance', 'platformOps'], outside: null },
+    agent: { groups: ['overview', 'distribution', 'finance', 'platformOps'], outside: '/accounts' },
+    merchant: { groups: ['overview', 'supply', 'finance', 'platformOps'], outside: '/downline' },
+    advertiser: { groups: ['advertiser'], outside: '/report' },
+  };
+
+  it.each(['platform', 'agent', 'merchant', 'advertiser'] as const)(
+    'the %s account signs in with its password, lands on "/" with its cockpit and sees exactly its navigation groups',
+    async (view) => {
+      const { page, errors } = await openLogin(browser);
+      const settled = apiSettled(page);
+      await submitPassword(page, DEMO[view]);
+      await waitForFrameAtHome(page);
+      // Signed in for real: the token in the page's storage belongs to this account.
+      const tokens = await page.evaluate(() => JSON.parse(window.sessionStorage.getItem('lumora_tokens') ?? 'null'));
+      expect(tokens?.accessToken).toMatch(/^[\w-]+\.[\w-]+\.[\w-]+$/);
+
+      // The cockpit loaded from the backend, without an error box.
+      await settled();
+      const shell = page.getByTestId('monetization-page-shell');
+      expect(await shell.getByRole('heading', { level: 1 }).innerText()).toBe('首页');
+      expect(await shell.locator('[data-dashboard-role]').count()).toBe(1);
+      expect(await shell.getByRole('alert').count()).toBe(0);
+
+      const rail = page.getByRole('navigation', { name: '主导航' });
+      const groups = await rail.locator('[data-group-id]').evaluateAll((els) => els.map((el) => el.getAttribute('data-group-id')));
+      expect(groups).toEqual(VIEWS[view].groups);
+
+      // A page outside the view shows the home page under "首页".
+      const outside = VIEWS[view].outside;
+      if (outside) {
+        await page.goto(`${CONSOLE_ORIGIN}${outside}`);
+        await page.getByTestId('monetization-page-shell').waitFor();
+        expect(await page.getByTestId('monetization-page-shell').getByRole('heading', { level: 1 }).innerText()).toBe('首页');
+      }
+      expect(errors).toEqual([]);
+      await page.context().close();
+    },
+  );
 
   it('shows the backend\'s message for a wrong password and stays on the login screen', async () => {
     const { page, errors } = await openLogin(browser);

@@ -1,0 +1,73 @@
+import type { Browser, Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { apiCall, apiSettled, apiToken, DEMO, launchBackendChromium, openLogin, submitPassword, waitForFrameAtHome } from './backend';
+
+// The frame's live parts against the real reference backend.
+let browser: Browser;
+
+beforeAll(async () => {
+  browser = await launchBackendChromium();
+});
+
+afterAll(async () => {
+  await browser?.close();
+});
+
+// A 1x1 PNG for the preset gallery: the tests never reach the internet.
+const PIXEL = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==', 'base64');
+
+async function unreadBadge(page: Page): Promise<number> {
+  const badge = page.getByTestId('notification-badge');
+  if ((await badge.count()) === 0) return 0;
+  return Number((await badge.innerText()).replace(/\D/g, ''));
+}
+
+describe('frame against the reference backend', () => {
+  it('receives a notification created on the backend over the stream, and saves an avatar preset', async () => {
+    const { page, errors } = await openLogin(browser);
+    await page.context().route('https://api.dicebear.com/**', (route) => route.fulfill({ status: 200, contentType: 'image/png', body: PIXEL }));
+    const settled = apiSettled(page);
+    await submitPassword(page, DEMO.platform);
+    await waitForFrameAtHome(page);
+    await settled();
+    const token = await page.evaluate(() => JSON.parse(window.sessionStorage.getItem('lumora_tokens') ?? '{}').accessToken as string);
+    const before = (await apiCall(token, 'GET', '/notifications/unread-count')).body as { count: number };
+    await page.waitForFunction(
+      (count) => {
+        const badge = document.querySelector('[data-testid="notification-badge"]');
+        return count === 0 ? true : badge !== null && Number(badge.textContent?.replace(/\D/g, '')) === Math.min(count, 99);
+      },
+      before.count,
+    );
+
+    // A merchant asks for a withdrawal elsewhere: the platform is told at once.
+    const merchant = await apiToken(DEMO.merchant);
+    const asked = await apiCall(merchant, 'POST', '/monetization/withdrawals', { amount: '1.25', currency: 'USD', payeeRole: 'merchant' });
+    expect(asked.status).toBe(201);
+    const toast = page.getByTestId('notification-toast');
+    await toast.waitFor();
+    expect(await toast.innerText()).toContain('提现待审批');
+    expect(await toast.innerText()).toContain('1.25');
+    await page.waitForFunction(
+      (count) => Number(document.querySelector('[data-testid="notification-badge"]')?.textContent?.replace(/\D/g, '')) === count,
+      Math.min(before.count + 1, 99),
+    );
+    expect(await unreadBadge(page)).toBe(Math.min(before.count + 1, 99));
+
+    // Avatar: a preset from the gallery is saved on the backend and shown after a reload.
+    await page.getByRole('button', { name: '用户菜单' }).first().click();
+    await page.getByRole('menuitem', { name: '更换头像' }).click();
+    const dialog = page.getByRole('dialog', { name: '更换头像' });
+    await dialog.waitFor();
+    await dialog.getByRole('button', { name: 'Leo', exact: true }).click();
+    await dialog.getByRole('button', { name: '保存' }).click();
+    await dialog.waitFor({ state: 'detached' });
+    const me = (await apiCall(token, 'GET', '/users/me')).body as { avatarUrl: string | null };
+    expect(me.avatarUrl).toMatch(/^https:\/\/api\.dicebear\.com\/.*[?&]seed=Leo(&|$)/);
+    await page.reload();
+    await page.getByRole('button', { name: '用户菜单' }).first().waitFor();
+    await page.waitForFunction((url) => [...document.querySelectorAll('img')].some((img) => img.getAttribute('src') === url), me.avatarUrl);
+    expect(errors).toEqual([]);
+    await page.context().close();
+  });
+});
