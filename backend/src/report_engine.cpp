@@ -14,7 +14,8 @@ const std::vector<std::string> kSupplyMetrics = {
     "quantity_request", "quantity_fill", "quantity_show", "quantity_click", "gross_revenue", "fee_received",
     "platform_margin", "fee_received_real", "gross_revenue_real", "cpm", "ecpm", "rate_fill", "rate_show", "ctr",
     "margin_rate", "fee_rate", "rate_real"};
-const std::vector<std::string> kAdvertiserMetrics = {"quantity_show", "quantity_click", "spend", "cpm", "ctr"};
+// An advertiser's net amount (`fee_received`) is its own delivery spend: the money its campaigns moved.
+const std::vector<std::string> kAdvertiserMetrics = {"quantity_show", "quantity_click", "spend", "fee_received", "cpm", "ctr"};
 const std::vector<std::string> kDimensions = {"date", "network", "ad_unit", "ad_unit_id", "country", "site",
                                               "downstream_merchant", "campaign"};
 
@@ -71,6 +72,15 @@ double metric_value(const std::string& k, const Agg& a, bool settled) {
 
 bool is_count(const std::string& k) { return k.rfind("quantity_", 0) == 0; }
 
+std::string group_key(const json& dims, const std::vector<std::string>& group_by) {
+  std::string key;
+  for (auto& d : group_by) {
+    const json& v = dims[d];
+    key += (v.is_string() ? v.get<std::string>() : v.dump()) + "\x1f";
+  }
+  return key;
+}
+
 std::map<std::string, std::pair<json, Agg>> aggregate(Db& db, const Principal& p, const ReportQuery& q,
                                                       const std::string& from, const std::string& to) {
   bool adv = p.role == "advertiser";
@@ -83,7 +93,8 @@ std::map<std::string, std::pair<json, Agg>> aggregate(Db& db, const Principal& p
   std::string sql;
   if (adv)
     sql = "SELECT " + select +
-          "0 AS req, 0 AS fill, SUM(r.impressions) AS show, SUM(r.clicks) AS click, 0 AS g, 0 AS n, 0 AS sg, 0 AS sn, "
+          "0 AS req, 0 AS fill, SUM(r.impressions) AS show, SUM(r.clicks) AS click, 0 AS g, SUM(r.spend) AS n, 0 AS sg, "
+          "SUM(r.spend) AS sn, "
           "SUM(r.spend) AS spend FROM delivery_rows r WHERE r.date BETWEEN ? AND ? AND " + in_subtree("r.advertiser_id");
   else
     sql = "SELECT " + select +
@@ -98,12 +109,8 @@ std::map<std::string, std::pair<json, Agg>> aggregate(Db& db, const Principal& p
   for (auto& r : rows) {
     if (group.empty() && r["show"].is_null()) continue;  // no rows at all
     json dims = json::object();
-    std::string key;
-    for (std::size_t i = 0; i < q.group_by.size(); ++i) {
-      const json& v = r["d" + std::to_string(i)];
-      dims[q.group_by[i]] = v;
-      key += (v.is_string() ? v.get<std::string>() : v.dump()) + "\x1f";
-    }
+    for (std::size_t i = 0; i < q.group_by.size(); ++i) dims[q.group_by[i]] = r["d" + std::to_string(i)];
+    std::string key = group_key(dims, q.group_by);
     Agg a{num(r["req"]), num(r["fill"]), num(r["show"]), num(r["click"]), num(r["g"]), num(r["n"]), 0,
           num(r["sg"]),  num(r["sn"]),   num(r["spend"])};
     out[key] = {dims, a};
@@ -158,8 +165,9 @@ json run_report(Db& db, const Principal& p, const ReportQuery& q) {
   auto cur = aggregate(db, p, q, q.from, q.to);
   std::map<std::string, std::pair<json, Agg>> prev;
   std::string pfrom, pto;
+  int span = 0;
   if (q.compare) {
-    int span = days_between(q.from, q.to) + 1;
+    span = days_between(q.from, q.to) + 1;
     pto = add_days(q.from, -1);
     pfrom = add_days(q.from, -span);
     prev = aggregate(db, p, q, pfrom, pto);
@@ -168,6 +176,13 @@ json run_report(Db& db, const Principal& p, const ReportQuery& q) {
   for (auto& [k, v] : cur) ordered.push_back(v);
   std::string primary = metrics.empty() ? "" : metrics[0];
   bool by_date = contains(q.group_by, "date");
+  // A row's previous-period counterpart has the same dimensions, except that a date lies one period earlier.
+  auto prev_of = [&](const json& dims) -> const Agg* {
+    json shifted = dims;
+    if (by_date && dims["date"].is_string()) shifted["date"] = add_days(dims["date"].get<std::string>(), -span);
+    auto it = prev.find(group_key(shifted, q.group_by));
+    return it == prev.end() ? nullptr : &it->second.second;
+  };
   std::vector<std::string> keys;
   for (auto& [k, v] : cur) keys.push_back(k);
   std::vector<std::size_t> idx(keys.size());
@@ -192,8 +207,8 @@ json run_report(Db& db, const Principal& p, const ReportQuery& q) {
       double v = metric_value(m, a, settled);
       row[m] = is_count(m) ? json(static_cast<std::int64_t>(v)) : json(v);
       if (q.compare) {
-        auto it = prev.find(keys[i]);
-        double pv = it == prev.end() ? 0.0 : metric_value(m, it->second.second, settled);
+        const Agg* before = prev_of(dims);
+        double pv = before ? metric_value(m, *before, settled) : 0.0;
         row[m + "_prev"] = is_count(m) ? json(static_cast<std::int64_t>(pv)) : json(pv);
         row[m + "_delta_rate"] = pv == 0 ? json(nullptr) : json(r6((v - pv) / std::fabs(pv)));
       }

@@ -88,11 +88,21 @@ TEST(Projection, AdvertiserCannotReadSupplyData) {
   json rep = report(s, a, {"network", "ad_unit"}, {"gross_revenue", "fee_received", "quantity_show", "quantity_click"});
   EXPECT_EQ(rep["projection"]["view"], "advertiser");
   ASSERT_FALSE(rep["rows"].empty());
+  // Its net amount is its own delivery spend, never supply revenue, so net per thousand impressions is its eCPM.
+  json spend = s.app().db->query(
+      "SELECT SUM(spend) AS s, SUM(impressions) AS i FROM delivery_rows WHERE advertiser_id = 'ent_adv_brightwave' AND date BETWEEN ? AND ?",
+      {P(add_days(today_utc(), -30)), P(add_days(today_utc(), -1))});
+  ASSERT_EQ(spend.size(), 1u);
+  double net = 0, shown = 0;
   for (auto& r : rep["rows"]) {
-    EXPECT_FALSE(r.contains("fee_received"));
     EXPECT_FALSE(r.contains("gross_revenue"));
     EXPECT_GT(r["quantity_show"].get<long long>(), 0);
+    net += r["fee_received"].get<double>();
+    shown += r["quantity_show"].get<double>();
   }
+  EXPECT_GT(net, 0);
+  EXPECT_NEAR(net, spend[0]["s"].get<double>(), 1e-4);
+  EXPECT_EQ(shown, spend[0]["i"].get<double>());
   EXPECT_EQ(ids(s.call("GET", "/api/v1/monetization/dsp/campaigns", nullptr, a).data), (std::set<std::string>{"cmp_1", "cmp_2"}));
   auto bals = s.call("GET", "/api/v1/monetization/dsp/balances", nullptr, a).data;
   ASSERT_EQ(bals.size(), 1u);

@@ -74,6 +74,27 @@ TEST(Report, AggregatesDerivesAndCompares) {
   EXPECT_EQ(cols[3], "fee_received_delta_rate");
 }
 
+TEST(Report, DailyRowsCompareWithTheSameDayOfThePreviousPeriod) {
+  TestServer s;
+  load_fixture(s);
+  json rep = query(s, s.as("platform"), {{"groupByList", {"date", "network"}}, {"metrics", {"fee_received", "quantity_request"}}});
+  ASSERT_EQ(rep["rows"].size(), 4u);
+  // 2026-01-03 lines up with 2026-01-01 and 2026-01-04 with 2026-01-02 (a two-day period).
+  for (std::string day : {"2026-01-03", "2026-01-04"}) {
+    json admob;
+    for (auto& r : rep["rows"])
+      if (r["date"] == day && r["network"] == "admob") admob = r;
+    ASSERT_TRUE(admob.is_object()) << day;
+    EXPECT_DOUBLE_EQ(admob["fee_received_prev"].get<double>(), 2.8) << day;
+    EXPECT_DOUBLE_EQ(admob["fee_received_delta_rate"].get<double>(), 1.5) << day;
+    EXPECT_EQ(admob["quantity_request_prev"], 1000) << day;
+  }
+  // Pangle had no traffic a period earlier: nothing to compare with.
+  json pangle = row_of(rep["rows"], "network", "pangle");
+  EXPECT_DOUBLE_EQ(pangle["fee_received_prev"].get<double>(), 0.0);
+  EXPECT_TRUE(pangle["fee_received_delta_rate"].is_null());
+}
+
 TEST(Report, SettledBasisLimitDateOrderAndProjection) {
   TestServer s;
   load_fixture(s);
