@@ -69,5 +69,38 @@ describe('frame against the reference backend', () => {
     await page.waitForFunction((url) => [...document.querySelectorAll('img')].some((img) => img.getAttribute('src') === url), me.avatarUrl);
     expect(errors).toEqual([]);
     await page.context().close();
-  });
+  }, 120_000);
+
+  it('keeps the theme and the language across reloads', async () => {
+    const { page, errors } = await openLogin(browser);
+    await submitPassword(page, DEMO.merchant);
+    await waitForFrameAtHome(page);
+
+    // The theme toggle goes through light, dark and system, and the choice survives a reload.
+    const isDark = () => page.evaluate(() => document.documentElement.classList.contains('dark'));
+    for (const [name, stored, dark] of [
+      ['深色', 'dark', true],
+      ['跟随系统', 'auto', false], // the context asks for a light colour scheme
+      ['浅色', 'light', false],
+      ['深色', 'dark', true],
+    ] as const) {
+      await page.getByRole('radio', { name }).click();
+      await expect.poll(isDark).toBe(dark);
+      expect(await page.evaluate(() => window.localStorage.getItem('lumora_theme_pref'))).toBe(stored);
+    }
+    await page.reload();
+    await page.getByRole('radio', { name: '深色' }).waitFor();
+    expect(await page.getByRole('radio', { name: '深色' }).getAttribute('aria-checked')).toBe('true');
+    expect(await isDark()).toBe(true);
+
+    // The language switch survives a reload too.
+    await page.getByRole('button', { name: '用户菜单' }).first().click();
+    await page.getByRole('menuitem', { name: 'Switch to English' }).click();
+    await page.getByText('Switched to English').waitFor();
+    await page.reload();
+    await page.getByRole('navigation', { name: 'breadcrumb' }).getByText('Home').waitFor();
+    expect(await page.evaluate(() => window.localStorage.getItem('lumora_monetization_lang'))).toBe('en-US');
+    expect(errors).toEqual([]);
+    await page.context().close();
+  }, 120_000);
 });

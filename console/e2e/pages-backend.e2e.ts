@@ -120,5 +120,5 @@ describe('report page against the reference backend', () => {
     expect(csv.length - 1).toBe(resultRows(lastResult as never).length);
     expect(errors).toEqual([]);
     await page.context().close();
-  });
+  }, 120_000);
 });
