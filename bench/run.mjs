@@ -293,7 +293,7 @@ for (const [name, fn] of parts) {
 const fmt = (v) => (v === undefined || Number.isNaN(v) ? '-' : v >= 100 ? v.toFixed(0) : v >= 10 ? v.toFixed(1) : v.toFixed(2));
 const lines = rows.map((r) => [r.what, r.value === undefined ? '' : `${fmt(r.value)} ${r.unit}`,
   r.baseline === undefined ? '' : `${fmt(r.baseline)} ${r.unit} (${r.baseName})`,
-  r.value === undefined ? '' : Number.isFinite(r.ratio) ? `${r.ratio.toFixed(2)}x` : '-']);
+  r.value === undefined ? '' : Number.isFinite(r.ratio) ? `${r.ratio >= 0.1 ? r.ratio.toFixed(2) : r.ratio.toPrecision(2)}x` : '-']);
 const head = ['measurement', 'value', 'baseline (same run)', 'ratio'];
 const w = head.map((h, i) => Math.max(h.length, ...lines.map((l) => l[i].length)));
 const print = (l) => console.log(l.map((c, i) => (i === 0 ? c.padEnd(w[i]) : c.padStart(w[i]))).join('  '));
