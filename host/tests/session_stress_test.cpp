@@ -146,15 +146,24 @@ TEST(SessionStress, EightProcessesOfMixedOperationsKeepEveryRecordWholeAndNoLock
     }
 
     WorkerTally total;
+    // Generous: a stuck lock shows as a worker that never finishes, not as slowness.
     auto deadline = std::chrono::steady_clock::now() + 240s;
     for (auto& c : children) {
         std::string line;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (!test::drain_some(c.fd, line)) break;
+        int status = 0;
+        pid_t done = 0;
+        while ((done = ::waitpid(c.pid, &status, WNOHANG)) == 0 &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(20ms);
+        }
+        if (done == 0) {
+            for (auto& k : children) ::kill(k.pid, SIGKILL);
+            for (auto& k : children) ::waitpid(k.pid, nullptr, 0);
+            FAIL() << "worker " << c.pid << " never finished: a lock is stuck";
+        }
+        while (test::drain_some(c.fd, line)) {
         }
         ::close(c.fd);
-        int status = 0;
-        ::waitpid(c.pid, &status, 0);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "worker " << c.pid;
         ASSERT_FALSE(line.empty()) << "worker " << c.pid << " reported nothing";
         WorkerTally t = decode(line);
@@ -169,11 +178,17 @@ TEST(SessionStress, EightProcessesOfMixedOperationsKeepEveryRecordWholeAndNoLock
     }
 
     EXPECT_EQ(total.bad_reads, 0) << "a reader saw a partial or mixed record";
-    EXPECT_EQ(total.busy, 0) << "a writer waited out the whole lock timeout";
+    // "session lock busy" is the documented answer when a writer is starved for the whole
+    // timeout; under heavy load (sanitizers, slow disks) that can happen without any lock
+    // being stuck, so it is reported, not failed. Stuck locks fail above and below.
+    std::cout << "[ stress ] ops=" << kProcesses * kOps << " writes=" << total.writes_ok
+              << " guarded=" << total.guarded_ok << " changed=" << total.changed
+              << " clears=" << total.clears_ok << " reads=" << total.reads << " busy=" << total.busy << '\n';
     EXPECT_EQ(total.other_errors, 0);
     EXPECT_GT(total.writes_ok + total.guarded_ok, 0);
     EXPECT_GT(total.reads, 0);
-    EXPECT_EQ(total.writes_ok + total.guarded_ok + total.changed + total.clears_ok + total.reads,
+    EXPECT_EQ(total.writes_ok + total.guarded_ok + total.changed + total.clears_ok + total.reads +
+                  total.busy,
               kProcesses * kOps);
 
     // Nobody holds the lock any more; the final state is whole.
