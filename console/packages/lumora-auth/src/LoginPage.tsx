@@ -63,7 +63,9 @@ function loginStyles(popoverBg: string): string {
 `;
 }
 
-const DEFAULT_COPYRIGHT = `© ${new Date().getFullYear()} Lumora. All rights reserved.`;
+// The login screen is shown before (and outside) the translated console, so its
+// built-in texts, this footer included, are Chinese in every language.
+const DEFAULT_COPYRIGHT = `© ${new Date().getFullYear()} Lumora 版权所有`;
 
 export function LoginPage(props: LoginPageProps) {
   const {

@@ -120,11 +120,12 @@ describe('HomePage', { timeout: 30_000 }, () => {
     await user.click(within(rail).getByRole('button', { name: 'Recharge' }));
     const drawer = await screen.findByRole('dialog');
     expect(drawer).toHaveAttribute('data-dashboard-visual', 'action-drawer');
-    expect(within(drawer).getByText('Prepaid balance')).toBeInTheDocument();
-    expect(within(drawer).getByText('$0.00 available')).toBeInTheDocument();
-    expect(within(drawer).getByText('Own campaigns')).toBeInTheDocument();
-    // The footer's "Close" (the corner icon shares the name).
-    await user.click(within(drawer).getByText('Close', { selector: 'footer button' }));
+    // The drawer lives outside the page's subtree and translates itself (zh-CN here).
+    expect(within(drawer).getByText('预充值余额')).toBeInTheDocument();
+    expect(within(drawer).getByText('$0.00 可用')).toBeInTheDocument();
+    expect(within(drawer).getByText('自有广告活动')).toBeInTheDocument();
+    // The footer's close button (the corner icon is named "Close" too).
+    await user.click(within(drawer).getByText('关闭', { selector: 'footer button' }));
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
   });
 });

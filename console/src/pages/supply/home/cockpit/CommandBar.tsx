@@ -1,5 +1,6 @@
 import { Badge, Button, ButtonGroup, Card, CardBody, Chip, Dropdown, DropdownItem, DropdownMenu, DropdownTrigger, Select, SelectItem, Tab, Tabs } from '@heroui/react';
 import { ChartColumn, EllipsisVertical } from 'lucide-react';
+import { AutoTranslate } from '../../../../frame/autotranslate';
 import { urgentCount, type CockpitCommand, type QueueItem } from '../cockpitModel';
 
 export interface CommandBarProps {
@@ -70,10 +71,17 @@ export function CommandBar({ command, queue, onRefresh }: CommandBarProps) {
                   <EllipsisVertical size={16} aria-hidden />
                 </Button>
               </DropdownTrigger>
+              {/* the menu is portalled out of the page's translated subtree, so each item carries its own wrapper */}
               <DropdownMenu aria-label="Dashboard actions" onAction={(key) => (key === 'refresh' ? onRefresh?.() : undefined)}>
-                <DropdownItem key="refresh">Refresh data</DropdownItem>
-                <DropdownItem key="report">Open report</DropdownItem>
-                <DropdownItem key="alerts">Review alerts</DropdownItem>
+                <DropdownItem key="refresh" textValue="Refresh data">
+                  <AutoTranslate>Refresh data</AutoTranslate>
+                </DropdownItem>
+                <DropdownItem key="report" textValue="Open report">
+                  <AutoTranslate>Open report</AutoTranslate>
+                </DropdownItem>
+                <DropdownItem key="alerts" textValue="Review alerts">
+                  <AutoTranslate>Review alerts</AutoTranslate>
+                </DropdownItem>
               </DropdownMenu>
             </Dropdown>
           </div>

@@ -13,6 +13,7 @@ import {
 } from '@heroui/react';
 import { ArrowRight, ListChecks } from 'lucide-react';
 import { useState } from 'react';
+import { AutoTranslate } from '../../../../frame/autotranslate';
 import { toneChipColor } from '../../../../frame/format';
 import type { CockpitCommand, QueueItem } from '../cockpitModel';
 
@@ -84,8 +85,10 @@ export function DecisionRail({ queue, command }: DecisionRailProps) {
       </CardBody>
       <Drawer isOpen={drawerOpen} onOpenChange={setDrawerOpen} placement="right" size="sm">
         <DrawerContent data-dashboard-visual="action-drawer">
+          {/* The drawer is portalled out of the page's translated subtree, so it
+              carries its own translation wrapper. */}
           {(close) => (
-            <>
+            <AutoTranslate>
               <DrawerHeader className="flex flex-col gap-1">
                 <span>{active?.label ?? 'Action detail'}</span>
                 <span className="text-small font-normal text-default-500">{active?.object ?? command.scope}</span>
@@ -105,7 +108,7 @@ export function DecisionRail({ queue, command }: DecisionRailProps) {
                   {active?.action ?? 'Open'}
                 </Button>
               </DrawerFooter>
-            </>
+            </AutoTranslate>
           )}
         </DrawerContent>
       </Drawer>

@@ -1,5 +1,6 @@
 import { Badge, Card, CardBody, Chip, Popover, PopoverContent, PopoverTrigger, Progress } from '@heroui/react';
 import { Activity } from 'lucide-react';
+import { AutoTranslate } from '../../../../frame/autotranslate';
 import { toneChipColor } from '../../../../frame/format';
 import { rateProgress, stageSentence, type CockpitModel } from '../cockpitModel';
 
@@ -50,10 +51,13 @@ export function FlowTrack({ flow }: { flow: CockpitModel['flow'] }) {
                   </button>
                 </PopoverTrigger>
                 <PopoverContent>
-                  <div className="flex max-w-64 flex-col gap-1 px-1 py-2">
-                    <span className="text-small font-semibold">{stage.label}</span>
-                    <span className="text-tiny text-default-600">{stageSentence(stage)}</span>
-                  </div>
+                  {/* portalled out of the page's translated subtree */}
+                  <AutoTranslate>
+                    <div className="flex max-w-64 flex-col gap-1 px-1 py-2">
+                      <span className="text-small font-semibold">{stage.label}</span>
+                      <span className="text-tiny text-default-600">{stageSentence(stage)}</span>
+                    </div>
+                  </AutoTranslate>
                 </PopoverContent>
               </Popover>
             );
