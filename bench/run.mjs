@@ -133,8 +133,15 @@ class App {
     } catch (_) {}
     this.driver.kill('SIGTERM');
     await new Promise((r) => (this.driver.exitCode !== null ? r() : this.driver.once('exit', r)));
-    await sleep(300);
-    fs.rmSync(this.scratch, { recursive: true, force: true });
+    // The web processes may still be writing their caches for a moment after the driver ends.
+    for (let i = 0; i < 20; i += 1) {
+      try {
+        fs.rmSync(this.scratch, { recursive: true, force: true });
+        break;
+      } catch (_) {
+        await sleep(250);
+      }
+    }
   }
 }
 
