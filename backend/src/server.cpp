@@ -71,6 +71,8 @@ void configure_server(httplib::Server& svr, App& app) {
   svr.new_task_queue = [] { return new httplib::ThreadPool(32); };
   svr.set_payload_max_length(app.cfg.max_body);
   svr.set_keep_alive_timeout(5);
+  // Small JSON answers on kept-alive connections otherwise wait ~40 ms for Nagle + delayed ACK.
+  svr.set_tcp_nodelay(true);
 
   // CORS: echo only listed origins, always with credentials; never a wildcard.
   svr.set_post_routing_handler([&app](const httplib::Request& req, httplib::Response& res) {
