@@ -7,121 +7,28 @@
 //   - lumora-monetization: the product (embedded console, window fitting, real
 //     commands, deep-link hand-over, exit status 101).
 // Environment: LUMORA_HOST_BIN, LUMORA_PROBE_BIN, LUMORA_SESSION_BIN, E2E_OUT (folder for screenshots
-// and logs). Uses only Node's standard library.
+// and logs). Uses only Node's standard library; the shared pieces are in harness.mjs.
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
-import net from 'node:net';
-import os from 'node:os';
 import path from 'node:path';
 import assert from 'node:assert/strict';
+import { Driver, OUT, ONLY, exited, runTest, scratchEnv, sleep, waitFor } from './harness.mjs';
 
 const HOST_BIN = process.env.LUMORA_HOST_BIN;
 const PROBE_BIN = process.env.LUMORA_PROBE_BIN;
 const SESSION_BIN = process.env.LUMORA_SESSION_BIN;
-const OUT = process.env.E2E_OUT || fs.mkdtempSync(path.join(os.tmpdir(), 'lumora-e2e-'));
-fs.mkdirSync(OUT, { recursive: true });
-const ONLY = process.env.E2E_ONLY ? new RegExp(process.env.E2E_ONLY) : null;
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-async function waitFor(what, fn, timeoutMs = 15000, stepMs = 100) {
-  const end = Date.now() + timeoutMs;
-  let last;
-  while (Date.now() < end) {
-    try {
-      const v = await fn();
-      if (v) return v;
-    } catch (err) {
-      last = err;
-    }
-    await sleep(stepMs);
-  }
-  throw new Error(`timed out waiting for ${what}${last ? `: ${last.message}` : ''}`);
-}
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const srv = net.createServer();
-    srv.listen(0, '127.0.0.1', () => {
-      const { port } = srv.address();
-      srv.close(() => resolve(port));
-    });
-    srv.on('error', reject);
-  });
-}
-
-// A fresh HOME and XDG folders per application run.
-function scratchEnv(name, extra = {}) {
-  const root = fs.mkdtempSync(path.join(OUT, `${name}-`));
-  const dirs = {};
-  for (const d of ['home', 'data', 'config', 'cache', 'runtime', 'session']) {
-    dirs[d] = path.join(root, d);
-    fs.mkdirSync(dirs[d], { recursive: true, mode: 0o700 });
-  }
-  const env = {
-    ...process.env,
-    HOME: dirs.home,
-    XDG_DATA_HOME: dirs.data,
-    XDG_CONFIG_HOME: dirs.config,
-    XDG_CACHE_HOME: dirs.cache,
-    XDG_RUNTIME_DIR: dirs.runtime,
-    LUMORA_SESSION_RUNTIME_DIR: dirs.session,
-    WEBKIT_DISABLE_COMPOSITING_MODE: '1',
-    LIBGL_ALWAYS_SOFTWARE: '1',
-    ...extra,
-  };
-  for (const [k, v] of Object.entries(env)) if (v === undefined) delete env[k];
-  return { env, dirs, root };
-}
 
 // ---------------------------------------------------------------- WebDriver
-class Driver {
-  static async start(env, logName) {
-    const port = await freePort();
-    const log = fs.openSync(path.join(OUT, `${logName}.driver.log`), 'w');
-    const proc = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', log, log] });
-    const d = new Driver(port, proc);
-    await waitFor('WebKitWebDriver', async () => (await fetch(`${d.base}/status`)).ok, 10000);
-    return d;
-  }
-  constructor(port, proc) {
-    this.base = `http://127.0.0.1:${port}`;
-    this.proc = proc;
-    this.session = null;
-  }
-  async call(method, url, body) {
-    const res = await fetch(`${this.base}${url}`, {
-      method,
-      headers: { 'content-type': 'application/json' },
-      body: body === undefined ? undefined : JSON.stringify(body),
-      signal: AbortSignal.timeout(60000),
-    });
-    const json = await res.json();
-    if (!res.ok) {
-      throw new Error(`WebDriver ${method} ${url}: ${JSON.stringify(json.value)}`);
-    }
-    return json.value;
-  }
-  s(url) {
-    return `/session/${this.session}${url}`;
-  }
-  async open(binary, args = [], appId = binary === HOST_BIN ? 'com.lumora.monetization' : 'com.lumora.bridgeprobe') {
-    this.appId = appId;
-    const value = await this.call('POST', '/session', {
-      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args } } },
-    });
-    this.session = value.sessionId;
-    return value;
+class HostDriver extends Driver {
+  open(binary, args = [], appId = binary === HOST_BIN ? 'com.lumora.monetization' : 'com.lumora.bridgeprobe') {
+    return super.open(binary, args, appId);
   }
   url() {
     return this.call('GET', this.s('/url'));
   }
   go(url) {
     return this.call('POST', this.s('/url'), { url });
-  }
-  exec(body, args = []) {
-    return this.call('POST', this.s('/execute/sync'), { script: body, args });
   }
   // Runs an async function body in the page; resolves to { ok, value } or { ok: false, error }.
   async run(body, args = []) {
@@ -130,25 +37,6 @@ class Driver {
         .then((value) => done({ ok: true, value }), (error) => done({ ok: false, error: typeof error === 'string' ? error : String(error) }));`;
     return this.call('POST', this.s('/execute/async'), { script, args });
   }
-  async close() {
-    if (this.session) {
-      try {
-        await this.call('DELETE', this.s(''));
-      } catch (_) {}
-      this.session = null;
-    }
-    this.proc.kill('SIGTERM');
-    await new Promise((r) => (this.proc.exitCode !== null ? r() : this.proc.once('exit', r)));
-    // The application must be gone before the next one starts, or that one would hand
-    // its arguments over to it (single instance) instead of opening a window.
-    if (this.appId) await waitFor(`${this.appId} to end`, async () => !busNameTaken(this.appId), 15000, 200);
-  }
-}
-
-function busNameTaken(name) {
-  const r = spawnSync('gdbus', ['call', '--session', '--dest', 'org.freedesktop.DBus', '--object-path',
-    '/org/freedesktop/DBus', '--method', 'org.freedesktop.DBus.NameHasOwner', name], { encoding: 'utf8' });
-  return r.status === 0 && r.stdout.includes('true');
 }
 
 // A queued single-sign-on result reaches the console: either the test takes it from
@@ -227,7 +115,7 @@ const test = (name, fn) => tests.push({ name, fn });
 test('probe: bridge, events and origin isolation', async () => {
   const { env } = scratchEnv('probe', { LUMORA_AUTOMATION: '1' });
   const web = await startWebServer();
-  const d = await Driver.start(env, 'probe');
+  const d = await HostDriver.start(env, 'probe');
   try {
     await d.open(PROBE_BIN);
     await waitForBridge(d);
@@ -328,7 +216,7 @@ test('probe: bridge, events and origin isolation', async () => {
 test('probe: local storage of the console survives a restart', async () => {
   const { env, dirs } = scratchEnv('probe-storage', { LUMORA_AUTOMATION: '1' });
   for (const round of [1, 2]) {
-    const d = await Driver.start(env, `probe-storage-${round}`);
+    const d = await HostDriver.start(env, `probe-storage-${round}`);
     try {
       await d.open(PROBE_BIN);
       await waitForBridge(d);
@@ -363,7 +251,7 @@ test('probe: single instance without a session bus falls back to a per-user sock
     throw new Error(`${e.message}\nstdout: ${out}\nstderr: ${err}`);
   } finally {
     primary.kill('SIGTERM');
-    await new Promise((r) => (primary.exitCode !== null ? r() : primary.once('exit', r)));
+    await exited(primary);
   }
 });
 
@@ -371,7 +259,7 @@ test('probe: the development-server switch makes that origin the console', async
   const web = await startWebServer();
   const other = await startWebServer();
   const { env } = scratchEnv('probe-dev', { LUMORA_AUTOMATION: '1', LUMORA_DEV_SERVER_URL: `${web.origin}/` });
-  const d = await Driver.start(env, 'probe-dev');
+  const d = await HostDriver.start(env, 'probe-dev');
   try {
     await d.open(PROBE_BIN);
     await waitForBridge(d);
@@ -397,7 +285,7 @@ test('host: a bad configuration ends the process with status 101', async () => {
 
 test('host: the window opens fitted and serves the embedded console with the real commands', async () => {
   const { env } = scratchEnv('host', { LUMORA_AUTOMATION: '1' });
-  const d = await Driver.start(env, 'host');
+  const d = await HostDriver.start(env, 'host');
   try {
     // Launched with a single-sign-on link of its own: the setup step queues it.
     await d.open(HOST_BIN, ['lumora-monetization://sso/result?ticket=own1&state=s0']);
@@ -469,14 +357,7 @@ test('host: the window opens fitted and serves the embedded console with the rea
 let failed = 0;
 for (const t of tests) {
   if (ONLY && !ONLY.test(t.name)) continue;
-  const started = Date.now();
-  try {
-    await t.fn();
-    console.log(`ok   ${t.name} (${Date.now() - started} ms)`);
-  } catch (err) {
-    failed++;
-    console.log(`FAIL ${t.name}\n     ${String(err && err.stack || err).split('\n').join('\n     ')}`);
-  }
+  if (!(await runTest(t))) failed++;
 }
 console.log(failed ? `${failed} of ${tests.length} failed (logs and screenshots in ${OUT})` : `all passed (screenshots in ${OUT})`);
 process.exit(failed ? 1 : 0);

@@ -6,52 +6,22 @@
 // that port over a scratch database; the run stops with a clear message when the port is
 // taken. Each host run gets its own LUMORA_SESSION_RUNTIME_DIR, HOME and XDG folders.
 // Environment: LUMORA_HOST_BIN, LUMORA_SESSION_BIN, LUMORA_BACKEND_BIN, E2E_OUT, E2E_ONLY.
+// The shared pieces (waiting, scratch folders, the WebDriver client) are in harness.mjs.
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
-import os from 'node:os';
 import path from 'node:path';
 import assert from 'node:assert/strict';
+import { Driver, OUT, ONLY, exited, runTest, scratchEnv as scratchFolders, waitFor } from './harness.mjs';
 
 const HOST_BIN = process.env.LUMORA_HOST_BIN;
 const SESSION_BIN = process.env.LUMORA_SESSION_BIN;
 const BACKEND_BIN = process.env.LUMORA_BACKEND_BIN;
-const OUT = process.env.E2E_OUT || fs.mkdtempSync(path.join(os.tmpdir(), 'lumora-e2e-'));
-fs.mkdirSync(OUT, { recursive: true });
-const ONLY = process.env.E2E_ONLY ? new RegExp(process.env.E2E_ONLY) : null;
 const APP_ID = 'com.lumora.monetization';
 const API = 'http://127.0.0.1:8787/api/v1';
 
 const MERCHANT = { companyName: 'Bluebird Games', username: 'merchant', password: 'Merchant#2026' };
 const AGENT = { companyName: 'North Star Agency', username: 'agent', password: 'Agent#2026' };
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-async function waitFor(what, fn, timeoutMs = 15000, stepMs = 100) {
-  const end = Date.now() + timeoutMs;
-  let last;
-  while (Date.now() < end) {
-    try {
-      const v = await fn();
-      if (v) return v;
-    } catch (err) {
-      last = err;
-    }
-    await sleep(stepMs);
-  }
-  throw new Error(`timed out waiting for ${what}${last ? `: ${last.message}` : ''}`);
-}
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const srv = net.createServer();
-    srv.listen(0, '127.0.0.1', () => {
-      const { port } = srv.address();
-      srv.close(() => resolve(port));
-    });
-    srv.on('error', reject);
-  });
-}
 
 function portIsFree(port) {
   return new Promise((resolve) => {
@@ -59,10 +29,6 @@ function portIsFree(port) {
     srv.once('error', () => resolve(false));
     srv.listen(port, '127.0.0.1', () => srv.close(() => resolve(true)));
   });
-}
-
-function exited(proc) {
-  return new Promise((r) => (proc.exitCode !== null || proc.signalCode !== null ? r() : proc.once('exit', r)));
 }
 
 // ---------------------------------------------------------------- reference backend
@@ -110,71 +76,18 @@ function jwtClaims(token) {
 }
 
 // ---------------------------------------------------------------- host and WebDriver
+// The product with automation allowed and its embedded console (never a development server).
 function scratchEnv(name) {
-  const root = fs.mkdtempSync(path.join(OUT, `${name}-`));
-  const dirs = {};
-  for (const d of ['home', 'data', 'config', 'cache', 'runtime', 'session']) {
-    dirs[d] = path.join(root, d);
-    fs.mkdirSync(dirs[d], { recursive: true, mode: 0o700 });
-  }
-  const env = {
-    ...process.env,
-    HOME: dirs.home,
-    XDG_DATA_HOME: dirs.data,
-    XDG_CONFIG_HOME: dirs.config,
-    XDG_CACHE_HOME: dirs.cache,
-    XDG_RUNTIME_DIR: dirs.runtime,
-    LUMORA_SESSION_RUNTIME_DIR: dirs.session,
-    LUMORA_AUTOMATION: '1',
-    WEBKIT_DISABLE_COMPOSITING_MODE: '1',
-    LIBGL_ALWAYS_SOFTWARE: '1',
-  };
-  delete env.LUMORA_DEV_SERVER_URL;
-  return { env, dirs };
+  return scratchFolders(name, { LUMORA_AUTOMATION: '1', LUMORA_DEV_SERVER_URL: undefined });
 }
 
-function busNameTaken(name) {
-  const r = spawnSync('gdbus', ['call', '--session', '--dest', 'org.freedesktop.DBus', '--object-path',
-    '/org/freedesktop/DBus', '--method', 'org.freedesktop.DBus.NameHasOwner', name], { encoding: 'utf8' });
-  return r.status === 0 && r.stdout.includes('true');
-}
-
-class Driver {
-  static async start(env, logName) {
-    const port = await freePort();
-    const log = fs.openSync(path.join(OUT, `${logName}.driver.log`), 'w');
-    const proc = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', log, log] });
-    const d = new Driver(port, proc);
-    await waitFor('WebKitWebDriver', async () => (await fetch(`${d.base}/status`)).ok, 10000);
-    return d;
-  }
+class HostDriver extends Driver {
   constructor(port, proc) {
-    this.base = `http://127.0.0.1:${port}`;
-    this.proc = proc;
-    this.session = null;
-  }
-  async call(method, url, body) {
-    const res = await fetch(`${this.base}${url}`, {
-      method,
-      headers: { 'content-type': 'application/json' },
-      body: body === undefined ? undefined : JSON.stringify(body),
-      signal: AbortSignal.timeout(60000),
-    });
-    const json = await res.json();
-    if (!res.ok) throw new Error(`WebDriver ${method} ${url}: ${JSON.stringify(json.value)}`);
-    return json.value;
-  }
-  s(url) {
-    return `/session/${this.session}${url}`;
+    super(port, proc);
+    this.appId = APP_ID;
   }
   async open(args = []) {
-    const value = await this.call('POST', '/session', {
-      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: HOST_BIN, args } } },
-    });
-    this.session = value.sessionId;
-  }
-  exec(body, args = []) {
-    return this.call('POST', this.s('/execute/sync'), { script: body, args });
+    await super.open(HOST_BIN, args, APP_ID);
   }
   async element(css) {
     const el = await this.call('POST', this.s('/element'), { using: 'css selector', value: css });
@@ -197,19 +110,6 @@ class Driver {
     }
     await this.call('POST', this.s('/alert/dismiss'), {});
     return true;
-  }
-  async close() {
-    if (this.session) {
-      try {
-        await this.call('DELETE', this.s(''));
-      } catch (_) {}
-      this.session = null;
-    }
-    this.proc.kill('SIGTERM');
-    await exited(this.proc);
-    // The application must be gone before the next one starts, or that one would hand
-    // its arguments over to it (single instance) instead of opening a window.
-    await waitFor(`${APP_ID} to end`, async () => !busNameTaken(APP_ID), 15000, 200);
   }
 }
 
@@ -247,7 +147,7 @@ const test = (name, fn) => tests.push({ name, fn });
 
 test('signin: password sign-in is shared; another app clears it and writes a new one', async () => {
   const { env } = scratchEnv('signin');
-  const d = await Driver.start(env, 'signin');
+  const d = await HostDriver.start(env, 'signin');
   try {
     await d.open();
     await waitForScreen(d, 'login');
@@ -299,7 +199,7 @@ test('signin: password sign-in is shared; another app clears it and writes a new
 
 test('signin: a second launch with a hand-off ticket signs the console in', async () => {
   const { env } = scratchEnv('handoff');
-  const d = await Driver.start(env, 'handoff');
+  const d = await HostDriver.start(env, 'handoff');
   try {
     await d.open();
     await waitForScreen(d, 'login');
@@ -341,14 +241,7 @@ if (chosen.length > 0) {
 }
 try {
   for (const t of chosen) {
-    const started = Date.now();
-    try {
-      await t.fn();
-      console.log(`ok   ${t.name} (${Date.now() - started} ms)`);
-    } catch (err) {
-      failed++;
-      console.log(`FAIL ${t.name}\n     ${String((err && err.stack) || err).split('\n').join('\n     ')}`);
-    }
+    if (!(await runTest(t))) failed++;
   }
 } finally {
   await backend?.stop();
