@@ -1,28 +1,16 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { setProductId } from './config';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { LoginPage, LOGIN_STYLE_ID } from './LoginPage';
 import { addHistory, listHistoryCompanies, savePassword } from './loginHistory';
 import { windowNavigation } from './session';
 import { SsoResultPage, safeReturnPath } from './SsoResultPage';
-import { FakeHost, makeJwt, settle, startBackend, type TestBackend } from './testing/fixtures';
-import { clearTokens } from './tokenStore';
+import { makeJwt, settle } from './testing/fixtures';
+import { withTestBackend } from './testing/suite';
 
-let backend: TestBackend;
+const backend = withTestBackend();
 
-beforeAll(async () => {
-  backend = await startBackend();
-});
-afterAll(() => backend.close());
 beforeEach(() => {
-  FakeHost.uninstall();
-  clearTokens();
-  sessionStorage.clear();
-  localStorage.clear();
-  backend.seen.length = 0;
-  backend.routes.clear();
-  setProductId('monetization');
   vi.spyOn(windowNavigation, 'assign').mockImplementation(() => undefined);
 });
 

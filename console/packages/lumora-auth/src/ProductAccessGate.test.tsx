@@ -1,27 +1,16 @@
 import { act, fireEvent, render, renderHook, screen, waitFor } from '@testing-library/react';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { AuthProvider, useAuth } from './AuthProvider';
-import { setProductId } from './config';
 import { ProductAccessGate } from './ProductAccessGate';
 import { RequireAuth } from './RequireAuth';
 import { windowNavigation } from './session';
-import { deferred, FakeHost, makeJwt, startBackend, type TestBackend } from './testing/fixtures';
-import { clearTokens, storeTokens } from './tokenStore';
+import { deferred, makeJwt } from './testing/fixtures';
+import { withTestBackend } from './testing/suite';
+import { storeTokens } from './tokenStore';
 
-let backend: TestBackend;
+const backend = withTestBackend();
 
-beforeAll(async () => {
-  backend = await startBackend();
-});
-afterAll(() => backend.close());
 beforeEach(() => {
-  FakeHost.uninstall();
-  clearTokens();
-  sessionStorage.clear();
-  localStorage.clear();
-  backend.seen.length = 0;
-  backend.routes.clear();
-  setProductId('monetization');
   vi.spyOn(windowNavigation, 'assign').mockImplementation(() => undefined);
 });
 afterEach(() => vi.useRealTimers());

@@ -1,31 +1,20 @@
 import { act, render, screen, waitFor } from '@testing-library/react';
 import { MemoryRouter, Route, Routes, useLocation } from 'react-router';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { AuthProvider } from './AuthProvider';
-import { setProductId } from './config';
 import { HostBridgeListener } from './HostBridgeListener';
 import { invokeHostCommand, pushSessionToHost } from './hostCalls';
 import { readHostGuard } from './hostSync';
 import { exchangeLauncherHandoff, listenHostSessionEvents, refreshTokens, restoreSession } from './session';
-import { deferred, FakeHost, makeJwt, settle, startBackend, type TestBackend } from './testing/fixtures';
-import { clearTokens, isAuthenticated, readTokens, storeTokens } from './tokenStore';
+import { deferred, FakeHost, makeJwt, settle } from './testing/fixtures';
+import { withTestBackend } from './testing/suite';
+import { isAuthenticated, readTokens, storeTokens } from './tokenStore';
 import type { TokenSet } from './types';
 
-let backend: TestBackend;
+const backend = withTestBackend();
 let host: FakeHost;
 
-beforeAll(async () => {
-  backend = await startBackend();
-});
-afterAll(() => backend.close());
 beforeEach(() => {
-  FakeHost.uninstall();
-  clearTokens();
-  sessionStorage.clear();
-  localStorage.clear();
-  backend.seen.length = 0;
-  backend.routes.clear();
-  setProductId('monetization');
   host = new FakeHost().install();
 });
 afterEach(() => {
