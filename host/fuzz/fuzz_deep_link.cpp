@@ -16,6 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             again += "//" + *url->host;
             if (url->port) again += ":" + std::to_string(*url->port);
         }
+        // Without a host, a path that starts with "//" is written behind "/." so that it
+        // is not read back as a host (the URL standard's serialiser does the same).
+        if (!url->host && url->path.rfind("//", 0) == 0) again += "/.";
         again += url->path;
         if (url->query) again += "?" + *url->query;
         if (url->fragment) again += "#" + *url->fragment;
