@@ -1,0 +1,11 @@
+/**
+ * The number of items waiting for this view: the open items of the home
+ * decision queue (the ones asking for action). The frame's banner shows it on
+ * every page, so it is computed from the same data the home cockpit shows.
+ */
+import { buildCockpitModel, urgentCount } from './cockpitModel';
+import { loadHomeData, type HomeApi } from './homeData';
+
+export async function loadAttentionCount(api: HomeApi, view: string): Promise<number> {
+  return urgentCount(buildCockpitModel(await loadHomeData(api, view)).queue);
+}
