@@ -4,8 +4,15 @@
  * case-sensitively; the translator orders them longest first once per load.
  */
 import type { GlossaryEntry } from './matcher';
+import { advertiserGlossary } from './glossaries/advertiser';
+import { financeGlossary } from './glossaries/finance';
+import { opsGlossary } from './glossaries/ops';
+import { supplyGlossary } from './glossaries/supply';
+import { yieldGlossary } from './glossaries/yield';
 
-export const zhGlossary: readonly GlossaryEntry[] = [
+// The frame's and the built pages' own texts; each page area keeps its texts
+// in its own list under glossaries/ so that areas grow without touching this one.
+const frameGlossary: readonly GlossaryEntry[] = [
   ["Home", "首页"],
   ["Report", "报表"],
   ["Reports", "报表"],
@@ -905,4 +912,13 @@ export const zhGlossary: readonly GlossaryEntry[] = [
   ["health", "健康度"],
   ["conversion", "转化"],
   ["confidence", "置信度"],
+];
+
+export const zhGlossary: readonly GlossaryEntry[] = [
+  ...frameGlossary,
+  ...supplyGlossary,
+  ...yieldGlossary,
+  ...financeGlossary,
+  ...advertiserGlossary,
+  ...opsGlossary,
 ];
