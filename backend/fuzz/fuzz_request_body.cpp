@@ -6,7 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "http.hpp"
+#include "context.hpp"
+#include "time_money.hpp"
+#include "validation.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "http.hpp"
+#include "context.hpp"
 
 namespace lumora {
 // Issues an access token and a stored (hashed) refresh token; answers the sign-in body.

@@ -9,6 +9,7 @@
 
 #include "auth_tokens.hpp"
 #include "server.hpp"
+#include "time_money.hpp"
 #include "webhook_sender.hpp"
 
 namespace {

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <map>
 
+#include "time_money.hpp"
+#include "validation.hpp"
+
 namespace lumora {
 
 using json = nlohmann::json;

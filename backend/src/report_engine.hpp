@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "http.hpp"
+#include "context.hpp"
 
 namespace lumora {
 

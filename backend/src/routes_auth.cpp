@@ -4,6 +4,10 @@
 #include "auth_tokens.hpp"
 #include "crypto.hpp"
 #include "seed.hpp"
+#include "events.hpp"
+#include "routing.hpp"
+#include "time_money.hpp"
+#include "validation.hpp"
 
 namespace lumora {
 
@@ -307,7 +311,7 @@ void register_auth_routes(httplib::Server& svr, App& app) {
     std::string product = c.path_arg(1);
     if (product != "monetization" && product != "launcher") throw ApiError(404, "unknown product " + product);
     auto u = c.db().query_one("SELECT product_access FROM users WHERE id = ?", {P(p.user_id)});
-    bool scoped = product == "launcher" || p.has("platform:admin") || p.has("launcher:" + product + ":read");
+    bool scoped = product == "launcher" || p.has(scope::kPlatformAdmin) || p.has("launcher:" + product + ":read");
     if (!u || (*u)["product_access"].get<std::int64_t>() == 0 || !scoped)
       throw ApiError(403, "当前账号未获授权使用此应用，请联系管理员单独授权。");
     return json{{"productId", product}, {"authorized", true}, {"userId", p.user_id}, {"orgId", p.org_id}};

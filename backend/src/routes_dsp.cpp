@@ -1,16 +1,18 @@
 // Direct-sold advertising: campaigns, ad groups, ads, creatives with review, prepaid balances, spend and fill.
 #include <regex>
 
-#include "http.hpp"
+#include "events.hpp"
+#include "routing.hpp"
+#include "time_money.hpp"
+#include "validation.hpp"
 
 namespace lumora {
 
 using json = nlohmann::json;
 
 namespace {
-#define DSP_READ "platform:monetization:read", "platform:monetization:manage", "monetization:campaign:read", \
-                 "monetization:campaign:create", "monetization:creative:create", "monetization:recharge:create"
-#define DSP_WRITE "platform:monetization:manage", "monetization:campaign:create"
+const ScopeList kDspRead = {scope::kPlatformRead, scope::kPlatformManage, scope::kCampaignRead, scope::kCampaignCreate, scope::kCreativeCreate, scope::kRechargeCreate};
+const ScopeList kDspWrite = {scope::kPlatformManage, scope::kCampaignCreate};
 
 const std::string kId = R"(([A-Za-z0-9_.-]{1,64}))";
 
@@ -74,7 +76,7 @@ std::optional<std::int64_t> opt_money_field(const json& b, const std::string& k)
 
 void register_dsp_routes(httplib::Server& svr, App& app) {
   route(svr, app, Method::Get, "/monetization/dsp/campaigns", [](Ctx& c) {
-    c.require_any({DSP_READ});
+    c.require_any(kDspRead);
     json out = json::array();
     for (auto& r : c.db().query("SELECT * FROM campaigns WHERE " + in_subtree("advertiser_id") + " ORDER BY created_at DESC, id LIMIT ?",
                                 {P(c.me().org_id), P(limit_param(c, 20, 500))}))
@@ -83,7 +85,7 @@ void register_dsp_routes(httplib::Server& svr, App& app) {
   });
 
   route(svr, app, Method::Post, "/monetization/dsp/campaigns", [](Ctx& c) {
-    c.require_any({DSP_WRITE});
+    c.require_any(kDspWrite);
     const auto& b = c.body();
     std::string name = req_string(b, "name", 120);
     std::int64_t bid = money_field(b, "bid", true);
@@ -107,7 +109,7 @@ void register_dsp_routes(httplib::Server& svr, App& app) {
   });
 
   route(svr, app, Method::Get, "/monetization/dsp/ad-groups", [](Ctx& c) {
-    c.require_any({DSP_READ});
+    c.require_any(kDspRead);
     std::string cid = c.param("campaign_id");
     std::string sql = "SELECT g.* FROM ad_groups g JOIN campaigns m ON m.id = g.campaign_id WHERE " + in_subtree("m.advertiser_id");
     Params ps{P(c.me().org_id)};
@@ -123,7 +125,7 @@ void register_dsp_routes(httplib::Server& svr, App& app) {
   });
 
   route(svr, app, Method::Post, "/monetization/dsp/ad-groups", [](Ctx& c) {
-    c.require_any({DSP_WRITE});
+    c.require_any(kDspWrite);
     const auto& b = c.body();
     std::string cid = req_string(b, "campaignId", 64);
     std::string name = req_string(b, "name", 120);
@@ -140,7 +142,7 @@ void register_dsp_routes(httplib::Server& svr, App& app) {
   });
 
   route(svr, app, Method::Get, "/monetization/dsp/ads", [](Ctx& c) {
-    c.require_any({DSP_READ});
+    c.require_any(kDspRead);
     std::string gid = c.param("ad_group_id");
     std::string sql = "SELECT a.* FROM direct_ads a JOIN ad_groups g ON g.id = a.ad_group_id JOIN campaigns m ON m.id = g.campaign_id WHERE " +
                       in_subtree("m.advertiser_id");
@@ -157,7 +159,7 @@ void register_dsp_routes(httplib::Server& svr, App& app) {
   });
 
   route(svr, app, Method::Post, "/monetization/dsp/ads", [](Ctx& c) {
-    c.require_any({DSP_WRITE});
+    c.require_any(kDspWrite);
     const auto& b = c.body();
     std::string gid = req_string(b, "adGroupId", 64), crid = req_string(b, "creativeId", 64);
     std::string url = req_string(b, "landingUrl", 1000), status = req_string(b, "status", 16);
@@ -175,7 +177,7 @@ void register_dsp_routes(httplib::Server& svr, App& app) {
   });
 
   route(svr, app, Method::Get, "/monetization/dsp/creatives", [](Ctx& c) {
-    c.require_any({DSP_READ});
+    c.require_any(kDspRead);
     json out = json::array();
     for (auto& r : c.db().query("SELECT * FROM creatives WHERE " + in_subtree("advertiser_id") + " ORDER BY created_at DESC, id LIMIT ?",
                                 {P(c.me().org_id), P(limit_param(c, 40, 500))}))
@@ -184,7 +186,7 @@ void register_dsp_routes(httplib::Server& svr, App& app) {
   });
 
   route(svr, app, Method::Post, "/monetization/dsp/creatives", [](Ctx& c) {
-    c.require_any({"platform:monetization:manage", "monetization:creative:create"});
+    c.require_any({scope::kPlatformManage, scope::kCreativeCreate});
     const auto& b = c.body();
     std::string type = req_string(b, "type", 32);
     std::string ref = req_string(b, "materialRef", 1000);
@@ -201,7 +203,7 @@ void register_dsp_routes(httplib::Server& svr, App& app) {
   });
 
   route(svr, app, Method::Post, "/monetization/dsp/creatives/" + kId + "/review", [](Ctx& c) {
-    c.require_any({"platform:monetization:manage", "monetization:creative:create"});
+    c.require_any({scope::kPlatformManage, scope::kCreativeCreate});
     auto r = c.db().query_one("SELECT * FROM creatives WHERE id = ? AND " + in_subtree("advertiser_id"), {P(c.path_arg(1)), P(c.me().org_id)});
     if (!r) throw ApiError(404, "creative " + c.path_arg(1) + " not found");
     std::string st = (*r)["audit_status"];
@@ -214,7 +216,7 @@ void register_dsp_routes(httplib::Server& svr, App& app) {
 
   // Reviewer decision (platform staff); not part of the console, used by operators and tests.
   route(svr, app, Method::Post, "/monetization/dsp/creatives/" + kId + "/decision", [](Ctx& c) {
-    c.require_any({"platform:monetization:manage"});
+    c.require_any({scope::kPlatformManage});
     std::string status = req_string(c.body(), "status", 32);
     if (status != "approved" && status != "rejected" && status != "changes_requested")
       throw ApiError(400, "status must be approved, rejected or changes_requested");
@@ -229,7 +231,7 @@ void register_dsp_routes(httplib::Server& svr, App& app) {
   });
 
   route(svr, app, Method::Get, "/monetization/dsp/balances", [](Ctx& c) {
-    c.require_any({DSP_READ});
+    c.require_any(kDspRead);
     const auto& p = c.me();
     json out = json::array();
     for (auto& r : c.db().query("SELECT * FROM advertiser_balances WHERE " + in_subtree("advertiser_id") +
@@ -240,7 +242,7 @@ void register_dsp_routes(httplib::Server& svr, App& app) {
   });
 
   route(svr, app, Method::Post, "/monetization/dsp/recharges", [](Ctx& c) {
-    c.require_any({"platform:monetization:manage", "monetization:recharge:create"});
+    c.require_any({scope::kPlatformManage, scope::kRechargeCreate});
     const auto& b = c.body();
     std::int64_t amount = money_field(b, "amount", true);
     if (amount > 1000000000LL * 1000000LL) throw ApiError(400, "amount is too large");
@@ -260,7 +262,7 @@ void register_dsp_routes(httplib::Server& svr, App& app) {
   });
 
   route(svr, app, Method::Post, "/monetization/dsp/spend/deduct", [](Ctx& c) {
-    c.require_any({DSP_WRITE});
+    c.require_any(kDspWrite);
     const auto& b = c.body();
     std::string cid = req_string(b, "campaignId", 64), gid = req_string(b, "adGroupId", 64), aid = req_string(b, "adId", 64);
     std::int64_t spend = money_field(b, "spend", true);
@@ -296,7 +298,7 @@ void register_dsp_routes(httplib::Server& svr, App& app) {
   });
 
   route(svr, app, Method::Post, "/monetization/dsp/direct-fill", [](Ctx& c) {
-    c.require_any({DSP_READ});
+    c.require_any(kDspRead);
     const auto& b = c.body();
     std::string unit = req_string(b, "adUnitId", 64);
     auto country = opt_string(b, "country", 8);

@@ -1,5 +1,8 @@
 // Payee balances and the withdrawal state machine.
-#include "http.hpp"
+#include "events.hpp"
+#include "routing.hpp"
+#include "time_money.hpp"
+#include "validation.hpp"
 
 namespace lumora {
 
@@ -46,8 +49,8 @@ void tell_payee(Ctx& c, const json& w, const std::string& status) {
 
 void register_finance_routes(httplib::Server& svr, App& app) {
   route(svr, app, Method::Get, "/monetization/withdrawals/balances", [](Ctx& c) {
-    c.require_any({"platform:monetization:read", "platform:monetization:manage", "platform:monetization:approve",
-                   "monetization:withdrawal:read", "monetization:withdrawal:create", "monetization:settlement:read"});
+    c.require_any({scope::kPlatformRead, scope::kPlatformManage, scope::kPlatformApprove,
+                   scope::kWithdrawalRead, scope::kWithdrawalCreate, scope::kSettlementRead});
     const auto& p = c.me();
     // The caller's own balance comes first; agents and the platform then see their subtree.
     auto rows = c.db().query("SELECT b.*, e.name FROM balances b JOIN enterprises e ON e.id = b.enterprise_id WHERE " +
@@ -63,8 +66,8 @@ void register_finance_routes(httplib::Server& svr, App& app) {
   });
 
   route(svr, app, Method::Get, "/monetization/withdrawals", [](Ctx& c) {
-    c.require_any({"platform:monetization:read", "platform:monetization:manage", "platform:monetization:approve",
-                   "monetization:withdrawal:read", "monetization:withdrawal:create"});
+    c.require_any({scope::kPlatformRead, scope::kPlatformManage, scope::kPlatformApprove,
+                   scope::kWithdrawalRead, scope::kWithdrawalCreate});
     auto rows = c.db().query("SELECT * FROM withdrawals WHERE " + in_subtree("enterprise_id") + " ORDER BY requested_at DESC, id DESC LIMIT ?",
                              {P(c.me().org_id), P(limit_param(c, 20, 500))});
     json out = json::array();
@@ -73,7 +76,7 @@ void register_finance_routes(httplib::Server& svr, App& app) {
   });
 
   route(svr, app, Method::Post, "/monetization/withdrawals", [](Ctx& c) {
-    c.require_any({"platform:monetization:manage", "monetization:withdrawal:create"});
+    c.require_any({scope::kPlatformManage, scope::kWithdrawalCreate});
     const auto& p = c.me();
     const auto& b = c.body();
     if (!b.contains("amount") || !b["amount"].is_string()) throw ApiError(400, "amount must be a decimal text");
@@ -100,7 +103,7 @@ void register_finance_routes(httplib::Server& svr, App& app) {
   });
 
   route(svr, app, Method::Post, "/monetization/withdrawals/" + kId + "/approval", [](Ctx& c) {
-    c.require_any({"platform:monetization:approve", "platform:monetization:manage"});
+    c.require_any({scope::kPlatformApprove, scope::kPlatformManage});
     const auto& b = c.body();
     json w = load_withdrawal(c, c.path_arg(1));
     auto submitter = opt_string(b, "submitterEmployeeId", 64);
@@ -117,7 +120,7 @@ void register_finance_routes(httplib::Server& svr, App& app) {
   });
 
   route(svr, app, Method::Post, "/monetization/withdrawals/" + kId + "/decision", [](Ctx& c) {
-    c.require_any({"platform:monetization:approve", "platform:monetization:manage"});
+    c.require_any({scope::kPlatformApprove, scope::kPlatformManage});
     const auto& b = c.body();
     std::string status = req_string(b, "status", 16);
     if (status != "approved" && status != "rejected" && status != "cancelled")
@@ -143,7 +146,7 @@ void register_finance_routes(httplib::Server& svr, App& app) {
   });
 
   route(svr, app, Method::Post, "/monetization/withdrawals/" + kId + "/pay", [](Ctx& c) {
-    c.require_any({"platform:monetization:approve", "platform:monetization:manage"});
+    c.require_any({scope::kPlatformApprove, scope::kPlatformManage});
     const auto& b = c.body();
     if (!b.contains("connectedAccountId") || !b["connectedAccountId"].is_string())
       throw ApiError(400, "connectedAccountId must be a string");

@@ -4,16 +4,20 @@
 
 #include "crypto.hpp"
 #include "report_engine.hpp"
+#include "events.hpp"
+#include "routing.hpp"
+#include "time_money.hpp"
+#include "validation.hpp"
 
 namespace lumora {
 
 using json = nlohmann::json;
 
 namespace {
-#define ALERT_READ "platform:monetization:manage", "platform:monetization:read", "monetization:alert:read", "monetization:alert:configure"
-#define ALERT_WRITE "platform:monetization:manage", "monetization:alert:configure"
-#define OPEN_API "platform:monetization:manage", "monetization:webhook:manage"
-#define AUDIT_READ "platform:monetization:manage", "platform:monetization:read"
+const ScopeList kAlertReaders = {scope::kPlatformManage, scope::kPlatformRead, scope::kAlertRead, scope::kAlertConfigure};
+const ScopeList kAlertWriters = {scope::kPlatformManage, scope::kAlertConfigure};
+const ScopeList kOpenApiManagers = {scope::kPlatformManage, scope::kWebhookManage};
+const ScopeList kAuditReaders = {scope::kPlatformManage, scope::kPlatformRead};
 
 const std::string kId = R"(([A-Za-z0-9_.-]{1,64}))";
 const std::vector<std::string> kAlertMetrics = {"quantity_request", "quantity_fill", "quantity_show", "quantity_click", "gross_revenue",
@@ -145,7 +149,7 @@ std::int64_t offset_param(Ctx& c) {
 void register_ops_routes(httplib::Server& svr, App& app) {
   // ---- alerts ----
   route(svr, app, Method::Get, "/monetization/alerts/rules", [](Ctx& c) {
-    c.require_any({ALERT_READ});
+    c.require_any(kAlertReaders);
     json out = json::array();
     for (auto& r : c.db().query("SELECT * FROM alert_rules WHERE " + in_subtree("enterprise_id") + " ORDER BY created_at, id", {P(c.me().org_id)}))
       out.push_back(rule_json(r));
@@ -153,7 +157,7 @@ void register_ops_routes(httplib::Server& svr, App& app) {
   });
 
   route(svr, app, Method::Post, "/monetization/alerts/rules", [](Ctx& c) {
-    c.require_any({ALERT_WRITE});
+    c.require_any(kAlertWriters);
     RuleInput in = check_rule(c.body());
     std::string id = new_id("ar"), now = now_iso();
     c.db().run("INSERT INTO alert_rules VALUES (?,?,?,?,?,?,?,?,?,?)",
@@ -165,7 +169,7 @@ void register_ops_routes(httplib::Server& svr, App& app) {
   });
 
   route(svr, app, Method::Patch, "/monetization/alerts/rules/" + kId, [](Ctx& c) {
-    c.require_any({ALERT_WRITE});
+    c.require_any(kAlertWriters);
     RuleInput in = check_rule(c.body());
     visible_rule(c, c.path_arg(1));
     c.db().run("UPDATE alert_rules SET metric = ?, op = ?, threshold = ?, window_spec = ?, channels = ?, enabled = ?, updated_at = ? WHERE id = ?",
@@ -175,7 +179,7 @@ void register_ops_routes(httplib::Server& svr, App& app) {
   });
 
   route(svr, app, Method::Post, "/monetization/alerts/rules/" + kId + "/enabled", [](Ctx& c) {
-    c.require_any({ALERT_WRITE});
+    c.require_any(kAlertWriters);
     bool enabled = req_bool(c.body(), "enabled");
     visible_rule(c, c.path_arg(1));
     c.db().run("UPDATE alert_rules SET enabled = ?, updated_at = ? WHERE id = ?", {P(enabled), P(now_iso()), P(c.path_arg(1))});
@@ -184,7 +188,7 @@ void register_ops_routes(httplib::Server& svr, App& app) {
   });
 
   route(svr, app, Method::Get, "/monetization/alerts/channels", [](Ctx& c) {
-    c.require_any({ALERT_READ});
+    c.require_any(kAlertReaders);
     json out = json::array();
     for (auto& r : c.db().query("SELECT * FROM alert_channel_routes WHERE enterprise_id = ? ORDER BY channel", {P(c.me().org_id)}))
       out.push_back({{"id", r["id"]}, {"channel", r["channel"]}, {"target", r["target"]},
@@ -193,7 +197,7 @@ void register_ops_routes(httplib::Server& svr, App& app) {
   });
 
   route(svr, app, Method::Put, "/monetization/alerts/channels", [](Ctx& c) {
-    c.require_any({ALERT_WRITE});
+    c.require_any(kAlertWriters);
     const auto& b = c.body();
     std::string channel = req_string(b, "channel", 32), target = req_string(b, "target", 300);
     bool enabled = req_bool(b, "enabled");
@@ -211,7 +215,7 @@ void register_ops_routes(httplib::Server& svr, App& app) {
   });
 
   route(svr, app, Method::Post, "/monetization/alerts/scan", [](Ctx& c) {
-    c.require_any({ALERT_WRITE});
+    c.require_any(kAlertWriters);
     auto rules = c.db().query("SELECT r.*, e.kind FROM alert_rules r JOIN enterprises e ON e.id = r.enterprise_id WHERE " +
                                   in_subtree("r.enterprise_id") + " ORDER BY r.id",
                               {P(c.me().org_id)});
@@ -269,7 +273,7 @@ void register_ops_routes(httplib::Server& svr, App& app) {
 
   // ---- open API keys ----
   route(svr, app, Method::Get, "/monetization/open/api-keys", [](Ctx& c) {
-    c.require_any({OPEN_API});
+    c.require_any(kOpenApiManagers);
     json out = json::array();
     for (auto& r : c.db().query("SELECT * FROM open_api_keys WHERE " + in_subtree("enterprise_id") + " ORDER BY created_at DESC, id", {P(c.me().org_id)}))
       out.push_back(key_json(r));
@@ -277,7 +281,7 @@ void register_ops_routes(httplib::Server& svr, App& app) {
   });
 
   route(svr, app, Method::Post, "/monetization/open/api-keys", [](Ctx& c) {
-    c.require_any({OPEN_API});
+    c.require_any(kOpenApiManagers);
     const auto& p = c.me();
     const auto& b = c.body();
     std::string name = req_string(b, "name", 120);
@@ -301,7 +305,7 @@ void register_ops_routes(httplib::Server& svr, App& app) {
   });
 
   route(svr, app, Method::Delete, "/monetization/open/api-keys/" + kId, [](Ctx& c) {
-    c.require_any({OPEN_API});
+    c.require_any(kOpenApiManagers);
     auto r = c.db().query_one("SELECT * FROM open_api_keys WHERE id = ? AND " + in_subtree("enterprise_id"), {P(c.path_arg(1)), P(c.me().org_id)});
     if (!r) throw ApiError(404, "API key not found");
     if (!(*r)["revoked_at"].is_null()) throw ApiError(409, "API key is already revoked");
@@ -313,7 +317,7 @@ void register_ops_routes(httplib::Server& svr, App& app) {
 
   // ---- webhooks ----
   route(svr, app, Method::Get, "/monetization/open/webhooks", [](Ctx& c) {
-    c.require_any({OPEN_API});
+    c.require_any(kOpenApiManagers);
     json out = json::array();
     for (auto& r : c.db().query("SELECT * FROM webhooks WHERE " + in_subtree("enterprise_id") + " ORDER BY created_at DESC, id", {P(c.me().org_id)}))
       out.push_back(webhook_json(r));
@@ -329,7 +333,7 @@ void register_ops_routes(httplib::Server& svr, App& app) {
   };
 
   route(svr, app, Method::Post, "/monetization/open/webhooks", [check_events](Ctx& c) {
-    c.require_any({OPEN_API});
+    c.require_any(kOpenApiManagers);
     const auto& b = c.body();
     std::string url = req_string(b, "url", 1000);
     if (!http_url(url)) throw ApiError(400, "Webhook URL must start with http:// or https://");
@@ -346,7 +350,7 @@ void register_ops_routes(httplib::Server& svr, App& app) {
   });
 
   route(svr, app, Method::Patch, "/monetization/open/webhooks/" + kId, [check_events](Ctx& c) {
-    c.require_any({OPEN_API});
+    c.require_any(kOpenApiManagers);
     const auto& b = c.body();
     json w = visible_webhook(c, c.path_arg(1));
     bool changed = false;
@@ -369,7 +373,7 @@ void register_ops_routes(httplib::Server& svr, App& app) {
   });
 
   route(svr, app, Method::Delete, "/monetization/open/webhooks/" + kId, [](Ctx& c) {
-    c.require_any({OPEN_API});
+    c.require_any(kOpenApiManagers);
     visible_webhook(c, c.path_arg(1));
     c.db().run("DELETE FROM webhook_deliveries WHERE webhook_id = ?", {P(c.path_arg(1))});
     c.db().run("DELETE FROM webhooks WHERE id = ?", {P(c.path_arg(1))});
@@ -379,7 +383,7 @@ void register_ops_routes(httplib::Server& svr, App& app) {
   });
 
   route(svr, app, Method::Get, "/monetization/open/webhooks/" + kId + "/deliveries", [](Ctx& c) {
-    c.require_any({OPEN_API});
+    c.require_any(kOpenApiManagers);
     visible_webhook(c, c.path_arg(1));
     json out = json::array();
     for (auto& r : c.db().query("SELECT * FROM webhook_deliveries WHERE webhook_id = ? ORDER BY created_at DESC, id DESC LIMIT ?",
@@ -391,7 +395,7 @@ void register_ops_routes(httplib::Server& svr, App& app) {
 
   // ---- unified audit log ----
   route(svr, app, Method::Get, "/audit-logs/unified", [](Ctx& c) {
-    c.require_any({AUDIT_READ});
+    c.require_any(kAuditReaders);
     auto [where, ps] = audit_filter(c);
     auto total = c.db().scalar_int("SELECT COUNT(*) FROM audit_logs" + where, ps);
     auto limit = limit_param(c, 50, 1000);
@@ -406,7 +410,7 @@ void register_ops_routes(httplib::Server& svr, App& app) {
   });
 
   route(svr, app, Method::Get, "/audit-logs/unified/export", [](Ctx& c) {
-    c.require_any({AUDIT_READ});
+    c.require_any(kAuditReaders);
     auto [where, ps] = audit_filter(c);
     Params lp = ps;
     lp.push_back(P(limit_param(c, 10000, 10000)));

@@ -2,16 +2,21 @@
 #include <regex>
 
 #include "report_engine.hpp"
+#include "events.hpp"
+#include "routing.hpp"
+#include "time_money.hpp"
+#include "validation.hpp"
 
 namespace lumora {
 
 using json = nlohmann::json;
 
 namespace {
-#define REVENUE_SCOPES "platform:monetization:read", "platform:monetization:manage", "monetization:revenue:read", \
-                       "monetization:reconcile:read", "monetization:downline:read"
-#define SETTLEMENT_SCOPES "platform:monetization:read", "platform:monetization:manage", "monetization:downline:read", \
-                          "monetization:settlement:read", "monetization:agent:read"
+const ScopeList kRevenueReaders = {scope::kPlatformRead, scope::kPlatformManage, scope::kRevenueRead, scope::kReconcileRead, scope::kDownlineRead};
+// Advertisers read their delivery figures; merchants read per-unit figures.
+const ScopeList kCampaignReportReaders = {scope::kPlatformRead, scope::kPlatformManage, scope::kRevenueRead, scope::kReconcileRead, scope::kDownlineRead, scope::kCampaignRead};
+const ScopeList kAdUnitReportReaders = {scope::kPlatformRead, scope::kPlatformManage, scope::kRevenueRead, scope::kReconcileRead, scope::kDownlineRead, scope::kAdUnitRead};
+const ScopeList kSettlementReaders = {scope::kPlatformRead, scope::kPlatformManage, scope::kDownlineRead, scope::kSettlementRead, scope::kAgentRead};
 
 const std::string kId = R"(([A-Za-z0-9_.-]{1,64}))";
 
@@ -141,12 +146,12 @@ json owned(Ctx& c, const std::string& table, const std::string& id) {
 
 void register_report_routes(httplib::Server& svr, App& app) {
   route(svr, app, Method::Post, "/monetization/reports/query", [](Ctx& c) {
-    c.require_any({REVENUE_SCOPES, "monetization:campaign:read"});
+    c.require_any(kCampaignReportReaders);
     return run_report(c.db(), c.me(), parse_report_query(c.body()));
   });
 
   route(svr, app, Method::Get, "/monetization/revenue", [](Ctx& c) {
-    c.require_any({REVENUE_SCOPES});
+    c.require_any(kRevenueReaders);
     std::string date = c.param("date");
     ReportQuery q = recent_query({"date", "network", "ad_unit"}, kAllSupplyMetrics, 1, 500);
     if (!date.empty()) {
@@ -157,12 +162,12 @@ void register_report_routes(httplib::Server& svr, App& app) {
   });
 
   route(svr, app, Method::Get, "/monetization/reports/drilldown", [](Ctx& c) {
-    c.require_any({REVENUE_SCOPES});
+    c.require_any(kRevenueReaders);
     return run_report(c.db(), c.me(), recent_query({"network", "ad_unit", "country"}, kAllSupplyMetrics, 30, 200));
   });
 
   route(svr, app, Method::Get, "/monetization/reports/funnel", [](Ctx& c) {
-    c.require_any({REVENUE_SCOPES});
+    c.require_any(kRevenueReaders);
     auto r = run_report(c.db(), c.me(), recent_query({}, {"quantity_request", "quantity_fill", "quantity_show", "quantity_click", "fee_received"}, 30, 1));
     json total = r["rows"].empty() ? json::object() : r["rows"][0];
     json stages = json::array();
@@ -177,7 +182,7 @@ void register_report_routes(httplib::Server& svr, App& app) {
   });
 
   route(svr, app, Method::Get, "/monetization/reports/sdk-versions", [](Ctx& c) {
-    c.require_any({REVENUE_SCOPES, "monetization:ad-unit:read"});
+    c.require_any(kAdUnitReportReaders);
     auto rows = c.db().query("SELECT sdk_version, platform, COUNT(*) AS apps FROM media_apps WHERE " + in_subtree("enterprise_id") +
                                  " GROUP BY sdk_version, platform ORDER BY sdk_version DESC, platform",
                              {P(c.me().org_id)});
@@ -191,12 +196,12 @@ void register_report_routes(httplib::Server& svr, App& app) {
   });
 
   route(svr, app, Method::Get, "/monetization/downline", [](Ctx& c) {
-    c.require_any({SETTLEMENT_SCOPES});
+    c.require_any(kSettlementReaders);
     return downline(c, c.param("date"));
   });
 
   route(svr, app, Method::Get, "/monetization/settlements/monthly-board", [](Ctx& c) {
-    c.require_any({SETTLEMENT_SCOPES});
+    c.require_any(kSettlementReaders);
     auto rows = c.db().query(
         "SELECT period, payee_enterprise_id, e.name AS payee_name, payee_role, currency, SUM(amount_local) AS net, "
         "COUNT(*) AS lines, MIN(pay_status) AS status, MAX(issued_date) AS issued FROM settlement_lines s "

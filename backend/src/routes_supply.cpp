@@ -5,16 +5,18 @@
 
 #include "crypto.hpp"
 #include "report_engine.hpp"
+#include "events.hpp"
+#include "routing.hpp"
+#include "time_money.hpp"
+#include "validation.hpp"
 
 namespace lumora {
 
 using json = nlohmann::json;
 
 namespace {
-#define SUPPLY_READ "platform:monetization:read", "platform:monetization:manage", "monetization:network:read", \
-                    "monetization:account:manage", "monetization:ad-unit:read", "monetization:placement:read",   \
-                    "monetization:revenue:read"
-#define INVENTORY_WRITE "platform:monetization:manage", "monetization:ad-unit:create"
+const ScopeList kSupplyReaders = {scope::kPlatformRead, scope::kPlatformManage, scope::kNetworkRead, scope::kAccountManage, scope::kAdUnitRead, scope::kPlacementRead, scope::kRevenueRead};
+const ScopeList kInventoryWriters = {scope::kPlatformManage, scope::kAdUnitCreate};
 
 const std::string kId = R"(([A-Za-z0-9_.-]{1,64}))";
 
@@ -134,14 +136,14 @@ std::string fixed6(double v) {
 
 void register_supply_routes(httplib::Server& svr, App& app) {
   route(svr, app, Method::Get, "/monetization/networks", [](Ctx& c) {
-    c.require_any({SUPPLY_READ});
+    c.require_any(kSupplyReaders);
     json out = json::array();
     for (auto& r : c.db().query("SELECT * FROM networks ORDER BY sort")) out.push_back(network_json(r));
     return out;
   });
 
   route(svr, app, Method::Get, "/monetization/networks/" + kId + "/meta", [](Ctx& c) {
-    c.require_any({SUPPLY_READ});
+    c.require_any(kSupplyReaders);
     auto r = c.db().query_one("SELECT * FROM networks WHERE id = ?", {P(c.path_arg(1))});
     if (!r) throw ApiError(404, "network " + c.path_arg(1) + " not found");
     json j = network_json(*r);
@@ -154,7 +156,7 @@ void register_supply_routes(httplib::Server& svr, App& app) {
   });
 
   route(svr, app, Method::Get, "/monetization/accounts", [](Ctx& c) {
-    c.require_any({"platform:monetization:read", "platform:monetization:manage", "monetization:account:manage", "monetization:ad-unit:read"});
+    c.require_any({scope::kPlatformRead, scope::kPlatformManage, scope::kAccountManage, scope::kAdUnitRead});
     auto rows = c.db().query("SELECT * FROM accounts WHERE " + in_subtree("enterprise_id") + " ORDER BY created_at DESC, id LIMIT ?",
                              {P(c.me().org_id), P(limit_param(c, 50, 500))});
     json out = json::array();
@@ -163,7 +165,7 @@ void register_supply_routes(httplib::Server& svr, App& app) {
   });
 
   route(svr, app, Method::Post, "/monetization/accounts/link", [](Ctx& c) {
-    c.require_any({"platform:monetization:manage", "monetization:account:manage"});
+    c.require_any({scope::kPlatformManage, scope::kAccountManage});
     const auto& b = c.body();
     std::string network = req_string(b, "network", 64);
     std::string vault = req_string(b, "vaultCredentialId", 128);
@@ -185,7 +187,7 @@ void register_supply_routes(httplib::Server& svr, App& app) {
   });
 
   route(svr, app, Method::Get, "/monetization/ad-units", [](Ctx& c) {
-    c.require_any({SUPPLY_READ});
+    c.require_any(kSupplyReaders);
     auto rows = c.db().query("SELECT * FROM ad_units WHERE " + in_subtree("enterprise_id") + " ORDER BY created_at DESC, id LIMIT ?",
                              {P(c.me().org_id), P(limit_param(c, 50, 500))});
     json out = json::array();
@@ -194,7 +196,7 @@ void register_supply_routes(httplib::Server& svr, App& app) {
   });
 
   route(svr, app, Method::Post, "/monetization/ad-units", [](Ctx& c) {
-    c.require_any({INVENTORY_WRITE});
+    c.require_any(kInventoryWriters);
     const auto& b = c.body();
     std::string account_id = req_string(b, "accountId", 64);
     std::string network = req_string(b, "network", 64);
@@ -223,7 +225,7 @@ void register_supply_routes(httplib::Server& svr, App& app) {
   });
 
   route(svr, app, Method::Get, "/monetization/media-apps", [](Ctx& c) {
-    c.require_any({SUPPLY_READ});
+    c.require_any(kSupplyReaders);
     auto rows = c.db().query("SELECT * FROM media_apps WHERE " + in_subtree("enterprise_id") + " ORDER BY created_at DESC, id LIMIT ?",
                              {P(c.me().org_id), P(limit_param(c, 50, 500))});
     json out = json::array();
@@ -232,7 +234,7 @@ void register_supply_routes(httplib::Server& svr, App& app) {
   });
 
   route(svr, app, Method::Post, "/monetization/media-apps", [](Ctx& c) {
-    c.require_any({INVENTORY_WRITE});
+    c.require_any(kInventoryWriters);
     const auto& b = c.body();
     std::string name = req_string(b, "name", 120);
     std::string platform = req_string(b, "platform", 32);
@@ -256,7 +258,7 @@ void register_supply_routes(httplib::Server& svr, App& app) {
   });
 
   route(svr, app, Method::Patch, "/monetization/media-apps/" + kId, [](Ctx& c) {
-    c.require_any({INVENTORY_WRITE});
+    c.require_any(kInventoryWriters);
     const auto& b = c.body();
     auto r = c.db().query_one("SELECT * FROM media_apps WHERE id = ? AND " + in_subtree("enterprise_id"), {P(c.path_arg(1)), P(c.me().org_id)});
     if (!r) throw ApiError(404, "media app not found");
@@ -288,7 +290,7 @@ void register_supply_routes(httplib::Server& svr, App& app) {
   });
 
   route(svr, app, Method::Get, R"(/monetization/apps/([a-z]+)/install)", [](Ctx& c) {
-    c.require_any({INVENTORY_WRITE});
+    c.require_any(kInventoryWriters);
     std::string platform = c.path_arg(1);
     if (platform != "shopify" && platform != "shoplazza") throw ApiError(404, "unknown store platform " + platform);
     std::string shop = c.param("shop");
@@ -305,7 +307,7 @@ void register_supply_routes(httplib::Server& svr, App& app) {
   });
 
   route(svr, app, Method::Get, "/monetization/ad-spaces", [](Ctx& c) {
-    c.require_any({SUPPLY_READ});
+    c.require_any(kSupplyReaders);
     auto rows = c.db().query("SELECT * FROM ad_spaces WHERE " + in_subtree("enterprise_id") + " ORDER BY created_at DESC, id LIMIT ?",
                              {P(c.me().org_id), P(limit_param(c, 50, 500))});
     json out = json::array();
@@ -314,7 +316,7 @@ void register_supply_routes(httplib::Server& svr, App& app) {
   });
 
   route(svr, app, Method::Post, "/monetization/ad-spaces", [](Ctx& c) {
-    c.require_any({INVENTORY_WRITE});
+    c.require_any(kInventoryWriters);
     const auto& b = c.body();
     std::string app_id = req_string(b, "appId", 64);
     std::string name = req_string(b, "name", 120);
@@ -351,7 +353,7 @@ void register_supply_routes(httplib::Server& svr, App& app) {
 
   // ---- integration settings (platform) ----
   route(svr, app, Method::Get, "/monetization/integration-settings", [](Ctx& c) {
-    c.require_any({"platform:monetization:manage", "platform:monetization:read"});
+    c.require_any({scope::kPlatformManage, scope::kPlatformRead});
     json out = json::array();
     for (auto& r : c.db().query("SELECT * FROM integration_settings WHERE " + in_subtree("enterprise_id") + " ORDER BY created_at, id",
                                 {P(c.me().org_id)}))
@@ -373,7 +375,7 @@ void register_supply_routes(httplib::Server& svr, App& app) {
   };
 
   route(svr, app, Method::Post, "/monetization/integration-settings", [owner_of](Ctx& c) {
-    c.require_any({"platform:monetization:manage"});
+    c.require_any({scope::kPlatformManage});
     const auto& b = c.body();
     auto [owner_type, ent] = owner_of(c, b);
     std::string network = req_string(b, "network", 64);
@@ -394,7 +396,7 @@ void register_supply_routes(httplib::Server& svr, App& app) {
   });
 
   route(svr, app, Method::Post, "/monetization/integration-settings/credentials", [owner_of](Ctx& c) {
-    c.require_any({"platform:monetization:manage"});
+    c.require_any({scope::kPlatformManage});
     const auto& b = c.body();
     auto [owner_type, ent] = owner_of(c, b);
     std::string network = req_string(b, "network", 64);
@@ -429,7 +431,7 @@ void register_supply_routes(httplib::Server& svr, App& app) {
 
   // ---- mediation ----
   route(svr, app, Method::Get, "/monetization/mediation/rules", [](Ctx& c) {
-    c.require_any({"platform:monetization:manage", "platform:monetization:read", "monetization:placement:read"});
+    c.require_any({scope::kPlatformManage, scope::kPlatformRead, scope::kPlacementRead});
     std::string unit = c.param("ad_unit_id");
     if (unit.empty()) throw ApiError(400, "ad_unit_id is required");
     visible_ad_unit(c, unit);
@@ -440,7 +442,7 @@ void register_supply_routes(httplib::Server& svr, App& app) {
   });
 
   route(svr, app, Method::Post, "/monetization/mediation/rules", [](Ctx& c) {
-    c.require_any({"platform:monetization:manage"});
+    c.require_any({scope::kPlatformManage});
     const auto& b = c.body();
     std::string unit = req_string(b, "adUnitId", 64);
     auto nets = req_string_list(b, "enabledNetworks", 20, false);
@@ -461,7 +463,7 @@ void register_supply_routes(httplib::Server& svr, App& app) {
   });
 
   route(svr, app, Method::Get, "/monetization/mediation/ranking", [](Ctx& c) {
-    c.require_any({"platform:monetization:manage", "platform:monetization:read", "monetization:placement:read"});
+    c.require_any({scope::kPlatformManage, scope::kPlatformRead, scope::kPlacementRead});
     std::string unit = c.param("ad_unit_id"), country = c.param("country"), from = c.param("from"), to = c.param("to");
     if (unit.empty()) throw ApiError(400, "ad_unit_id is required");
     if (!valid_date(from) || !valid_date(to) || days_between(from, to) < 0) throw ApiError(400, "from and to must be dates YYYY-MM-DD, from not after to");
@@ -493,7 +495,7 @@ void register_supply_routes(httplib::Server& svr, App& app) {
 
   // ---- placement proposals ----
   route(svr, app, Method::Get, "/monetization/ai-skill/placement-proposals", [](Ctx& c) {
-    c.require_any({"platform:monetization:manage", "monetization:ai-skill:act"});
+    c.require_any({scope::kPlatformManage, scope::kAiSkillAct});
     json out = json::array();
     for (auto& r : c.db().query("SELECT p.* FROM placement_proposals p JOIN ad_units u ON u.id = p.ad_unit_id WHERE " +
                                     in_subtree("u.enterprise_id") + " ORDER BY p.created_at DESC, p.id LIMIT ?",
@@ -504,7 +506,7 @@ void register_supply_routes(httplib::Server& svr, App& app) {
 
   // Approval of a proposal (platform staff); the console only lists proposals and starts dry runs.
   route(svr, app, Method::Post, "/monetization/ai-skill/placement-proposals/" + kId + "/decision", [](Ctx& c) {
-    c.require_any({"platform:monetization:approve", "platform:monetization:manage"});
+    c.require_any({scope::kPlatformApprove, scope::kPlatformManage});
     const auto& b = c.body();
     std::string status = req_string(b, "status", 16);
     if (status != "approved" && status != "rejected") throw ApiError(400, "status must be approved or rejected");
@@ -522,7 +524,7 @@ void register_supply_routes(httplib::Server& svr, App& app) {
   });
 
   route(svr, app, Method::Post, "/monetization/ai-skill/placement-proposals/run", [](Ctx& c) {
-    c.require_any({"platform:monetization:manage", "monetization:ai-skill:act"});
+    c.require_any({scope::kPlatformManage, scope::kAiSkillAct});
     const auto& b = c.body();
     auto units = req_string_list(b, "ad_unit_ids", 50, false);
     std::string from = req_string(b, "from", 10), to = req_string(b, "to", 10);

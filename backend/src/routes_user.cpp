@@ -2,7 +2,10 @@
 #include <chrono>
 #include <regex>
 
-#include "http.hpp"
+#include "events.hpp"
+#include "routing.hpp"
+#include "time_money.hpp"
+#include "validation.hpp"
 
 namespace lumora {
 

@@ -5,7 +5,9 @@
 #include <map>
 
 #include "crypto.hpp"
-#include "http.hpp"
+#include "config.hpp"
+#include "scopes.hpp"
+#include "time_money.hpp"
 
 namespace lumora {
 
@@ -35,22 +37,24 @@ struct Rng {
 
 double round6(double v) { return std::round(v * 1e6) / 1e6; }
 
-const std::vector<std::string> kPlatformScopes = {
-    "platform:admin", "launcher:monetization:read", "platform:monetization:read", "platform:monetization:manage",
-    "platform:monetization:approve"};
-const std::vector<std::string> kAgentScopes = {
-    "launcher:monetization:read", "monetization:revenue:read", "monetization:downline:read",
-    "monetization:agent:read", "monetization:settlement:read", "monetization:withdrawal:read",
-    "monetization:withdrawal:create", "monetization:alert:read", "monetization:alert:configure"};
-const std::vector<std::string> kMerchantScopes = {
-    "launcher:monetization:read", "monetization:revenue:read", "monetization:network:read",
-    "monetization:account:manage", "monetization:ad-unit:read", "monetization:ad-unit:create",
-    "monetization:placement:read", "monetization:settlement:read", "monetization:withdrawal:read",
-    "monetization:withdrawal:create", "monetization:reconcile:read", "monetization:alert:read",
-    "monetization:alert:configure"};
-const std::vector<std::string> kAdvertiserScopes = {
-    "launcher:monetization:read", "monetization:campaign:read", "monetization:campaign:create",
-    "monetization:creative:create", "monetization:recharge:create"};
+std::vector<std::string> scope_names(const ScopeList& list) { return {list.begin(), list.end()}; }
+
+const std::vector<std::string> kPlatformScopes = scope_names({
+    scope::kPlatformAdmin, scope::kLauncherRead, scope::kPlatformRead, scope::kPlatformManage,
+    scope::kPlatformApprove});
+const std::vector<std::string> kAgentScopes = scope_names({
+    scope::kLauncherRead, scope::kRevenueRead, scope::kDownlineRead,
+    scope::kAgentRead, scope::kSettlementRead, scope::kWithdrawalRead,
+    scope::kWithdrawalCreate, scope::kAlertRead, scope::kAlertConfigure});
+const std::vector<std::string> kMerchantScopes = scope_names({
+    scope::kLauncherRead, scope::kRevenueRead, scope::kNetworkRead,
+    scope::kAccountManage, scope::kAdUnitRead, scope::kAdUnitCreate,
+    scope::kPlacementRead, scope::kSettlementRead, scope::kWithdrawalRead,
+    scope::kWithdrawalCreate, scope::kReconcileRead, scope::kAlertRead,
+    scope::kAlertConfigure});
+const std::vector<std::string> kAdvertiserScopes = scope_names({
+    scope::kLauncherRead, scope::kCampaignRead, scope::kCampaignCreate,
+    scope::kCreativeCreate, scope::kRechargeCreate});
 
 std::vector<std::string> without(std::vector<std::string> v, const std::string& s) {
   std::erase(v, s);
@@ -114,7 +118,7 @@ void seed_demo_data(Db& db, const std::string& today, int iterations) {
       {"usr_agent_south", "ent_agent_south", "agent", "Agent#2026", "South Gate Agent", "ops@southgate.example", kAgentScopes, 1},
       {"usr_merchant_bluebird", "ent_merchant_bluebird", "merchant", "Merchant#2026", "Bluebird Finance", "finance@bluebird.example", kMerchantScopes, 1},
       {"usr_nolauncher", "ent_merchant_bluebird", "nolauncher", "Merchant#2026", "Bluebird Intern", "intern@bluebird.example",
-       without(kMerchantScopes, "launcher:monetization:read"), 1},
+       without(kMerchantScopes, std::string(scope::kLauncherRead)), 1},
       {"usr_blocked", "ent_merchant_bluebird", "blocked", "Merchant#2026", "Bluebird Contractor", "contractor@bluebird.example", kMerchantScopes, 0},
       {"usr_merchant_coral", "ent_merchant_coral", "merchant", "Merchant#2026", "Coral Finance", "finance@coral.example", kMerchantScopes, 1},
       {"usr_merchant_dune", "ent_merchant_dune", "merchant", "Merchant#2026", "Dune Finance", "finance@dune.example", kMerchantScopes, 1},

@@ -7,6 +7,10 @@
 
 #include "schema.hpp"
 #include "seed.hpp"
+#include "events.hpp"
+#include "routing.hpp"
+#include "time_money.hpp"
+#include "validation.hpp"
 
 namespace lumora {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 
-#include "http.hpp"
+#include "context.hpp"
 
 namespace lumora {
 

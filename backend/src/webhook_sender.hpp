@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "http.hpp"
+#include "context.hpp"
 
 namespace lumora {
 

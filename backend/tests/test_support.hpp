@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "server.hpp"
+#include "time_money.hpp"
 
 namespace lumora::test {
 

@@ -1,0 +1,27 @@
+#pragma once
+// Start-up configuration and the settings the service keeps in its own database.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "store.hpp"
+
+namespace lumora {
+
+struct Config {
+  std::string host = "127.0.0.1";
+  int port = 8787;
+  std::string db_path;
+  std::string console_dir;
+  std::vector<std::string> cors_origins;
+  std::string seed_date;  // YYYY-MM-DD; empty = today (UTC)
+  std::int64_t access_ttl_s = 3600;
+  std::int64_t refresh_ttl_s = 30 * 24 * 3600;
+  std::size_t max_body = 3 * 1024 * 1024;
+};
+
+std::string setting(Db& db, const std::string& key, const std::string& fallback = "");
+void set_setting(Db& db, const std::string& key, const std::string& value);
+
+}  // namespace lumora

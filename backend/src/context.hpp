@@ -1,0 +1,67 @@
+#pragma once
+// The application state and the per-request context: who is calling, what they may do,
+// the parsed body and parameters, and the caller's enterprise subtree.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <httplib.h>
+
+#include "api_error.hpp"
+#include "config.hpp"
+#include "events.hpp"
+#include "scopes.hpp"
+#include "store.hpp"
+
+namespace lumora {
+
+struct App {
+  Config cfg;
+  std::unique_ptr<Db> db;
+  Hub hub;
+  std::string jwt_key;   // from settings, generated on first start
+  std::string seal_key;  // hex, from settings, generated on first start
+};
+
+struct Principal {
+  std::string user_id, org_id, username, email, display_name, role;
+  std::vector<std::string> scopes;
+  bool has(std::string_view s) const;
+  bool has_any(const ScopeList& list) const;
+  bool is_platform() const { return role == "platform"; }
+};
+
+class Ctx {
+ public:
+  Ctx(App& app, const httplib::Request& req, httplib::Response& res) : app(app), req(req), res(res) {}
+  App& app;
+  const httplib::Request& req;
+  httplib::Response& res;
+  int status = 200;
+  std::vector<std::function<void()>> after_commit;
+
+  Db& db() { return *app.db; }
+  const Principal& me();
+  // 403 with a message unless the caller holds one of the scopes.
+  void require_any(const ScopeList& scopes);
+  const nlohmann::json& body();  // parsed JSON object, 400 otherwise
+  std::string param(const std::string& name) const;  // query parameter or ""
+  std::string path_arg(std::size_t i) const;
+
+  std::optional<Principal> principal;
+
+ private:
+  std::optional<nlohmann::json> body_;
+};
+
+// Resolves a bearer token into a principal, or nothing.
+std::optional<Principal> principal_from_token(App& app, const std::string& token);
+Principal load_principal(App& app, const std::string& user_id, const std::string& org_id);
+
+// Enterprise subtree filter: "<column> IN (SELECT descendant ...)", bound to the caller's org.
+std::string in_subtree(const std::string& column);
+
+}  // namespace lumora

@@ -1,0 +1,49 @@
+#pragma once
+// What a change leaves behind for others: audit entries, notifications pushed over the
+// per-user event stream, and webhook deliveries queued for the sender.
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace lumora {
+
+class Ctx;
+
+// Server-sent event fan-out per user.
+class Hub {
+ public:
+  struct Sub {
+    std::mutex mu;
+    std::condition_variable cv;
+    std::deque<std::string> queue;
+    bool closed = false;
+  };
+  std::shared_ptr<Sub> subscribe(const std::string& user_id);
+  void unsubscribe(const std::string& user_id, const std::shared_ptr<Sub>& s);
+  void publish(const std::string& user_id, const std::string& event_data);
+  void close_all();
+  bool closing() const { return closing_; }
+
+ private:
+  std::mutex mu_;
+  std::multimap<std::string, std::shared_ptr<Sub>> subs_;
+  std::atomic<bool> closing_{false};
+};
+
+void audit(Ctx& c, const std::string& action, const std::string& resource_type, const std::string& resource_id,
+           const nlohmann::json& detail = nlohmann::json::object(), const std::string& source = "enterprise");
+// Stores a notification for each active user of an enterprise and pushes it after commit.
+void notify_enterprise(Ctx& c, const std::string& enterprise_id, const std::string& title, const std::string& body,
+                       const std::string& type, const std::string& category, const std::string& severity,
+                       const nlohmann::json& data);
+nlohmann::json notification_json(const nlohmann::json& row);
+// Records a webhook delivery for each active subscription of the enterprise tree listening to the event.
+void queue_webhook_event(Ctx& c, const std::string& event, const nlohmann::json& payload);
+
+}  // namespace lumora

@@ -1,0 +1,60 @@
+#include "routing.hpp"
+
+#include <iostream>
+
+namespace lumora {
+
+using json = nlohmann::json;
+
+// ---------------- routing ----------------
+namespace {
+void write_error(httplib::Response& res, int status, const std::string& message) {
+  res.status = status;
+  res.set_content(json{{"message", message}}.dump(), "application/json");
+}
+}  // namespace
+
+void route(httplib::Server& svr, App& app, Method m, const std::string& pattern, Handler h) {
+  const std::string full = "/api/v1" + pattern;
+  auto fn = [&app, h, m](const httplib::Request& req, httplib::Response& res) {
+    Ctx c(app, req, res);
+    try {
+      json out;
+      if (m == Method::Get) {
+        std::lock_guard lk(app.db->mutex());
+        out = h(c);
+      } else {
+        Tx tx(*app.db);
+        out = h(c);
+        tx.commit();
+      }
+      for (auto& f : c.after_commit) f();
+      if (!res.body.empty()) {
+        res.status = c.status;
+        return;
+      }
+      res.status = c.status;
+      if (c.status == 204) return;
+      res.set_content(out.dump(), "application/json");
+    } catch (const ApiError& e) {
+      res.body.clear();
+      write_error(res, e.status, e.what());
+    } catch (const json::exception& e) {
+      res.body.clear();
+      write_error(res, 400, std::string("invalid request: ") + e.what());
+    } catch (const std::exception& e) {
+      std::cerr << "[backend] " << req.method << " " << req.path << " failed: " << e.what() << "\n";
+      res.body.clear();
+      write_error(res, 500, "internal error");
+    }
+  };
+  switch (m) {
+    case Method::Get: svr.Get(full, fn); break;
+    case Method::Post: svr.Post(full, fn); break;
+    case Method::Put: svr.Put(full, fn); break;
+    case Method::Patch: svr.Patch(full, fn); break;
+    case Method::Delete: svr.Delete(full, fn); break;
+  }
+}
+
+}  // namespace lumora
