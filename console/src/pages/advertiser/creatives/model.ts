@@ -1,0 +1,60 @@
+/**
+ * The creative library as pure rules: the records, the review chip with the
+ * states that may be (re)submitted, the types the backend accepts, and the
+ * checks of the create form and the review request.
+ */
+import { statusLabel } from '../../../frame/format';
+import { asRecordList, pick } from '../../shared/records';
+import type { FormCheck } from '../formCheck';
+
+export const CREATIVE_LIMIT = 40;
+export const CREATIVES_SHOWN = 16;
+
+/** The creative types the backend accepts, the first being the form's default. */
+export const CREATIVE_TYPES = ['image', 'video', 'html', 'native', 'text'] as const;
+
+export interface CreativeRow {
+  id: string;
+  type: unknown;
+  materialRef: unknown;
+  auditStatus: unknown;
+}
+
+export function normalizeCreatives(response: unknown): CreativeRow[] {
+  return asRecordList(response).map((r) => ({
+    id: typeof r.id === 'string' ? r.id : r.id === undefined || r.id === null ? '' : String(r.id),
+    type: r.type,
+    materialRef: pick(r, 'materialRef', 'material_ref'),
+    auditStatus: pick(r, 'auditStatus', 'audit_status'),
+  }));
+}
+
+export interface ReviewChip {
+  label: string;
+  color: 'default' | 'warning' | 'success';
+  submittable: boolean;
+}
+
+const SUBMITTABLE = new Set(['draft', 'rejected', 'changes_requested']);
+
+/** A creative's review state as this page shows it, and whether it may go to review. */
+export function reviewChip(status: unknown): ReviewChip {
+  const color = status === 'pending' ? 'warning' : status === 'approved' ? 'success' : 'default';
+  return { label: statusLabel(status), color, submittable: typeof status === 'string' && SUBMITTABLE.has(status) };
+}
+
+export interface CreativeBody {
+  type: string;
+  materialRef: string;
+}
+
+export function validateCreativeForm(form: { type: string; materialRef: string }): FormCheck<CreativeBody> {
+  const type = form.type.trim();
+  const materialRef = form.materialRef.trim();
+  const messages: string[] = [];
+  if (type === '') messages.push('Type is required');
+  if (materialRef === '') messages.push('Material ref is required');
+  return messages.length ? { ok: false, messages } : { ok: true, body: { type, materialRef } };
+}
+
+export const MISSING_CREATIVE_ID = '请先填写素材 ID';

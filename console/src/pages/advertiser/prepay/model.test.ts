@@ -1,0 +1,34 @@
+import { describe, expect, it } from 'vitest';
+import { normalizeBalances, rechargeLine, validateRecharge } from './model';
+
+describe('recharge amount', () => {
+  it.each([
+    ['100.000000', { ok: true, body: { amount: '100.000000', currency: 'USD' } }],
+    [' 100 ', { ok: true, body: { amount: '100', currency: 'USD' } }],
+    ['', { ok: false, messages: ['Amount must be positive'] }],
+    ['0', { ok: false, messages: ['Amount must be positive'] }],
+    ['-5', { ok: false, messages: ['Amount must be positive'] }],
+    ['1e5', { ok: false, messages: ['Amount must be positive'] }],
+    ['1.0000001', { ok: false, messages: ['Amount may have at most 6 decimals'] }],
+  ])('%j gives %j', (text, checked) => {
+    expect(validateRecharge(text)).toEqual(checked);
+  });
+});
+
+describe('recharge line', () => {
+  it.each([
+    [{ status: 'succeeded', currency: 'USD' }, '充值状态 succeeded'],
+    [{ currency: 'USD' }, '充值状态 USD'],
+    [{}, '充值状态 已记录'],
+    ['ok', '充值状态 已记录'],
+    [undefined, '充值状态 已记录'],
+  ])('%j reads %j', (response, line) => {
+    expect(rechargeLine(response)).toBe(line);
+  });
+});
+
+it('reads balances in either casing, missing fields left missing', () => {
+  expect(normalizeBalances([{ currency: 'USD', available_amount: '5.000000', spentTotal: '1.000000' }])).toEqual([
+    { currency: 'USD', availableAmount: '5.000000', spentTotal: '1.000000', updatedAt: undefined },
+  ]);
+});

@@ -1,0 +1,49 @@
+/**
+ * Prepaid balances as pure rules: the records, the recharge body with its
+ * amount check, and the line that reports the last recharge.
+ */
+import { formatValue } from '../../../frame/format';
+import { asRecordList, pick } from '../../shared/records';
+import { checkPositiveDecimal, type FormCheck } from '../formCheck';
+
+export const BALANCE_LIMIT = 20;
+export const INITIAL_AMOUNT = '100.000000';
+export const RECHARGE_CURRENCY = 'USD';
+
+export interface BalanceRow {
+  currency: unknown;
+  availableAmount: unknown;
+  spentTotal: unknown;
+  updatedAt: unknown;
+}
+
+export function normalizeBalances(response: unknown): BalanceRow[] {
+  return asRecordList(response).map((r) => ({
+    currency: r.currency,
+    availableAmount: pick(r, 'availableAmount', 'available_amount'),
+    spentTotal: pick(r, 'spentTotal', 'spent_total'),
+    updatedAt: pick(r, 'updatedAt', 'updated_at'),
+  }));
+}
+
+export interface RechargeBody {
+  amount: string;
+  currency: string;
+}
+
+/** The amount must be a decimal above zero with at most six decimals; nothing is sent otherwise. */
+export function validateRecharge(amountText: string): FormCheck<RechargeBody> {
+  const amount = amountText.trim();
+  const message = checkPositiveDecimal(amount, 'Amount must be positive', 'Amount may have at most 6 decimals');
+  return message ? { ok: false, messages: [message] } : { ok: true, body: { amount, currency: RECHARGE_CURRENCY } };
+}
+
+/** "充值状态 " and the answer's status, else its currency, else "已记录". */
+export function rechargeLine(response: unknown): string {
+  const record =
+    response !== null && typeof response === 'object' && !Array.isArray(response) ? (response as Record<string, unknown>) : { response };
+  for (const value of [record.status, record.currency]) {
+    if (value !== undefined && value !== null && value !== '') return `充值状态 ${formatValue(value)}`;
+  }
+  return '充值状态 已记录';
+}
