@@ -158,8 +158,7 @@ export function LoginPage(props: LoginPageProps) {
       if (ownStyle) style?.remove();
       document.body.style.overflow = previousOverflow;
     };
-    // The preset runs once, at mount.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the preset is applied once, at mount: a later defaultCompany must not overwrite what the user has typed since
   }, []);
 
   // Enforcement check, 600 ms after the last change.

@@ -116,8 +116,7 @@ export function SsoResultPage({
       active = false;
       if (timer) clearTimeout(timer);
     };
-    // One exchange per ticket and mount; the callbacks are read at that time.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- a ticket is single-use: one exchange per ticket and mount, with the callbacks as they were then; new callback identities must not start a second exchange
   }, [ok, ticket, apiBase]);
 
   const colors = dark

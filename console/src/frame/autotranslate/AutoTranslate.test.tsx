@@ -1,6 +1,6 @@
 import { act, render, screen } from '@testing-library/react';
 import i18next, { type i18n as I18n } from 'i18next';
-import { useState } from 'react';
+import { useEffect, useState } from 'react';
 import { I18nextProvider } from 'react-i18next';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { AutoTranslate } from './AutoTranslate';
@@ -40,8 +40,10 @@ let setTitle: (text: string) => void = () => {};
 function Page({ initialText = 'Home', initialTitle = 'Audit trail' }: { initialText?: string; initialTitle?: string }) {
   const [text, updateText] = useState(initialText);
   const [title, updateTitle] = useState(initialTitle);
-  setText = updateText;
-  setTitle = updateTitle;
+  useEffect(() => {
+    setText = updateText;
+    setTitle = updateTitle;
+  }, []);
   return (
     <section>
       <h1 data-testid="text">{text}</h1>

@@ -33,7 +33,7 @@ export async function startBackend(): Promise<TestBackend> {
     req.on('data', (chunk) => (raw += chunk));
     req.on('end', async () => {
       const path = (req.url ?? '').replace(/^\/api\/v1/, '');
-      let body: unknown = undefined;
+      let body: unknown;
       try {
         body = raw ? JSON.parse(raw) : undefined;
       } catch {

@@ -84,7 +84,7 @@ export function createApiClient(options: ApiClientOptions): ApiRequest {
     }
     const response = await doFetch(url, { ...init, headers, credentials: 'include' });
     if (!response.ok) {
-      let text = '';
+      let text: string;
       try {
         text = await response.text();
       } catch {
