@@ -1,0 +1,59 @@
+import { Card, CardBody, CardHeader, Chip, Divider } from '@heroui/react';
+import { MoneyAmount } from './MoneyAmount';
+import { visibleLineItems, type LineVisibility, type StatementData } from './statement';
+
+export interface SettlementStatementCardProps {
+  data: StatementData;
+  /** Line keys (or a visibility rule) the viewer may see; all lines without one. */
+  visibleLineKeys?: LineVisibility | readonly string[];
+  className?: string;
+}
+
+/** The issue time as a date in the viewer's own time zone; an unreadable time is shown as sent. */
+export function localIssueDate(issuedAt: string): string {
+  const time = new Date(issuedAt);
+  return Number.isNaN(time.getTime()) ? issuedAt : time.toLocaleDateString();
+}
+
+/** One period's statement: heading with the status chip, the visible lines, and the total over every line. */
+export function SettlementStatementCard({ data, visibleLineKeys, className }: SettlementStatementCardProps) {
+  const lines = visibleLineItems(data, visibleLineKeys);
+  return (
+    <Card shadow="none" className={`border border-divider ${className ?? ''}`} data-finance-card="settlement-statement">
+      <CardHeader className="flex items-start justify-between gap-3">
+        <div className="flex flex-col gap-0.5">
+          <h3 className="text-small font-bold">
+            Settlement <span translate="no">{data.period}</span>
+          </h3>
+          <p className="text-tiny text-default-500" translate="no">
+            {localIssueDate(data.issuedAt)}
+          </p>
+        </div>
+        <Chip size="sm" variant="flat" color={data.status === 'issued' ? 'primary' : 'default'}>
+          {data.status}
+        </Chip>
+      </CardHeader>
+      <Divider />
+      <CardBody className="flex flex-col gap-2">
+        <ul aria-label="Statement lines" className="flex flex-col gap-2">
+          {lines.map((item, index) => (
+            <li key={`${index}-${item.key}-${item.label}`} className="flex items-start justify-between gap-3 text-small">
+              <div className="flex min-w-0 flex-col">
+                <span translate={item.payeeId ? 'no' : undefined} className="truncate">
+                  {item.label}
+                </span>
+                {item.description ? <span className="text-tiny text-default-500">{item.description}</span> : null}
+              </div>
+              <MoneyAmount amount={item.amount} currency={item.currency} />
+            </li>
+          ))}
+        </ul>
+        <Divider />
+        <div className="flex items-center justify-between font-semibold">
+          <span>Total</span>
+          <MoneyAmount amount={data.totals.net} currency={data.currency} className="font-semibold" />
+        </div>
+      </CardBody>
+    </Card>
+  );
+}
