@@ -1,0 +1,69 @@
+/** The platform's own ad spaces inside media apps: records, labels and the create check. */
+import { recordsOf } from '../networks/networkModel';
+
+export interface AdSpaceRecord {
+  id: string;
+  name: string;
+  adFormat: string;
+  area: string | undefined;
+  enabled: boolean;
+  status: string | undefined;
+}
+
+function text(value: unknown): string {
+  return typeof value === 'string' ? value : '';
+}
+
+function optionalText(value: unknown): string | undefined {
+  return typeof value === 'string' ? value : undefined;
+}
+
+export function normalizeAdSpaces(response: unknown): AdSpaceRecord[] {
+  return recordsOf(response).map((record, position) => ({
+    id: text(record.id) || `ad-space-${position + 1}`,
+    name: text(record.name) || '--',
+    adFormat: text(record.adFormat) || '--',
+    area: optionalText(record.area),
+    enabled: record.enabled !== false,
+    status: optionalText(record.status),
+  }));
+}
+
+const AREA_LABELS: Readonly<Record<string, string>> = { overseas: '国外', domestic: '国内', global: '全球' };
+
+export function areaLabel(area: string | undefined): string {
+  if (area === undefined || area === null) return '未设置';
+  return Object.prototype.hasOwnProperty.call(AREA_LABELS, area) ? AREA_LABELS[area] : area;
+}
+
+/** Every new ad space: a feed in all overseas countries, at most 20 times a day. */
+export const AD_SPACE_DEFAULTS = { adFormat: 'feed', area: 'overseas', countries: ['ALL'], frequencyDaily: 20 } as const;
+
+export interface AdSpaceRequest {
+  appId: string;
+  name: string;
+  adFormat: string;
+  area: string;
+  countries: string[];
+  frequencyDaily: number;
+}
+
+export type AdSpaceCheck = { ok: true; body: AdSpaceRequest } | { ok: false; message: string };
+
+/** Checks in order, stopping at the first failure: the app, the name, the countries. */
+export function validateAdSpace(appId: string | undefined, name: string | undefined, countries: readonly string[] | undefined): AdSpaceCheck {
+  if (!appId) return { ok: false, message: '请选择所属应用' };
+  if (!name || name.trim() === '') return { ok: false, message: '广告位名称不能为空' };
+  if (!countries || countries.length === 0) return { ok: false, message: '海外广告位至少选择一个国家或全部' };
+  return {
+    ok: true,
+    body: {
+      appId,
+      name: name.trim(),
+      adFormat: AD_SPACE_DEFAULTS.adFormat,
+      area: AD_SPACE_DEFAULTS.area,
+      countries: [...countries],
+      frequencyDaily: AD_SPACE_DEFAULTS.frequencyDaily,
+    },
+  };
+}

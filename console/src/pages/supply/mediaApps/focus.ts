@@ -1,0 +1,2 @@
+// Media apps, ad spaces and ad units share one focus strip: they are steps of the same inventory set-up.
+export { adUnitsFocus as mediaAppsFocus } from '../adUnits/focus';
