@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands.hpp"
+#include "lib/commands.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view input(reinterpret_cast<const char*>(data), size);

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "session_store.hpp"
+#include "lib/session_store.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view input(reinterpret_cast<const char*>(data), size);

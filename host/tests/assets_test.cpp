@@ -1,4 +1,4 @@
-#include "assets.hpp"
+#include "framework/assets.hpp"
 
 #include <unistd.h>
 
@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 namespace lumora {
+
+using namespace fw;
 
 // The table embed-assets generated from tests/fixtures/console at build time.
 std::span<const EmbeddedAsset> fixture_console_assets();

@@ -1,4 +1,4 @@
-#include "config.hpp"
+#include "lib/config.hpp"
 
 #include <pthread.h>
 #include <unistd.h>
@@ -40,8 +40,8 @@ TEST(StaticConfig, DescribesTheProductAndAHiddenMainWindow) {
                 main->decorations && main->shadow && main->focus);
     EXPECT_FALSE(main->fullscreen || main->maximized || main->always_on_top || main->always_on_bottom ||
                  main->transparent || main->skip_taskbar || main->content_protection);
-    EXPECT_TRUE(main->allows(kPermissionHostCommands));
-    EXPECT_TRUE(main->allows(kPermissionShellOpen));
+    EXPECT_TRUE(main->allows(fw::kPermissionHostCommands));
+    EXPECT_TRUE(main->allows(fw::kPermissionShellOpen));
 }
 
 TEST(StaticConfig, TheDevelopmentServerSwitchSetsTheConsoleOrigin) {
@@ -86,17 +86,6 @@ TEST(StaticConfig, BrokenDocumentsAreRejectedWithTheReason) {
     }
     EXPECT_FALSE(build_app_config("{ not json", std::nullopt).ok());
     EXPECT_FALSE(build_app_config("[]", std::nullopt).ok());
-}
-
-TEST(ShellOpen, OnlyWebAddressesAreOpened) {
-    for (const char* ok : {"https://example.com", "http://127.0.0.1:8787/api", "HTTPS://Example.com/a?b#c"}) {
-        EXPECT_TRUE(is_openable_web_address(ok)) << ok;
-    }
-    for (const char* bad : {"file:///etc/passwd", "javascript:alert(1)", "lumora-monetization://sso/result?x=1",
-                            "smb://host/share", "https://", "http:///path", "https://exa mple.com",
-                            "https://example.com/\n", "/relative", "", "ftp://example.com"}) {
-        EXPECT_FALSE(is_openable_web_address(bad)) << bad;
-    }
 }
 
 TEST(BuildConfigOrExit, BuildsOnASeparateThreadWithAnEightMebibyteStack) {

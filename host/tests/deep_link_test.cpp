@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "deep_link.hpp"
-#include "host_api.hpp"
+#include "lib/deep_link.hpp"
+#include "lib/host_api.hpp"
 
 namespace lumora {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "commands.hpp"
-#include "host_api.hpp"
+#include "lib/commands.hpp"
+#include "lib/host_api.hpp"
 #include "session_test_support.hpp"
 
 namespace lumora {

@@ -4,7 +4,7 @@
 
 #include <sys/stat.h>
 
-#include "session_store.hpp"
+#include "lib/session_store.hpp"
 #include "session_test_support.hpp"
 
 namespace lumora {

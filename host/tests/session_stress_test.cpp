@@ -17,7 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "session_store.hpp"
+#include "lib/session_store.hpp"
 #include "session_test_support.hpp"
 
 namespace lumora {

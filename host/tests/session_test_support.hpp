@@ -21,7 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "session_store.hpp"
+#include "lib/session_store.hpp"
 
 namespace lumora::test {
 

@@ -4,9 +4,9 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "host_api.hpp"
+#include "lib/host_api.hpp"
 #include "session_test_support.hpp"
-#include "session_watch.hpp"
+#include "lib/session_watch.hpp"
 
 namespace lumora {
 namespace {

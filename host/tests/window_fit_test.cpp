@@ -1,4 +1,4 @@
-#include "window_fit.hpp"
+#include "lib/window_fit.hpp"
 
 #include <cmath>
 #include <limits>

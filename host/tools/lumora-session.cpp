@@ -22,9 +22,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands.hpp"
-#include "host_api.hpp"
-#include "session_store.hpp"
+#include "lib/commands.hpp"
+#include "lib/host_api.hpp"
+#include "lib/session_store.hpp"
 
 namespace {
 

@@ -5,42 +5,21 @@
 //
 // Threads: everything runs on the event-loop thread except AppHandle::emit, which
 // may be called from any thread.
-#include <any>
 #include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
-#include <typeindex>
-#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "base/result.hpp"
+#include "framework/assets.hpp"
+#include "framework/config.hpp"
 #include "framework/window.hpp"
-#include "lib/assets.hpp"
-#include "lib/config.hpp"
-#include "lib/result.hpp"
 
 namespace lumora::fw {
-
-// Values shared by the setup step, the command handler and callbacks, looked up by type.
-class StateRegistry {
-public:
-    template <class T>
-    void manage(T value) {
-        values_[std::type_index(typeid(T))] = std::make_shared<T>(std::move(value));
-    }
-    // The registered value, or nullptr.
-    template <class T>
-    T* get() const {
-        auto it = values_.find(std::type_index(typeid(T)));
-        return it == values_.end() ? nullptr : static_cast<T*>(it->second.get());
-    }
-
-private:
-    std::unordered_map<std::type_index, std::shared_ptr<void>> values_;
-};
 
 // The running application, handed to the setup step and to callbacks.
 class AppHandle {
@@ -60,7 +39,6 @@ public:
     // Process arguments of this launch, program name excluded.
     virtual const std::vector<std::string>& args() const = 0;
     virtual const AppConfig& config() const = 0;
-    virtual const StateRegistry& state() const = 0;
     std::string version() const { return config().version; }
 };
 
@@ -73,20 +51,12 @@ using SecondLaunchHandler = std::function<void(AppHandle&, const std::vector<std
                                                const std::string& cwd)>;
 using SetupStep = std::function<Result<void>(AppHandle&)>;
 
-// The name of the shell facility's command on the bridge: { "url": "https://..." }.
-inline constexpr std::string_view kShellOpenCommand = "shell_open";
-
 class AppBuilder {
 public:
     virtual ~AppBuilder() = default;
 
-    template <class T>
-    AppBuilder& manage(T value) {
-        state_.manage(std::move(value));
-        return *this;
-    }
-
-    // Facilities, registered in the order they are called.
+    // Facilities, registered in the order they are called. The shell facility
+    // answers the bridge's shell_open command (see framework/bridge.hpp).
     virtual AppBuilder& shell_facility() = 0;
     virtual AppBuilder& deep_link_facility() = 0;
     virtual AppBuilder& single_instance_facility(SecondLaunchHandler on_second_launch) = 0;
@@ -100,9 +70,6 @@ public:
     // handing its arguments to the running instance. An error means the
     // application could not start (a failing setup step included).
     virtual Result<int> run(AppConfig config, int argc, char** argv) = 0;
-
-protected:
-    StateRegistry state_;
 };
 
 std::unique_ptr<AppBuilder> make_app_builder();

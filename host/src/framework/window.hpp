@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "lib/result.hpp"
+#include "base/result.hpp"
 
 namespace lumora::fw {
 

@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "host_api.hpp"
-#include "result.hpp"
-#include "session_store.hpp"
+#include "lib/host_api.hpp"
+#include "base/result.hpp"
+#include "lib/session_store.hpp"
 
 namespace lumora {
 

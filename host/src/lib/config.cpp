@@ -1,4 +1,4 @@
-#include "config.hpp"
+#include "lib/config.hpp"
 
 #include <pthread.h>
 
@@ -102,17 +102,6 @@ std::string lower(std::string_view text) {
 
 }  // namespace
 
-bool WindowConfig::allows(std::string_view permission) const {
-    return std::find(permissions.begin(), permissions.end(), permission) != permissions.end();
-}
-
-const WindowConfig* AppConfig::window(std::string_view label) const {
-    for (const auto& w : windows) {
-        if (w.label == label) return &w;
-    }
-    return nullptr;
-}
-
 Result<std::string> http_origin_of(std::string_view url) {
     const auto sep = url.find("://");
     if (sep == std::string_view::npos) return fail("not an http or https address: " + std::string(url));
@@ -131,21 +120,6 @@ Result<std::string> http_origin_of(std::string_view url) {
         return fail("the address has no host: " + std::string(url));
     }
     return scheme + "://" + lower(authority);
-}
-
-bool is_openable_web_address(std::string_view url) {
-    const auto sep = url.find("://");
-    if (sep == std::string_view::npos) return false;
-    const std::string scheme = lower(url.substr(0, sep));
-    if (scheme != "http" && scheme != "https") return false;
-    if (std::any_of(url.begin(), url.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f || c == ' '; })) {
-        return false;
-    }
-    std::string_view rest = url.substr(sep + 3);
-    std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
-    const auto at = authority.rfind('@');
-    if (at != std::string_view::npos) authority = authority.substr(at + 1);
-    return !authority.empty() && authority.front() != ':';
 }
 
 Result<AppConfig> build_app_config(std::string_view config_text,

@@ -1,9 +1,9 @@
-#include "deep_link.hpp"
+#include "lib/deep_link.hpp"
 
 #include <cstdint>
 #include <vector>
 
-#include "host_api.hpp"
+#include "lib/host_api.hpp"
 
 namespace lumora {
 namespace {

@@ -1,4 +1,4 @@
-#include "session_store.hpp"
+#include "lib/session_store.hpp"
 
 #include <cerrno>
 #include <fstream>

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "os/os.hpp"
-#include "result.hpp"
+#include "base/result.hpp"
 
 namespace lumora {
 

@@ -1,11 +1,11 @@
-#include "session_watch.hpp"
+#include "lib/session_watch.hpp"
 
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
-#include "host_api.hpp"
+#include "lib/host_api.hpp"
 
 namespace lumora {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "session_store.hpp"
+#include "lib/session_store.hpp"
 
 namespace lumora {
 

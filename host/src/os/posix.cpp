@@ -3,7 +3,7 @@
 // The session files hold tokens, so everything created here is private to the user:
 // directories 0700, files 0600. The lock is an open-file-description lock, which (like
 // the Windows byte-range lock) belongs to the open handle rather than to the process.
-#include "os.hpp"
+#include "os/os.hpp"
 
 #include <cerrno>
 #include <cstdlib>

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "os.hpp"
+#include "os/os.hpp"
 
 namespace lumora::os {
 namespace {

@@ -15,7 +15,7 @@
 #include "lib/window_fit.hpp"
 
 namespace lumora {
-std::span<const EmbeddedAsset> fixture_console_assets();
+std::span<const fw::EmbeddedAsset> fixture_console_assets();
 }
 
 int main(int argc, char** argv) {

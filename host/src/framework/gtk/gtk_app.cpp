@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "framework/app.hpp"
+#include "framework/bridge.hpp"
 #include "framework/gtk/bridge_scripts.hpp"
+#include "framework/gtk/glib_ptr.hpp"
 #include "framework/gtk/gtk_window.hpp"
 #include "framework/gtk/single_instance.hpp"
 
@@ -23,44 +25,6 @@ namespace lumora::fw {
 
 namespace gtk {
 namespace {
-
-std::string take_error(GError*& error) {
-    std::string message = error ? error->message : "unknown error";
-    g_clear_error(&error);
-    return message;
-}
-
-// scheme://host[:port] of an address, lower case; empty when it has none.
-std::string origin_of(const char* uri) {
-    if (!uri) return {};
-    GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
-    if (!parsed) return {};
-    std::string origin;
-    const char* scheme = g_uri_get_scheme(parsed);
-    const char* host = g_uri_get_host(parsed);
-    if (scheme && host && *host) {
-        gchar* s = g_ascii_strdown(scheme, -1);
-        gchar* h = g_ascii_strdown(host, -1);
-        origin = std::string(s) + "://" + h;
-        g_free(s);
-        g_free(h);
-        if (g_uri_get_port(parsed) > 0) origin += ":" + std::to_string(g_uri_get_port(parsed));
-    }
-    g_uri_unref(parsed);
-    return origin;
-}
-
-std::string reply_ok(const nlohmann::ordered_json& value) {
-    nlohmann::ordered_json reply;
-    reply["ok"] = true;
-    reply["value"] = value;
-    return reply.dump(-1, ' ', true, nlohmann::ordered_json::error_handler_t::replace);
-}
-
-std::string reply_error(const std::string& error) {
-    return nlohmann::json{{"ok", false}, {"error", error}}.dump(-1, ' ', true,
-                                                                nlohmann::json::error_handler_t::replace);
-}
 
 class GtkApp;
 
@@ -79,17 +43,16 @@ struct PendingEvent {
 
 class GtkApp final : public AppHandle {
 public:
-    GtkApp(AppConfig config, StateRegistry& state, std::span<const EmbeddedAsset> files, CommandHandler commands,
-           SetupStep setup, std::optional<SecondLaunchHandler> second_launch, bool shell)
+    GtkApp(AppConfig config, std::span<const EmbeddedAsset> files, CommandHandler commands, SetupStep setup,
+           std::optional<SecondLaunchHandler> second_launch, bool shell)
         : config_(std::move(config)),
-          state_(state),
           assets_(files),
           commands_(std::move(commands)),
           setup_(std::move(setup)),
           second_launch_(std::move(second_launch)),
           shell_(shell),
+          bridge_(config_, config_.window("main"), shell),
           hub_(std::make_shared<EventHub>()) {
-        console_origin_ = config_.dev_server_origin ? *config_.dev_server_origin : std::string(kConsoleOrigin);
         hub_->app = this;
     }
 
@@ -98,7 +61,7 @@ public:
             std::lock_guard lock(hub_->mutex);
             hub_->app = nullptr;
         }
-        if (gtk_app_) g_object_unref(gtk_app_);
+        gtk_app_.reset();
     }
 
     Result<int> run(int argc, char** argv);
@@ -119,7 +82,6 @@ public:
     }
     const std::vector<std::string>& args() const override { return args_; }
     const AppConfig& config() const override { return config_; }
-    const StateRegistry& state() const override { return state_; }
 
 private:
     static void post_event(const std::shared_ptr<EventHub>& hub, const std::string& name,
@@ -145,7 +107,7 @@ private:
     bool showing_console() const;
     Result<void> start_primary();
     void create_main_window(const WindowConfig& wc);
-    WebKitWebContext* create_web_context();
+    GObjectPtr<WebKitWebContext> create_web_context();
     void handle_remote_launch(std::vector<std::string> args, std::string cwd);
 
     static int on_command_line(GApplication*, GApplicationCommandLine* cmdline, gpointer self);
@@ -161,19 +123,20 @@ private:
 
     void window_event(WindowEvent event);
     std::string answer(const std::string& message_text);
+    GApplication* application() const { return G_APPLICATION(gtk_app_.get()); }
 
     AppConfig config_;
-    StateRegistry& state_;
     AssetTable assets_;
     CommandHandler commands_;
     SetupStep setup_;
     std::optional<SecondLaunchHandler> second_launch_;
     bool shell_;
+    // The bridge's rules for the console in the main window.
+    Bridge bridge_;
     std::shared_ptr<EventHub> hub_;
-    std::string console_origin_;
     bool automation_ = false;
 
-    GtkApplication* gtk_app_ = nullptr;
+    GObjectPtr<GtkApplication> gtk_app_;
     FallbackSingleInstance fallback_;
     bool started_ = false;
     std::optional<std::string> start_error_;
@@ -181,14 +144,14 @@ private:
 
     GtkWindow* gtk_window_ = nullptr;
     WebKitWebView* view_ = nullptr;
-    const WindowConfig* main_config_ = nullptr;
     std::unique_ptr<GtkHostWindow> main_window_;
     std::vector<std::function<void(Window&, WindowEvent)>> window_handlers_;
     std::optional<std::pair<int, int>> last_position_;
 };
 
 bool GtkApp::showing_console() const {
-    return view_ && origin_of(webkit_web_view_get_uri(view_)) == console_origin_;
+    const char* uri = view_ ? webkit_web_view_get_uri(view_) : nullptr;
+    return uri && bridge_.is_console(uri);
 }
 
 void GtkApp::deliver(const std::string& name, const std::string& payload) {
@@ -200,37 +163,21 @@ void GtkApp::deliver(const std::string& name, const std::string& payload) {
 }
 
 std::string GtkApp::answer(const std::string& message_text) {
-    // Commands are answered only while the console itself is shown: the relay exists
-    // only there, and this holds even if a page of another origin were to send.
-    if (!showing_console()) return reply_error("refused: the page is not the console");
-    const auto message = nlohmann::json::parse(message_text, nullptr, false);
-    if (message.is_discarded() || !message.is_object() || !message.contains("name") ||
-        !message["name"].is_string()) {
-        return reply_error("malformed command message");
+    // The relay that posts messages runs only in the view's top frame, so the sender
+    // is the page the view shows.
+    const char* uri = view_ ? webkit_web_view_get_uri(view_) : nullptr;
+    BridgeActions actions;
+    actions.open_url = [](const std::string& url) -> Result<void> {
+        GErrorOut error;
+        if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, error.out())) return fail(error.message());
+        return {};
+    };
+    if (commands_) {
+        actions.run_command = [this](std::string_view name, const nlohmann::json& args) {
+            return commands_(*this, name, args);
+        };
     }
-    const std::string name = message["name"].get<std::string>();
-    const nlohmann::json args = message.contains("args") ? message["args"] : nlohmann::json();
-
-    if (name == kShellOpenCommand) {
-        if (!shell_ || !main_config_ || !main_config_->allows(kPermissionShellOpen) || !config_.shell_open) {
-            return reply_error("shell open is not permitted");
-        }
-        if (!args.is_object() || !args.contains("url") || !args["url"].is_string()) {
-            return reply_error("shell open needs { url }");
-        }
-        const std::string url = args["url"].get<std::string>();
-        if (!is_openable_web_address(url)) return reply_error("shell open accepts only http and https addresses");
-        GError* error = nullptr;
-        if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
-            return reply_error("shell open failed: " + take_error(error));
-        }
-        return reply_ok(nullptr);
-    }
-    if (!main_config_ || !main_config_->allows(kPermissionHostCommands) || !commands_) {
-        return reply_error("unknown command: " + name);
-    }
-    auto result = commands_(*this, name, args);
-    return result ? reply_ok(result.value()) : reply_error(result.error());
+    return bridge_.answer({.url = uri ? uri : "", .top_frame = true}, message_text, actions);
 }
 
 gboolean GtkApp::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
@@ -238,51 +185,40 @@ gboolean GtkApp::on_script_message(WebKitUserContentManager*, JSCValue* value, W
     auto* self = static_cast<GtkApp*>(self_ptr);
     std::string text;
     if (jsc_value_is_string(value)) {
-        gchar* s = jsc_value_to_string(value);
-        text = s ? s : "";
-        g_free(s);
+        const GCharPtr chars(jsc_value_to_string(value));
+        if (chars) text = chars.get();
     }
     const std::string response = self->answer(text);
-    JSCValue* result = jsc_value_new_string(jsc_value_get_context(value), response.c_str());
-    webkit_script_message_reply_return_value(reply, result);
-    g_object_unref(result);
+    const GObjectPtr<JSCValue> result(jsc_value_new_string(jsc_value_get_context(value), response.c_str()));
+    webkit_script_message_reply_return_value(reply, result.get());
     return TRUE;
 }
 
 void GtkApp::on_scheme_request(WebKitURISchemeRequest* request, gpointer self_ptr) {
     auto* self = static_cast<GtkApp*>(self_ptr);
-    const std::string origin = origin_of(webkit_uri_scheme_request_get_uri(request));
-    if (origin != kConsoleOrigin) {
-        GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such console origin");
-        webkit_uri_scheme_request_finish_error(request, error);
-        g_error_free(error);
-        return;
-    }
+    const auto not_found = [request](const std::string& why) {
+        const GPtr<GError, g_error_free> error(g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "%s", why.c_str()));
+        webkit_uri_scheme_request_finish_error(request, error.get());
+    };
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    if (!uri || !is_console_file_request(uri)) return not_found("no such console origin");
     auto served = self->assets_.resolve(webkit_uri_scheme_request_get_path(request));
-    if (!served) {
-        GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "%s", served.error().c_str());
-        webkit_uri_scheme_request_finish_error(request, error);
-        g_error_free(error);
-        return;
-    }
+    if (!served) return not_found(served.error());
     auto* body = new std::string(std::move(served.value().body));
-    GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                               [](gpointer p) { delete static_cast<std::string*>(p); }, body);
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response =
-        webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+    const GPtr<GBytes, g_bytes_unref> bytes(g_bytes_new_with_free_func(
+        body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body));
+    const GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+    const GObjectPtr<WebKitURISchemeResponse> response(
+        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
     const std::string& type = served.value().content_type;
-    webkit_uri_scheme_response_set_status(response, 200, "OK");
-    webkit_uri_scheme_response_set_content_type(response, type.c_str());
+    webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
+    webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_replace(headers, "Content-Type", type.c_str());
     soup_message_headers_replace(headers, "Cache-Control", "no-cache");
     soup_message_headers_replace(headers, "X-Content-Type-Options", "nosniff");
-    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(stream);
-    g_bytes_unref(bytes);
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 WebKitWebView* GtkApp::on_automation_create_view(WebKitAutomationSession*, gpointer self_ptr) {
@@ -291,10 +227,9 @@ WebKitWebView* GtkApp::on_automation_create_view(WebKitAutomationSession*, gpoin
 
 void GtkApp::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self_ptr) {
     auto* self = static_cast<GtkApp*>(self_ptr);
-    WebKitApplicationInfo* info = webkit_application_info_new();
-    webkit_application_info_set_name(info, self->config_.product_name.c_str());
-    webkit_automation_session_set_application_info(session, info);
-    webkit_application_info_unref(info);
+    const GPtr<WebKitApplicationInfo, webkit_application_info_unref> info(webkit_application_info_new());
+    webkit_application_info_set_name(info.get(), self->config_.product_name.c_str());
+    webkit_automation_session_set_application_info(session, info.get());
     g_signal_connect(session, "create-web-view", G_CALLBACK(&GtkApp::on_automation_create_view), self);
 }
 
@@ -326,25 +261,24 @@ gboolean GtkApp::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision
     auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-    if (uri && self->shell_ && self->showing_console() && is_openable_web_address(uri) &&
-        webkit_navigation_action_is_user_gesture(action)) {
+    const char* page = self->view_ ? webkit_web_view_get_uri(self->view_) : nullptr;
+    if (uri && page && self->bridge_.opens_in_browser(page, uri, webkit_navigation_action_is_user_gesture(action))) {
         g_app_info_launch_default_for_uri(uri, nullptr, nullptr);
     }
     webkit_policy_decision_ignore(decision);
     return TRUE;
 }
 
-WebKitWebContext* GtkApp::create_web_context() {
+GObjectPtr<WebKitWebContext> GtkApp::create_web_context() {
     // Persistent storage (localStorage, cookies) under the user's data folder.
-    gchar* data_dir = g_build_filename(g_get_user_data_dir(), config_.identifier.c_str(), "webview", nullptr);
-    gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), config_.identifier.c_str(), "webview", nullptr);
-    WebKitWebsiteDataManager* data = WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(
-        WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr));
-    g_free(data_dir);
-    g_free(cache_dir);
-    WebKitWebContext* context =
-        WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data, nullptr));
-    g_object_unref(data);
+    const GCharPtr data_dir(g_build_filename(g_get_user_data_dir(), config_.identifier.c_str(), "webview", nullptr));
+    const GCharPtr cache_dir(g_build_filename(g_get_user_cache_dir(), config_.identifier.c_str(), "webview", nullptr));
+    const GObjectPtr<WebKitWebsiteDataManager> data(
+        WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory",
+                                                 data_dir.get(), "base-cache-directory", cache_dir.get(), nullptr)));
+    GObjectPtr<WebKitWebContext> owned(
+        WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(), nullptr)));
+    WebKitWebContext* context = owned.get();
 
     webkit_web_context_register_uri_scheme(context, std::string(kConsoleScheme).c_str(),
                                            &GtkApp::on_scheme_request, this, nullptr);
@@ -356,41 +290,41 @@ WebKitWebContext* GtkApp::create_web_context() {
         webkit_web_context_set_automation_allowed(context, TRUE);
         g_signal_connect(context, "automation-started", G_CALLBACK(&GtkApp::on_automation_started), this);
     }
-    return context;
+    return owned;
 }
 
 void GtkApp::create_main_window(const WindowConfig& wc) {
-    main_config_ = &wc;
-    WebKitWebContext* context = create_web_context();
+    const std::string& console_origin = bridge_.console_origin();
+    const GObjectPtr<WebKitWebContext> context = create_web_context();
 
-    WebKitUserContentManager* content = webkit_user_content_manager_new();
-    g_signal_connect(content, (std::string("script-message-with-reply-received::") + kBridgeHandler).c_str(),
+    const GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
+    g_signal_connect(content.get(), (std::string("script-message-with-reply-received::") + kBridgeHandler).c_str(),
                      G_CALLBACK(&GtkApp::on_script_message), this);
-    webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandler, kBridgeWorld);
-    const std::string relay = relay_script(console_origin_);
-    const std::string page = page_script(console_origin_);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), kBridgeHandler,
+                                                                           kBridgeWorld);
+    const std::string relay = relay_script(console_origin);
+    const std::string page = page_script(console_origin);
     // URL patterns cannot name a port: the scripts themselves check the full origin.
-    std::string pattern = console_origin_;
+    std::string pattern = console_origin;
     if (auto colon = pattern.rfind(':'); colon != std::string::npos && colon > pattern.find("://") + 2) {
         pattern.resize(colon);
     }
     pattern += "/*";
     const char* allow[] = {pattern.c_str(), nullptr};
-    WebKitUserScript* relay_script_obj =
+    using UserScript = GPtr<WebKitUserScript, webkit_user_script_unref>;
+    const UserScript relay_script_obj(
         webkit_user_script_new_for_world(relay.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, allow, nullptr);
-    WebKitUserScript* page_script_obj =
-        webkit_user_script_new(page.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-    webkit_user_content_manager_add_script(content, relay_script_obj);
-    webkit_user_content_manager_add_script(content, page_script_obj);
-    webkit_user_script_unref(relay_script_obj);
-    webkit_user_script_unref(page_script_obj);
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, allow, nullptr));
+    const UserScript page_script_obj(webkit_user_script_new(page.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow,
+                                                            nullptr));
+    webkit_user_content_manager_add_script(content.get(), relay_script_obj.get());
+    webkit_user_content_manager_add_script(content.get(), page_script_obj.get());
 
-    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
-                                         "is-controlled-by-automation", automation_ ? TRUE : FALSE, nullptr));
-    g_object_unref(content);
-    g_object_unref(context);
+    // A floating reference that the window sinks when the view is added to it.
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(), "user-content-manager",
+                                         content.get(), "is-controlled-by-automation", automation_ ? TRUE : FALSE,
+                                         nullptr));
     WebKitSettings* settings = webkit_web_view_get_settings(view_);
     webkit_settings_set_enable_developer_extras(settings, std::getenv("LUMORA_DEVTOOLS") != nullptr);
     webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
@@ -402,7 +336,7 @@ void GtkApp::create_main_window(const WindowConfig& wc) {
                      }),
                      this);
 
-    GtkWidget* window = gtk_application_window_new(gtk_app_);
+    GtkWidget* window = gtk_application_window_new(gtk_app_.get());
     gtk_window_ = GTK_WINDOW(window);
     gtk_window_set_title(gtk_window_, wc.title.c_str());
     gtk_window_set_default_size(gtk_window_, wc.width, wc.height);
@@ -438,8 +372,7 @@ void GtkApp::create_main_window(const WindowConfig& wc) {
                      this);
     if (wc.visible) gtk_widget_show(window);
 
-    const std::string url =
-        config_.dev_server_url ? *config_.dev_server_url : std::string(kConsoleOrigin) + "/" + wc.url;
+    const std::string url = config_.console_url(wc);
     webkit_web_view_load_uri(view_, url.c_str());
 }
 
@@ -458,17 +391,16 @@ void GtkApp::handle_remote_launch(std::vector<std::string> args, std::string cwd
 int GtkApp::on_command_line(GApplication*, GApplicationCommandLine* cmdline, gpointer self_ptr) {
     auto* self = static_cast<GtkApp*>(self_ptr);
     gint argc = 0;
-    gchar** argv = g_application_command_line_get_arguments(cmdline, &argc);
+    const GStrvPtr argv(g_application_command_line_get_arguments(cmdline, &argc));
     std::vector<std::string> args;
-    for (gint i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-    g_strfreev(argv);
+    for (gint i = 1; i < argc; ++i) args.emplace_back(argv.get()[i]);
     if (!self->started_ && !g_application_command_line_get_is_remote(cmdline)) {
         self->started_ = true;
         self->args_ = std::move(args);
         if (auto r = self->start_primary(); !r) {
             self->start_error_ = r.error();
             if (self->gtk_window_) gtk_widget_destroy(GTK_WIDGET(self->gtk_window_));
-            g_application_quit(G_APPLICATION(self->gtk_app_));
+            g_application_quit(self->application());
         }
         return 0;
     }
@@ -486,25 +418,22 @@ Result<int> GtkApp::run(int argc, char** argv) {
     if (!g_application_id_is_valid(config_.identifier.c_str())) {
         return fail("invalid application identifier " + config_.identifier);
     }
-    gtk_app_ = gtk_application_new(config_.identifier.c_str(), flags);
-    g_signal_connect(gtk_app_, "command-line", G_CALLBACK(&GtkApp::on_command_line), this);
+    gtk_app_.reset(gtk_application_new(config_.identifier.c_str(), flags));
+    g_signal_connect(gtk_app_.get(), "command-line", G_CALLBACK(&GtkApp::on_command_line), this);
 
     if (second_launch_) {
-        GError* error = nullptr;
-        if (!g_application_register(G_APPLICATION(gtk_app_), nullptr, &error)) {
-            return fail("cannot register the application: " + take_error(error));
+        GErrorOut error;
+        if (!g_application_register(application(), nullptr, error.out())) {
+            return fail("cannot register the application: " + error.message());
         }
-        if (!g_application_get_is_remote(G_APPLICATION(gtk_app_)) &&
-            !g_application_get_dbus_connection(G_APPLICATION(gtk_app_))) {
+        if (!g_application_get_is_remote(application()) && !g_application_get_dbus_connection(application())) {
             // No session bus: GApplication would let every launch run on its own.
             auto primary = fallback_.acquire(config_.identifier);
             if (!primary) return fail(primary.error());
             if (!primary.value()) {
                 ForwardedLaunch launch;
                 for (int i = 1; i < argc; ++i) launch.args.emplace_back(argv[i]);
-                gchar* cwd = g_get_current_dir();
-                launch.cwd = cwd;
-                g_free(cwd);
+                launch.cwd = GCharPtr(g_get_current_dir()).get();
                 if (auto sent = fallback_.forward(launch); !sent) return fail(sent.error());
                 return 0;
             }
@@ -517,7 +446,7 @@ Result<int> GtkApp::run(int argc, char** argv) {
         }
     }
     // A remote instance hands the command line over here and gets the status back.
-    const int status = g_application_run(G_APPLICATION(gtk_app_), argc, argv);
+    const int status = g_application_run(application(), argc, argv);
     if (start_error_) return fail(*start_error_);
     return status;
 }
@@ -529,9 +458,9 @@ public:
         return *this;
     }
     AppBuilder& deep_link_facility() override {
-        // On Linux the URL scheme is registered by the desktop entry installed with
-        // the package; links arrive as process arguments (single instance).
-        deep_link_ = true;
+        // Nothing to do here on Linux: the URL scheme is registered by the desktop
+        // entry installed with the package, and links arrive as process arguments
+        // (single instance).
         return *this;
     }
     AppBuilder& single_instance_facility(SecondLaunchHandler handler) override {
@@ -551,14 +480,13 @@ public:
         return *this;
     }
     Result<int> run(AppConfig config, int argc, char** argv) override {
-        GtkApp app(std::move(config), state_, files_, std::move(commands_), std::move(setup_),
+        GtkApp app(std::move(config), files_, std::move(commands_), std::move(setup_),
                    std::move(second_launch_), shell_);
         return app.run(argc, argv);
     }
 
 private:
     bool shell_ = false;
-    bool deep_link_ = false;
     std::optional<SecondLaunchHandler> second_launch_;
     SetupStep setup_;
     CommandHandler commands_;

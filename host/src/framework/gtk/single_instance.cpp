@@ -36,9 +36,9 @@ std::string single_instance_dir() {
 
 FallbackSingleInstance::~FallbackSingleInstance() {
     if (service_) {
-        g_socket_service_stop(service_);
-        g_socket_listener_close(G_SOCKET_LISTENER(service_));
-        g_object_unref(service_);
+        g_socket_service_stop(service_.get());
+        g_socket_listener_close(G_SOCKET_LISTENER(service_.get()));
+        service_.reset();
         ::unlink(socket_path_.c_str());
     }
     if (lock_fd_ >= 0) ::close(lock_fd_);
@@ -62,21 +62,17 @@ Result<bool> FallbackSingleInstance::acquire(const std::string& identifier) {
 Result<void> FallbackSingleInstance::listen(Receiver receiver) {
     receiver_ = std::move(receiver);
     ::unlink(socket_path_.c_str());  // left behind by a process that ended; we hold the lock
-    service_ = g_socket_service_new();
-    GSocketAddress* address = g_unix_socket_address_new(socket_path_.c_str());
-    GError* error = nullptr;
+    service_.reset(g_socket_service_new());
+    const GObjectPtr<GSocketAddress> address(g_unix_socket_address_new(socket_path_.c_str()));
+    GErrorOut error;
     const mode_t old_mask = ::umask(0077);
-    const gboolean added = g_socket_listener_add_address(G_SOCKET_LISTENER(service_), address, G_SOCKET_TYPE_STREAM,
-                                                         G_SOCKET_PROTOCOL_DEFAULT, nullptr, nullptr, &error);
+    const gboolean added = g_socket_listener_add_address(G_SOCKET_LISTENER(service_.get()), address.get(),
+                                                         G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_DEFAULT, nullptr,
+                                                         nullptr, error.out());
     ::umask(old_mask);
-    g_object_unref(address);
-    if (!added) {
-        std::string message = error ? error->message : "unknown error";
-        g_clear_error(&error);
-        return fail("single instance: cannot listen on " + socket_path_ + ": " + message);
-    }
-    g_signal_connect(service_, "incoming", G_CALLBACK(&FallbackSingleInstance::on_incoming), this);
-    g_socket_service_start(service_);
+    if (!added) return fail("single instance: cannot listen on " + socket_path_ + ": " + error.message());
+    g_signal_connect(service_.get(), "incoming", G_CALLBACK(&FallbackSingleInstance::on_incoming), this);
+    g_socket_service_start(service_.get());
     return {};
 }
 
@@ -85,9 +81,8 @@ gboolean FallbackSingleInstance::on_incoming(GSocketService*, GSocketConnection*
     auto* self = static_cast<FallbackSingleInstance*>(self_ptr);
     GSocket* socket = g_socket_connection_get_socket(connection);
     // Only launches of the same user may hand arguments over.
-    GCredentials* credentials = g_socket_get_credentials(socket, nullptr);
-    const bool same_user = credentials && g_credentials_get_unix_user(credentials, nullptr) == ::getuid();
-    if (credentials) g_object_unref(credentials);
+    const GObjectPtr<GCredentials> credentials(g_socket_get_credentials(socket, nullptr));
+    const bool same_user = credentials && g_credentials_get_unix_user(credentials.get(), nullptr) == ::getuid();
     if (!same_user) return TRUE;
     g_socket_set_timeout(socket, 2);
 
@@ -116,27 +111,17 @@ gboolean FallbackSingleInstance::on_incoming(GSocketService*, GSocketConnection*
 
 Result<void> FallbackSingleInstance::forward(const ForwardedLaunch& launch) const {
     const std::string text = nlohmann::json{{"args", launch.args}, {"cwd", launch.cwd}}.dump();
-    GSocketClient* client = g_socket_client_new();
-    GSocketAddress* address = g_unix_socket_address_new(socket_path_.c_str());
-    GError* error = nullptr;
-    GSocketConnection* connection = g_socket_client_connect(client, G_SOCKET_CONNECTABLE(address), nullptr, &error);
-    g_object_unref(address);
-    g_object_unref(client);
-    if (!connection) {
-        std::string message = error ? error->message : "unknown error";
-        g_clear_error(&error);
-        return fail("cannot reach the running instance: " + message);
-    }
-    GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(connection));
+    const GObjectPtr<GSocketClient> client(g_socket_client_new());
+    const GObjectPtr<GSocketAddress> address(g_unix_socket_address_new(socket_path_.c_str()));
+    GErrorOut error;
+    const GObjectPtr<GSocketConnection> connection(
+        g_socket_client_connect(client.get(), G_SOCKET_CONNECTABLE(address.get()), nullptr, error.out()));
+    if (!connection) return fail("cannot reach the running instance: " + error.message());
+    GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(connection.get()));
     gsize written = 0;
-    const gboolean ok = g_output_stream_write_all(out, text.data(), text.size(), &written, nullptr, &error);
-    g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
-    g_object_unref(connection);
-    if (!ok) {
-        std::string message = error ? error->message : "unknown error";
-        g_clear_error(&error);
-        return fail("cannot hand the arguments to the running instance: " + message);
-    }
+    const gboolean ok = g_output_stream_write_all(out, text.data(), text.size(), &written, nullptr, error.out());
+    g_io_stream_close(G_IO_STREAM(connection.get()), nullptr, nullptr);
+    if (!ok) return fail("cannot hand the arguments to the running instance: " + error.message());
     return {};
 }
 

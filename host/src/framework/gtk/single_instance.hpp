@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "lib/result.hpp"
+#include "base/result.hpp"
+#include "framework/gtk/glib_ptr.hpp"
 
 namespace lumora::fw::gtk {
 
@@ -40,7 +41,7 @@ private:
     std::string lock_path_;
     std::string socket_path_;
     int lock_fd_ = -1;
-    GSocketService* service_ = nullptr;
+    GObjectPtr<GSocketService> service_;
     Receiver receiver_;
 };
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "result.hpp"
+#include "base/result.hpp"
 
-namespace lumora {
+namespace lumora::fw {
 
 struct EmbeddedAsset {
     std::string_view path;         // "/index.html", "/assets/index-3f2a.js", ...
@@ -18,9 +18,6 @@ struct EmbeddedAsset {
     std::size_t size;              // compressed bytes
     std::size_t original_size;     // bytes after decompression
 };
-
-// The table generated from the built console at build time.
-std::span<const EmbeddedAsset> console_assets();
 
 struct ServedAsset {
     std::string path;          // the stored path actually served
@@ -52,4 +49,4 @@ private:
     std::span<const EmbeddedAsset> assets_;
 };
 
-}  // namespace lumora
+}  // namespace lumora::fw

@@ -1,4 +1,4 @@
-#include "run.hpp"
+#include "app/run.hpp"
 
 #include <chrono>
 #include <cstdlib>
@@ -7,12 +7,15 @@
 #include <string>
 
 #include "framework/app.hpp"
-#include "lib/assets.hpp"
+#include "framework/assets.hpp"
 #include "lib/config.hpp"
 #include "lib/host_api.hpp"
 #include "lib/window_fit.hpp"
 
 namespace lumora {
+
+// The table generated from the built console at build time.
+std::span<const fw::EmbeddedAsset> console_assets();
 
 namespace {
 
@@ -53,7 +56,6 @@ int run(int argc, char** argv) {
 
     const HostQueues queues;
     auto builder = fw::make_app_builder();
-    builder->manage(queues.sso).manage(queues.handoffs);
 
     builder->shell_facility()
         .deep_link_facility()

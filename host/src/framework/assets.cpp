@@ -1,4 +1,4 @@
-#include "assets.hpp"
+#include "framework/assets.hpp"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 
 #include <brotli/decode.h>
 
-namespace lumora {
+namespace lumora::fw {
 
 namespace {
 
@@ -114,4 +114,4 @@ Result<ServedAsset> AssetTable::resolve(std::string_view request_path) const {
                        std::move(body.value())};
 }
 
-}  // namespace lumora
+}  // namespace lumora::fw
