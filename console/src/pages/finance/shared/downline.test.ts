@@ -1,0 +1,122 @@
+import { describe, expect, it } from 'vitest';
+import {
+  EMPTY_STATEMENT,
+  revenueShareFromDownline,
+  settlementFieldsForView,
+  statementFromDownline,
+  statementVisibility,
+  sumField,
+  toDownline,
+  type DownlineRow,
+} from './downline';
+
+const line = (n: number, extra: DownlineRow = {}): DownlineRow => ({
+  id: `stl_${n}`,
+  payee_enterprise_id: `ent_${n}`,
+  source_enterprise_id: `src_${n}`,
+  payee_role: n % 2 ? 'merchant' : 'agent',
+  currency: 'USD',
+  gross_revenue: 10,
+  platform_margin: 1,
+  amount_local: n,
+  pay_status: 'pending',
+  report_date: '2026-11-30',
+  issued_date: '2026-12-01',
+  ...extra,
+});
+const ten = Array.from({ length: 10 }, (_, i) => line(i + 1));
+
+describe('toDownline', () => {
+  it('reads the owner, the rows and the report shape; anything else is an empty downline', () => {
+    const d = toDownline({
+      enterpriseId: 'ent_m',
+      projection: { view: 'merchant', columns: ['network'] },
+      rows: [{ network: 'alpha' }, 'junk'],
+      query: { groupByList: ['network'], metrics: ['fee_received'], dateRange: { from: '2026-11-01', to: '2026-11-30' } },
+    });
+    expect(d.enterpriseId).toBe('ent_m');
+    expect(d.rows).toEqual([{ network: 'alpha' }, {}]);
+    expect(d.report.query).toEqual({ groupByList: ['network'], metrics: ['fee_received'], dateRange: { from: '2026-11-01', to: '2026-11-30' } });
+    expect(toDownline('oops')).toMatchObject({ enterpriseId: '', rows: [], report: { rows: [] } });
+  });
+});
+
+describe('sumField', () => {
+  it('adds exactly and counts unreadable amounts as 0', () => {
+    const rows = [{ a: 0.1 }, { a: 0.2 }, { a: '0.000001' }, { a: 'abc' }, { a: Number.NaN }, { a: null }, {}];
+    expect(sumField(rows, (r) => r.a)).toBe(0.300001);
+  });
+});
+
+describe('settlementFieldsForView', () => {
+  it.each([
+    ['platform', ['gross', 'platformCommission', 'tiers', 'net']],
+    ['agent', ['tiers', 'net']],
+    ['merchant', ['net']],
+    ['advertiser', ['net']],
+  ])('%s', (view, fields) => expect(settlementFieldsForView(view)).toEqual(fields));
+});
+
+describe('revenueShareFromDownline', () => {
+  it('platform: gross and commission over every row, 8 tiers, net over all 10', () => {
+    const share = revenueShareFromDownline({ rows: ten }, 'platform');
+    expect(share).toMatchObject({ currency: 'USD', gross: 100, platformCommission: 10, net: 55 });
+    expect(share.tiers).toHaveLength(8);
+    expect(share.tiers[0]).toEqual({ id: 'stl_1', label: 'ent_1', amount: 1, currency: 'USD', payeeId: 'ent_1' });
+  });
+
+  it('agent: no gross and no commission, even if the rows carried them', () => {
+    const share = revenueShareFromDownline({ rows: ten }, 'agent');
+    expect(share).not.toHaveProperty('gross');
+    expect(share).not.toHaveProperty('platformCommission');
+    expect(share.net).toBe(55);
+  });
+
+  it('falls back: override amount, source id, position label and id, USD', () => {
+    const rows = [
+      {},
+      { source_enterprise_id: 'src_2', own_override_amount: '2.5' },
+      { amount_local: null, own_override_amount: 'abc' },
+    ];
+    const share = revenueShareFromDownline({ rows }, 'merchant');
+    expect(share.currency).toBe('USD');
+    expect(share.net).toBe(2.5);
+    expect(share.tiers.map((t) => [t.id, t.label, t.amount, t.currency])).toEqual([
+      ['0', 'Payee 1', 0, 'USD'],
+      ['1', 'src_2', 2.5, 'USD'],
+      ['2', 'Payee 3', 0, 'USD'],
+    ]);
+  });
+});
+
+describe('statementFromDownline', () => {
+  it('an empty downline gives the draft with one zero Net line from 1970', () => {
+    expect(statementFromDownline({ rows: [] })).toBe(EMPTY_STATEMENT);
+    expect(EMPTY_STATEMENT).toMatchObject({ period: '---- --', status: 'draft', totals: { net: 0 }, issuedAt: '1970-01-01T00:00:00.000Z' });
+    expect(EMPTY_STATEMENT.lineItems).toEqual([{ key: 'net', label: 'Net', amount: 0, currency: 'USD' }]);
+  });
+
+  it('10 rows: the period from the first report date, 8 lines, a total over all 10', () => {
+    const s = statementFromDownline({ rows: ten });
+    expect(s).toMatchObject({ period: '2026-11', currency: 'USD', totals: { net: 55 }, status: 'issued', issuedAt: '2026-12-01' });
+    expect(s.lineItems).toHaveLength(8);
+    expect(s.lineItems[1]).toEqual({ key: 'agent', label: 'ent_2', amount: 2, currency: 'USD', description: 'pending', payeeId: 'ent_2' });
+  });
+
+  it('falls back: issued date for the period, "net" key, position label, now as issue time', () => {
+    const s = statementFromDownline({ rows: [{ issued_date: '', report_date: null }, { issued_date: '2026-10-02' }] }, () => new Date('2026-12-13T10:00:00Z'));
+    expect(s.period).toBe('---- --');
+    expect(s.issuedAt).toBe('2026-12-13T10:00:00.000Z');
+    expect(s.lineItems[0]).toEqual({ key: 'net', label: 'Settlement 1', amount: 0, currency: 'USD' });
+    expect(statementFromDownline({ rows: [{ issued_date: '2026-10-02' }] }).period).toBe('2026-10');
+  });
+});
+
+describe('statementVisibility', () => {
+  it.each([
+    ['platform', 'ent_p', undefined],
+    ['agent', 'ent_a', undefined],
+    ['merchant', 'ent_m', { keys: ['net'], ownPayeeId: 'ent_m' }],
+    ['merchant', '', { keys: ['net'] }],
+  ])('%s', (view, own, expected) => expect(statementVisibility(view, own)).toEqual(expected));
+});

@@ -1,0 +1,154 @@
+/**
+ * The downline answer (settlement lines of the caller's subtree, shaped like
+ * a report) and what the finance pages build from it: the revenue share, the
+ * relation and commission figures, and the settlement statement.
+ *
+ * Amounts are added up in whole millionths, so a total of many lines is the
+ * exact sum of what the service sent rather than a binary approximation.
+ */
+import { decimalMicros, type LineVisibility, type RevenueShareData, type RevenueShareField, type StatementData } from 'lumora-finance-ui';
+import { formatValue, toNumber, type ReportResult } from '../../../frame/format';
+import type { View } from '../../../frame/views';
+import { asRecord, isPresent } from '../../shared/records';
+
+export type DownlineRow = Record<string, unknown>;
+
+export interface Downline {
+  /** The caller's own enterprise, as the service names it. */
+  enterpriseId: string;
+  rows: DownlineRow[];
+  /** The answer as a report result, for the raw table. */
+  report: ReportResult;
+}
+
+function textList(value: unknown): string[] {
+  return Array.isArray(value) ? value.filter((item): item is string => typeof item === 'string') : [];
+}
+
+export function toDownline(response: unknown): Downline {
+  const record = asRecord(response);
+  const rows = Array.isArray(record.rows) ? record.rows.map(asRecord) : [];
+  const projection = asRecord(record.projection);
+  const query = record.query === undefined || record.query === null ? undefined : asRecord(record.query);
+  const enterpriseId = typeof record.enterpriseId === 'string' ? record.enterpriseId : '';
+  const report: ReportResult = {
+    enterpriseId,
+    projection: { view: typeof projection.view === 'string' ? projection.view : '', columns: textList(projection.columns) },
+    rows: rows as ReportResult['rows'],
+    ...(query
+      ? {
+          query: {
+            groupByList: textList(query.groupByList),
+            metrics: textList(query.metrics),
+            dateRange: { from: String(asRecord(query.dateRange).from ?? ''), to: String(asRecord(query.dateRange).to ?? '') },
+            ...(typeof query.revenueBasis === 'string' ? { revenueBasis: query.revenueBasis } : {}),
+          },
+        }
+      : {}),
+  };
+  return { enterpriseId, rows, report };
+}
+
+/** An amount in millionths; unreadable amounts count as 0 (through `toNumber`), finer ones are rounded to six decimals. */
+export function amountMicros(value: unknown): bigint {
+  return decimalMicros(value) ?? decimalMicros(toNumber(value)) ?? 0n;
+}
+
+export function microsToNumber(micros: bigint): number {
+  return Number(micros) / 1_000_000;
+}
+
+/** The exact sum of a field over the rows, as a number. */
+export function sumField(rows: readonly DownlineRow[], read: (row: DownlineRow) => unknown): number {
+  return microsToNumber(rows.reduce((total, row) => total + amountMicros(read(row)), 0n));
+}
+
+/** A line's amount: `amount_local`, else `own_override_amount`, else 0. */
+export function rowAmount(row: DownlineRow): unknown {
+  if (isPresent(row.amount_local)) return row.amount_local;
+  if (isPresent(row.own_override_amount)) return row.own_override_amount;
+  return 0;
+}
+
+const firstText = (...values: unknown[]): string | undefined => {
+  const found = values.find(isPresent);
+  return found === undefined ? undefined : formatValue(found);
+};
+
+/** The fields of the revenue share card each view may see. */
+export function settlementFieldsForView(view: View | string): RevenueShareField[] {
+  if (view === 'platform') return ['gross', 'platformCommission', 'tiers', 'net'];
+  if (view === 'agent') return ['tiers', 'net'];
+  return ['net'];
+}
+
+export const SHARE_TIERS = 8;
+
+export function revenueShareFromDownline(downline: Pick<Downline, 'rows'>, view: View | string): RevenueShareData {
+  const { rows } = downline;
+  const platform = view === 'platform';
+  return {
+    currency: firstText(rows[0]?.currency) ?? 'USD',
+    ...(platform ? { gross: sumField(rows, (row) => row.gross_revenue), platformCommission: sumField(rows, (row) => row.platform_margin) } : {}),
+    net: sumField(rows, rowAmount),
+    tiers: rows.slice(0, SHARE_TIERS).map((row, index) => {
+      const payee = firstText(row.payee_enterprise_id);
+      return {
+        id: firstText(row.id, row.payee_enterprise_id) ?? String(index),
+        label: payee ?? firstText(row.source_enterprise_id) ?? `Payee ${index + 1}`,
+        amount: sumField([row], rowAmount),
+        currency: firstText(row.currency) ?? 'USD',
+        ...(payee !== undefined ? { payeeId: payee } : {}),
+      };
+    }),
+  };
+}
+
+export const STATEMENT_LINES = 8;
+const NO_PERIOD = '---- --';
+
+/** The statement of an empty downline: a draft with one zero "Net" line. */
+export const EMPTY_STATEMENT: StatementData = {
+  period: NO_PERIOD,
+  currency: 'USD',
+  totals: { net: 0 },
+  lineItems: [{ key: 'net', label: 'Net', amount: 0, currency: 'USD' }],
+  status: 'draft',
+  issuedAt: new Date(0).toISOString(),
+};
+
+export function statementFromDownline(downline: Pick<Downline, 'rows'>, now: () => Date = () => new Date()): StatementData {
+  const { rows } = downline;
+  if (rows.length === 0) return EMPTY_STATEMENT;
+  const first = rows[0];
+  const currency = firstText(first.currency) ?? 'USD';
+  return {
+    period: (firstText(first.report_date, first.issued_date) ?? NO_PERIOD).slice(0, 7),
+    currency,
+    totals: { net: sumField(rows, rowAmount) },
+    lineItems: rows.slice(0, STATEMENT_LINES).map((row, index) => {
+      const payee = firstText(row.payee_enterprise_id);
+      const description = firstText(row.pay_status);
+      return {
+        key: firstText(row.payee_role) ?? 'net',
+        label: payee ?? firstText(row.source_enterprise_id) ?? `Settlement ${index + 1}`,
+        amount: sumField([row], rowAmount),
+        currency,
+        ...(description !== undefined ? { description } : {}),
+        ...(payee !== undefined ? { payeeId: payee } : {}),
+      };
+    }),
+    status: 'issued',
+    issuedAt: typeof first.issued_date === 'string' && first.issued_date !== '' ? first.issued_date : now().toISOString(),
+  };
+}
+
+/**
+ * Which statement lines a view sees. A merchant sees the net lines and
+ * every line paying the merchant itself: the service tags a merchant's own
+ * lines with its role, not "net", so keys alone would leave only a total.
+ */
+export function statementVisibility(view: View | string, ownEnterpriseId: string): LineVisibility | undefined {
+  if (view !== 'merchant') return undefined;
+  return ownEnterpriseId === '' ? { keys: ['net'] } : { keys: ['net'], ownPayeeId: ownEnterpriseId };
+}
