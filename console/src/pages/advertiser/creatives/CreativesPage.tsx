@@ -1,0 +1,169 @@
+import { Button, Card, CardBody, Chip, Divider, Input, Modal, ModalBody, ModalContent, ModalHeader, Select, SelectItem } from '@heroui/react';
+import { useCallback, useReducer, useState } from 'react';
+import { formatValue } from '../../../frame/format';
+import { DataPanel, EmptyCard, PageFocusStrip, PageShell } from '../../../frame/kit';
+import type { PageProps } from '../../shared/pageProps';
+import { firstMessage } from '../formCheck';
+import { ActionBar, IdLink, NO_LINES, runAction, StatusLines, type Lines } from '../pageParts';
+import {
+  CREATIVE_LIMIT,
+  CREATIVE_TYPES,
+  CREATIVES_SHOWN,
+  MISSING_CREATIVE_ID,
+  normalizeCreatives,
+  reviewChip,
+  validateCreativeForm,
+  type CreativeRow,
+} from './model';
+import { creativesFocus } from './focus';
+
+export type CreativesApi = Pick<PageProps['api'], 'listCreatives' | 'createCreative' | 'submitCreativeReview'>;
+
+/** The creative library ("/creatives"): register a creative and submit it for review. */
+export default function CreativesPage({ view, api }: { view: string; api: CreativesApi }) {
+  const [creativeId, setCreativeId] = useState('');
+  const [type, setType] = useState<string>(CREATIVE_TYPES[0]);
+  const [materialRef, setMaterialRef] = useState('');
+  const [dialogOpen, setDialogOpen] = useState(false);
+  const [lines, setLines] = useState<Lines>(NO_LINES);
+  const [generation, reload] = useReducer((n: number) => n + 1, 0);
+  const hooks = { setLines, reload };
+
+  const load = useCallback(async () => normalizeCreatives(await api.listCreatives({ limit: CREATIVE_LIMIT })), [api]);
+
+  const create = () => {
+    const checked = validateCreativeForm({ type, materialRef });
+    if (!checked.ok) return setLines((l) => ({ ...l, error: firstMessage(checked.messages, '素材信息不完整') }));
+    void runAction(
+      {
+        progress: '正在保存',
+        request: () => api.createCreative({ ...checked.body }),
+        fallback: '创建素材失败',
+        onSuccess: (response) => {
+          const id = response !== null && typeof response === 'object' ? (response as { id?: unknown }).id : undefined;
+          if (typeof id === 'string' && id !== '') setCreativeId(id);
+          setMaterialRef('');
+          setDialogOpen(false);
+        },
+      },
+      hooks,
+    );
+  };
+
+  const submit = (id: string, fromDialog: boolean) => {
+    if (id.trim() === '') return setLines((l) => ({ ...l, error: MISSING_CREATIVE_ID }));
+    void runAction(
+      {
+        progress: '正在提交审核',
+        request: () => api.submitCreativeReview(id),
+        fallback: '提交素材审核失败',
+        success: '已提交审核',
+        onSuccess: () => {
+          if (fromDialog) setDialogOpen(false);
+        },
+      },
+      hooks,
+    );
+  };
+
+  const submitRow = (row: CreativeRow) => {
+    setCreativeId(row.id);
+    submit(row.id, false);
+  };
+
+  const openWith = (id: string) => {
+    setCreativeId(id);
+    setDialogOpen(true);
+  };
+
+  return (
+    <PageShell title="素材" eyebrow={view}>
+      <DataPanel
+        key={generation}
+        title="素材库"
+        summary="提交和查看广告素材审核状态。"
+        prelude={<PageFocusStrip focus={creativesFocus} />}
+        load={load}
+        render={(creatives) => (
+          <div className="flex flex-col gap-4">
+            <ActionBar caption="素材操作">
+              <Button size="sm" color="primary" onPress={() => setDialogOpen(true)}>
+                打开素材表单
+              </Button>
+            </ActionBar>
+            <Card shadow="none" className="border border-divider">
+              <CardBody className="flex flex-col gap-3">
+                <CreativeList rows={creatives} onOpen={openWith} onSubmit={submitRow} />
+                <StatusLines {...lines} />
+              </CardBody>
+            </Card>
+          </div>
+        )}
+      />
+      <Modal isOpen={dialogOpen} onOpenChange={setDialogOpen} placement="center" size="lg">
+        <ModalContent>
+          <ModalHeader>素材信息</ModalHeader>
+          <ModalBody className="flex flex-col gap-3 pb-6">
+            <Select
+              size="sm"
+              label="素材类型"
+              selectedKeys={[type]}
+              disallowEmptySelection
+              onSelectionChange={(keys) => {
+                const next = [...keys][0];
+                if (typeof next === 'string') setType(next);
+              }}
+            >
+              {CREATIVE_TYPES.map((t) => (
+                <SelectItem key={t} textValue={t}>
+                  <span translate="no">{t}</span>
+                </SelectItem>
+              ))}
+            </Select>
+            <Input size="sm" label="素材地址或编号" value={materialRef} onValueChange={setMaterialRef} />
+            <Button size="sm" color="primary" onPress={create}>
+              创建素材
+            </Button>
+            <Divider />
+            <Input size="sm" label="素材 ID" value={creativeId} onValueChange={setCreativeId} />
+            <Button size="sm" variant="flat" onPress={() => submit(creativeId, true)}>
+              提交审核
+            </Button>
+            {/* The dialog covers the page's lines, so they show here too. */}
+            <StatusLines {...lines} />
+          </ModalBody>
+        </ModalContent>
+      </Modal>
+    </PageShell>
+  );
+}
+
+function CreativeList({ rows, onOpen, onSubmit }: { rows: CreativeRow[]; onOpen: (id: string) => void; onSubmit: (row: CreativeRow) => void }) {
+  if (rows.length === 0) return <EmptyCard label="暂无素材" />;
+  return (
+    <ul aria-label="素材" className="flex flex-col divide-y divide-divider rounded-medium border border-divider">
+      {rows.slice(0, CREATIVES_SHOWN).map((row, index) => {
+        const chip = reviewChip(row.auditStatus);
+        return (
+          <li key={row.id || index} className="flex flex-wrap items-center gap-x-4 gap-y-1 px-3 py-2 text-small">
+            <span className="flex flex-col">
+              <IdLink id={row.id} label="打开素材" onPress={() => onOpen(row.id)} />
+              <span translate="no" className="text-tiny text-default-500">
+                {formatValue(row.type)}
+              </span>
+            </span>
+            <span translate="no" className="min-w-0 flex-1 break-all">
+              {formatValue(row.materialRef)}
+            </span>
+            <Chip size="sm" variant="flat" color={chip.color}>
+              {chip.label}
+            </Chip>
+            <Button size="sm" variant="flat" isDisabled={!chip.submittable} aria-label={`提交审核 ${row.id}`} onPress={() => onSubmit(row)}>
+              提交审核
+            </Button>
+          </li>
+        );
+      })}
+    </ul>
+  );
+}

@@ -1,0 +1,103 @@
+import { Button, Card, CardBody, Input, Modal, ModalBody, ModalContent, ModalHeader } from '@heroui/react';
+import { useCallback, useReducer, useState } from 'react';
+import { formatValue } from '../../../frame/format';
+import { DataPanel, EmptyCard, PageFocusStrip, PageShell } from '../../../frame/kit';
+import type { PageProps } from '../../shared/pageProps';
+import { firstMessage } from '../formCheck';
+import { ActionBar, NO_LINES, runAction, StatusLines, type Lines } from '../pageParts';
+import { prepayFocus } from './focus';
+import { BALANCE_LIMIT, INITIAL_AMOUNT, normalizeBalances, RECHARGE_CURRENCY, rechargeLine, validateRecharge, type BalanceRow } from './model';
+
+export type PrepayApi = Pick<PageProps['api'], 'listAdvertiserBalances' | 'rechargeAdvertiser'>;
+
+/** Prepaid balances ("/prepay"): available and spent per currency, and recharges. */
+export default function PrepayPage({ view, api }: { view: string; api: PrepayApi }) {
+  const [amount, setAmount] = useState(INITIAL_AMOUNT);
+  const [dialogOpen, setDialogOpen] = useState(false);
+  const [lastRecharge, setLastRecharge] = useState<string | null>(null);
+  const [lines, setLines] = useState<Lines>(NO_LINES);
+  const [generation, reload] = useReducer((n: number) => n + 1, 0);
+
+  const load = useCallback(async () => normalizeBalances(await api.listAdvertiserBalances({ limit: BALANCE_LIMIT })), [api]);
+
+  const recharge = () => {
+    const checked = validateRecharge(amount);
+    if (!checked.ok) return setLines((l) => ({ ...l, error: firstMessage(checked.messages, '充值失败') }));
+    void runAction(
+      {
+        progress: '正在保存',
+        request: () => api.rechargeAdvertiser({ ...checked.body }),
+        fallback: '充值失败',
+        onSuccess: (response) => {
+          setLastRecharge(rechargeLine(response));
+          setDialogOpen(false);
+        },
+      },
+      { setLines, reload },
+    );
+  };
+
+  return (
+    <PageShell title="预充值" eyebrow={view}>
+      <DataPanel
+        key={generation}
+        title="预充值余额"
+        summary="查看广告主余额，记录充值并避免余额不足。"
+        prelude={<PageFocusStrip focus={prepayFocus} />}
+        load={load}
+        render={(balances) => (
+          <Card shadow="none" className="border border-divider">
+            <CardBody className="flex flex-col gap-3">
+              <ActionBar caption="充值操作">
+                <Button size="sm" color="primary" onPress={() => setDialogOpen(true)}>
+                  充值
+                </Button>
+              </ActionBar>
+              <BalanceList rows={balances} />
+              {lastRecharge ? <p className="text-small">{lastRecharge}</p> : null}
+              <StatusLines {...lines} />
+            </CardBody>
+          </Card>
+        )}
+      />
+      <Modal isOpen={dialogOpen} onOpenChange={setDialogOpen} placement="center" size="md">
+        <ModalContent>
+          <ModalHeader>充值</ModalHeader>
+          <ModalBody className="flex flex-col gap-3 pb-6">
+            <Input size="sm" label="金额" inputMode="decimal" value={amount} onValueChange={setAmount} />
+            <Input size="sm" label="币种" value={RECHARGE_CURRENCY} isReadOnly />
+            <Button size="sm" color="primary" onPress={recharge}>
+              充值
+            </Button>
+            {/* The dialog covers the page's lines, so they show here too. */}
+            <StatusLines {...lines} />
+          </ModalBody>
+        </ModalContent>
+      </Modal>
+    </PageShell>
+  );
+}
+
+function BalanceList({ rows }: { rows: BalanceRow[] }) {
+  if (rows.length === 0) return <EmptyCard label="暂无预充值余额" />;
+  return (
+    <ul aria-label="预充值余额" className="flex flex-col divide-y divide-divider rounded-medium border border-divider">
+      {rows.map((row, index) => (
+        <li key={index} data-balance-currency={formatValue(row.currency)} className="flex flex-wrap items-center gap-x-6 gap-y-1 px-3 py-2 text-small">
+          <span className="flex flex-col">
+            <span translate="no" className="font-medium">
+              {formatValue(row.currency)}
+            </span>
+            <span className="text-tiny text-default-500">更新时间 {formatValue(row.updatedAt)}</span>
+          </span>
+          <span>
+            可用余额 <span data-balance="available">{formatValue(row.availableAmount)}</span>
+          </span>
+          <span>
+            已消耗 <span data-balance="spent">{formatValue(row.spentTotal)}</span>
+          </span>
+        </li>
+      ))}
+    </ul>
+  );
+}
