@@ -1,29 +1,13 @@
-import { Card, CardBody, Chip } from '@heroui/react';
-import { useMemo, type ComponentType } from 'react';
-import { createMonetizationApi, type FetchLike, type TokenGetter } from '../api/monetizationApi';
+import { Card, CardBody, Chip, Spinner } from '@heroui/react';
+import { Suspense, lazy, useMemo, type ComponentType } from 'react';
+import { createMonetizationApi, type FetchLike, type MonetizationApi, type TokenGetter } from '../api/monetizationApi';
 import { AutoTranslate } from './autotranslate';
-import {
-  FALLBACK_PAGE_TITLE,
-  VIEW_PRESENTATION,
-  bannerFor,
-  choosePage,
-  contextBarFor,
-  resolveView,
-  type PageId,
-  type View,
-} from './views';
+import { CurrentPageContext } from './currentPage';
+import type { PageManifestEntry, PageProps } from './pageManifest';
+import { FALLBACK_PAGE_TITLE, VIEW_PRESENTATION, bannerFor, choosePage, contextBarFor, resolveView } from './views';
 
-export type MonetizationApi = ReturnType<typeof createMonetizationApi>;
-
-/** What every page component receives. */
-export interface PageProps {
-  view: View;
-  apiBase: string;
-  api: MonetizationApi;
-  scopes: readonly string[];
-}
-
-export type PageComponents = Partial<Record<PageId, ComponentType<PageProps>>>;
+export type { MonetizationApi } from '../api/monetizationApi';
+export type { PageProps } from './pageManifest';
 
 export interface PageFrameProps {
   scopes: readonly string[];
@@ -34,8 +18,44 @@ export interface PageFrameProps {
   className?: string;
   api?: MonetizationApi;
   fetch?: FetchLike;
-  /** Page components by page id; a page without one shows the fallback text. */
-  pages: PageComponents;
+  /** The console's pages (the assembled manifest); page choice picks among them. */
+  pages: readonly PageManifestEntry[];
+}
+
+function PageLoading() {
+  return (
+    <div data-page-loading="" className="flex min-h-28 items-center justify-center">
+      <Spinner size="sm" aria-label="加载中" />
+    </div>
+  );
+}
+
+// One lazy component per entry, made on first use and kept, so that coming
+// back to a page does not suspend again.
+const lazyPages = new WeakMap<PageManifestEntry, ComponentType<PageProps>>();
+
+function pageComponent(entry: PageManifestEntry): ComponentType<PageProps> {
+  let Page = lazyPages.get(entry);
+  if (!Page) {
+    Page = lazy(entry.load);
+    lazyPages.set(entry, Page);
+  }
+  return Page;
+}
+
+/**
+ * The chosen page: its code loads as its own chunk while the frame around it
+ * stays and only the page area shows a spinner.
+ */
+function PageSlot({ entry, ...props }: PageProps & { entry: PageManifestEntry }) {
+  const Page = pageComponent(entry);
+  return (
+    <CurrentPageContext.Provider value={entry}>
+      <Suspense fallback={<PageLoading />}>
+        <Page {...props} />
+      </Suspense>
+    </CurrentPageContext.Provider>
+  );
 }
 
 /**
@@ -44,7 +64,7 @@ export interface PageFrameProps {
  */
 export function PageFrame({ scopes, payeeRole, apiBase, getAccessToken, activePath, className, api, fetch, pages }: PageFrameProps) {
   const view = resolveView(scopes, payeeRole);
-  const page = choosePage(view, activePath);
+  const page = choosePage(pages, view, activePath);
   const title = page?.title ?? FALLBACK_PAGE_TITLE;
   const presentation = VIEW_PRESENTATION[view];
   const banner = bannerFor(view);
@@ -53,7 +73,6 @@ export function PageFrame({ scopes, payeeRole, apiBase, getAccessToken, activePa
     () => api ?? createMonetizationApi({ apiBase, fetch, getAccessToken }),
     [api, apiBase, fetch, getAccessToken],
   );
-  const Page = page ? pages[page.id] : undefined;
 
   return (
     <AutoTranslate>
@@ -88,7 +107,7 @@ export function PageFrame({ scopes, payeeRole, apiBase, getAccessToken, activePa
         </div>
         <Card shadow="none" className="border border-divider">
           <CardBody className="p-5">
-            {Page ? <Page view={view} apiBase={apiBase} api={created} scopes={scopes} /> : FALLBACK_PAGE_TITLE}
+            {page ? <PageSlot entry={page} view={view} apiBase={apiBase} api={created} scopes={scopes} /> : FALLBACK_PAGE_TITLE}
           </CardBody>
         </Card>
       </div>

@@ -5,4 +5,6 @@ export * from './geometry';
 export * from './format';
 export * from './autotranslate';
 export * from './kit';
-export { PageFrame, type PageFrameProps, type PageProps, type PageComponents, type MonetizationApi } from './PageFrame';
+export { PageFrame, type PageFrameProps, type MonetizationApi } from './PageFrame';
+export * from './pageManifest';
+export { CurrentPageContext, useCurrentPage } from './currentPage';

@@ -1,14 +1,9 @@
 import { describe, expect, it } from 'vitest';
-import {
-  activeGroupId,
-  breadcrumbs,
-  consoleNavigation,
-  filterNavigation,
-  itemMatches,
-  linkItems,
-  scopeListChecker,
-  type NavGroup,
-} from './navigation';
+import { createScopeChecker } from 'lumora-rbac';
+import { activeGroupId, breadcrumbs, filterNavigation, itemMatches, linkItems, type NavGroup } from './navigation';
+import { EXPECTED_NAVIGATION as consoleNavigation } from './testing/consoleTables';
+
+const scopeListChecker = (scopes: string[]) => createScopeChecker(scopes).hasAny;
 
 const visibleFor = (scopes: string[]) => filterNavigation(consoleNavigation, scopeListChecker(scopes));
 const shape = (groups: NavGroup[]) => groups.map((g) => [g.id, linkItems(g).map((i) => i.path)]);

@@ -1,8 +1,10 @@
 /**
- * The console's navigation table and the pure rules the frame applies to it:
- * filtering by scope, matching the current location to an item, the active
- * group and the breadcrumbs. No React here, so every rule is testable alone.
+ * The console's navigation groups and the pure rules the frame applies to the
+ * navigation: filtering by scope, matching the current location to an item, the
+ * active group and the breadcrumbs. The items come from the page manifest
+ * (see pageManifest.ts). No React here, so every rule is testable alone.
  */
+import { SCOPE, meetsRequirement, type ScopeTest } from 'lumora-rbac';
 
 export interface NavDivider {
   kind: 'divider';
@@ -29,117 +31,51 @@ export interface NavGroup {
   children: readonly NavItem[];
 }
 
-const REVENUE_READ = 'monetization:revenue:read';
-const PLATFORM_READ = 'platform:monetization:read';
-const PLATFORM_MANAGE = 'platform:monetization:manage';
-const PLATFORM_APPROVE = 'platform:monetization:approve';
+/** The rail's groups; which pages each one holds comes from the page manifest. */
+export type NavGroupId = 'overview' | 'supply' | 'distribution' | 'finance' | 'advertiser' | 'platformOps';
 
-export const consoleNavigation: readonly NavGroup[] = [
-  {
-    id: 'overview',
-    labelKey: 'groups.overview',
-    icon: 'panels-top-left',
-    requiredScopes: [REVENUE_READ, PLATFORM_READ],
-    children: [
-      { path: '/', labelKey: 'items.dashboard', icon: 'chart-column' },
-      { path: '/report', labelKey: 'items.report', icon: 'file-chart-column', requiredScopes: [REVENUE_READ, PLATFORM_READ] },
-    ],
-  },
+export type NavGroupDefinition = Omit<NavGroup, 'children'> & { id: NavGroupId };
+
+/** The groups in rail order, with the scopes that show each (any one of them). */
+export const NAV_GROUPS: readonly NavGroupDefinition[] = [
+  { id: 'overview', labelKey: 'groups.overview', icon: 'panels-top-left', requiredScopes: [SCOPE.revenueRead, SCOPE.platformRead] },
   {
     id: 'supply',
     labelKey: 'groups.supply',
     icon: 'network',
-    requiredScopes: [
-      'monetization:network:read',
-      'monetization:account:manage',
-      'monetization:ad-unit:read',
-      'monetization:placement:read',
-      PLATFORM_MANAGE,
-    ],
-    children: [
-      { path: '/networks', labelKey: 'items.networks', icon: 'database', requiredScopes: [PLATFORM_MANAGE] },
-      { path: '/accounts', labelKey: 'items.accounts', icon: 'credit-card', requiredScopes: ['monetization:account:manage', PLATFORM_MANAGE] },
-      { path: '/media-apps', labelKey: 'items.mediaApps', icon: 'app-window', requiredScopes: ['monetization:ad-unit:read', PLATFORM_MANAGE] },
-      { path: '/ad-spaces', labelKey: 'items.adSpaces', icon: 'rows-3', requiredScopes: ['monetization:ad-unit:read', PLATFORM_MANAGE] },
-      { path: '/ad-units', labelKey: 'items.adUnits', icon: 'network', requiredScopes: ['monetization:ad-unit:read', PLATFORM_MANAGE] },
-      { path: '/settings', labelKey: 'items.settings', icon: 'settings', requiredScopes: [PLATFORM_MANAGE] },
-      { path: '/mediation', labelKey: 'items.mediation', icon: 'trending-up', requiredScopes: ['monetization:placement:read', PLATFORM_MANAGE] },
-    ],
+    requiredScopes: [SCOPE.networkRead, SCOPE.accountManage, SCOPE.adUnitRead, SCOPE.placementRead, SCOPE.platformManage],
   },
   {
     id: 'distribution',
     labelKey: 'groups.distribution',
     icon: 'git-branch',
-    requiredScopes: ['monetization:downline:read', 'monetization:agent:read', PLATFORM_READ, PLATFORM_MANAGE],
-    children: [
-      { path: '/downline', labelKey: 'items.downline', icon: 'landmark', requiredScopes: ['monetization:downline:read', PLATFORM_READ] },
-      {
-        path: '/agent-relations',
-        labelKey: 'items.agentRelations',
-        icon: 'git-branch',
-        requiredScopes: ['monetization:agent:read', 'monetization:downline:read', PLATFORM_MANAGE],
-      },
-      { path: '/commission-rules', labelKey: 'items.commissionRules', icon: 'percent', requiredScopes: ['monetization:downline:read', PLATFORM_MANAGE] },
-    ],
+    requiredScopes: [SCOPE.downlineRead, SCOPE.agentRead, SCOPE.platformRead, SCOPE.platformManage],
   },
   {
     id: 'finance',
     labelKey: 'groups.finance',
     icon: 'badge-dollar-sign',
     requiredScopes: [
-      'monetization:settlement:read',
-      'monetization:withdrawal:read',
-      'monetization:withdrawal:create',
-      'monetization:reconcile:read',
-      PLATFORM_READ,
-      PLATFORM_APPROVE,
-      PLATFORM_MANAGE,
-    ],
-    children: [
-      { path: '/settlements', labelKey: 'items.settlements', icon: 'badge-dollar-sign', requiredScopes: ['monetization:settlement:read', PLATFORM_READ] },
-      {
-        path: '/withdrawal',
-        labelKey: 'items.withdrawal',
-        icon: 'landmark',
-        requiredScopes: ['monetization:withdrawal:read', 'monetization:withdrawal:create', PLATFORM_APPROVE],
-      },
-      { path: '/reconcile', labelKey: 'items.reconcile', icon: 'file-chart-column', requiredScopes: ['monetization:reconcile:read', PLATFORM_MANAGE] },
+      SCOPE.settlementRead,
+      SCOPE.withdrawalRead,
+      SCOPE.withdrawalCreate,
+      SCOPE.reconcileRead,
+      SCOPE.platformRead,
+      SCOPE.platformApprove,
+      SCOPE.platformManage,
     ],
   },
   {
     id: 'advertiser',
     labelKey: 'groups.advertiser',
     icon: 'megaphone',
-    requiredScopes: [
-      'monetization:campaign:read',
-      'monetization:campaign:create',
-      'monetization:creative:create',
-      'monetization:recharge:create',
-    ],
-    children: [
-      { path: '/campaigns', labelKey: 'items.campaigns', icon: 'megaphone', requiredScopes: ['monetization:campaign:read', 'monetization:campaign:create'] },
-      { path: '/creatives', labelKey: 'items.creatives', icon: 'palette', requiredScopes: ['monetization:creative:create'] },
-      { path: '/prepay', labelKey: 'items.prepay', icon: 'receipt-text', requiredScopes: ['monetization:recharge:create'] },
-    ],
+    requiredScopes: [SCOPE.campaignRead, SCOPE.campaignCreate, SCOPE.creativeCreate, SCOPE.rechargeCreate],
   },
   {
     id: 'platformOps',
     labelKey: 'groups.ops',
     icon: 'shield-check',
-    requiredScopes: [
-      'monetization:alert:read',
-      'monetization:alert:configure',
-      'monetization:ai-skill:act',
-      'monetization:webhook:manage',
-      PLATFORM_MANAGE,
-    ],
-    children: [
-      { path: '/alerts', labelKey: 'items.alerts', icon: 'bell-ring', requiredScopes: ['monetization:alert:read', 'monetization:alert:configure'] },
-      { path: '/ai-copilot', labelKey: 'items.aiCopilot', icon: 'bot', requiredScopes: [PLATFORM_MANAGE, 'monetization:ai-skill:act'] },
-      { path: '/yield-proposals', labelKey: 'items.yieldProposals', icon: 'trending-up', requiredScopes: [PLATFORM_MANAGE, 'monetization:ai-skill:act'] },
-      { path: '/open-api', labelKey: 'items.openApi', icon: 'file-key', requiredScopes: [PLATFORM_MANAGE, 'monetization:webhook:manage'] },
-      { path: '/audit-trail', labelKey: 'items.auditTrail', icon: 'shield-check', requiredScopes: [PLATFORM_MANAGE] },
-    ],
+    requiredScopes: [SCOPE.alertRead, SCOPE.alertConfigure, SCOPE.aiSkillAct, SCOPE.webhookManage, SCOPE.platformManage],
   },
 ];
 
@@ -153,33 +89,15 @@ export function linkItems(group: NavGroup): NavLink[] {
 }
 
 /**
- * An entry without required scopes (or with an empty list) is always shown;
- * otherwise any single listed scope is enough.
- */
-export function passesScopes(required: readonly string[] | undefined, hasAnyScope: (scopes: readonly string[]) => boolean): boolean {
-  if (!required || required.length === 0) return true;
-  return hasAnyScope(required);
-}
-
-/** A `hasAnyScope` test over a plain scope list. */
-export function scopeListChecker(scopes: readonly string[] | null | undefined): (required: readonly string[]) => boolean {
-  const held = new Set(scopes ?? []);
-  return (required) => required.some((scope) => held.has(scope));
-}
-
-/**
  * Keeps the groups that pass their scope test, within them the items that pass
  * theirs, and drops groups left without a navigable item. Dividers survive only
  * inside groups that still have items.
  */
-export function filterNavigation(
-  groups: readonly NavGroup[],
-  hasAnyScope: (scopes: readonly string[]) => boolean,
-): NavGroup[] {
+export function filterNavigation(groups: readonly NavGroup[], hasAnyScope: ScopeTest): NavGroup[] {
   const visible: NavGroup[] = [];
   for (const group of groups) {
-    if (!passesScopes(group.requiredScopes, hasAnyScope)) continue;
-    const children = group.children.filter((item) => isDivider(item) || passesScopes(item.requiredScopes, hasAnyScope));
+    if (!meetsRequirement(group.requiredScopes, hasAnyScope)) continue;
+    const children = group.children.filter((item) => isDivider(item) || meetsRequirement(item.requiredScopes, hasAnyScope));
     if (!children.some((item) => !isDivider(item))) continue;
     visible.push({ ...group, children });
   }

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { choosePage, pagesForView, payeeRoleFromScopes, resolveView, PAGES, bannerFor, viewLabel } from './views';
+import { EXPECTED_PAGES } from './testing/consoleTables';
+import { choosePage, pagesForView, payeeRoleFromScopes, resolveView, bannerFor, viewLabel } from './views';
 
 describe('view rule', () => {
   it.each([
@@ -32,27 +33,27 @@ describe('view rule', () => {
 });
 
 describe('page choice', () => {
-  it('has 23 unique paths', () => {
-    expect(new Set(PAGES.map((p) => p.path)).size).toBe(23);
+  it.each([
+    ['platform', '/networks', '/networks', '广告源库'],
+    ['merchant', '/downline', '/', '首页'],
+    ['agent', '/downline', '/downline', '下游伙伴'],
+    ['advertiser', '/report', '/', '首页'],
+    ['advertiser', '/prepay', '/prepay', '预充值'],
+    ['agent', '/nowhere', '/', '首页'],
+    ['platform', '/report/extra', '/', '首页'],
+  ] as const)('%s at %s shows %s', (view, path, shown, title) => {
+    const page = choosePage(EXPECTED_PAGES, view, path);
+    expect(page?.path).toBe(shown);
+    expect(page?.title).toBe(title);
   });
 
-  it.each([
-    ['platform', '/networks', 'networks', '广告源库'],
-    ['merchant', '/downline', 'home', '首页'],
-    ['agent', '/downline', 'downline', '下游伙伴'],
-    ['advertiser', '/report', 'home', '首页'],
-    ['advertiser', '/prepay', 'prepay', '预充值'],
-    ['agent', '/nowhere', 'home', '首页'],
-    ['platform', '/report/extra', 'home', '首页'],
-  ] as const)('%s at %s shows %s', (view, path, id, title) => {
-    const page = choosePage(view, path);
-    expect(page.id).toBe(id);
-    expect(page.title).toBe(title);
+  it('chooses nothing from an empty page list', () => {
+    expect(choosePage([], 'platform', '/')).toBeUndefined();
   });
 
   it('lists the pages of a view in table order', () => {
-    expect(pagesForView('advertiser').map((p) => p.path)).toEqual(['/', '/campaigns', '/creatives', '/prepay']);
-    expect(pagesForView('agent').map((p) => p.path)).toEqual([
+    expect(pagesForView(EXPECTED_PAGES, 'advertiser').map((p) => p.path)).toEqual(['/', '/campaigns', '/creatives', '/prepay']);
+    expect(pagesForView(EXPECTED_PAGES, 'agent').map((p) => p.path)).toEqual([
       '/', '/report', '/downline', '/agent-relations', '/commission-rules', '/settlements', '/withdrawal', '/alerts',
     ]);
   });

@@ -1,16 +1,15 @@
 /**
- * Views (whose data a signed-in user sees) and the page list per view.
- * Pure data and rules; the frame maps page ids to components.
+ * Views (whose data a signed-in user sees), page choice within a view, and the
+ * texts the frame shows per view. Pure data and rules; the pages themselves are
+ * declared in the page manifest.
  */
+import { CAMPAIGN_SCOPE_PREFIX, PLATFORM_SCOPE_PREFIX, SCOPE } from 'lumora-rbac';
+import type { ChipColor } from './format/labels';
 
 export type View = 'platform' | 'agent' | 'merchant' | 'advertiser';
 export type PayeeRole = View;
 
 export const VIEWS: readonly View[] = ['platform', 'agent', 'merchant', 'advertiser'];
-
-const PLATFORM_PREFIX = 'platform:monetization:';
-const CAMPAIGN_PREFIX = 'monetization:campaign:';
-const DOWNLINE_READ = 'monetization:downline:read';
 
 /**
  * The role as the routing layer computes it: the view rule without the
@@ -18,102 +17,43 @@ const DOWNLINE_READ = 'monetization:downline:read';
  */
 export function payeeRoleFromScopes(scopes: readonly string[] | null | undefined): PayeeRole {
   const list = scopes ?? [];
-  if (list.some((scope) => scope.startsWith(PLATFORM_PREFIX))) return 'platform';
-  if (list.includes(DOWNLINE_READ)) return 'agent';
-  if (list.some((scope) => scope.startsWith(CAMPAIGN_PREFIX))) return 'advertiser';
+  if (list.some((scope) => scope.startsWith(PLATFORM_SCOPE_PREFIX))) return 'platform';
+  if (list.includes(SCOPE.downlineRead)) return 'agent';
+  if (list.some((scope) => scope.startsWith(CAMPAIGN_SCOPE_PREFIX))) return 'advertiser';
   return 'merchant';
 }
 
 /** The view rule, first match wins. */
 export function resolveView(scopes: readonly string[] | null | undefined, payeeRole?: string | null): View {
   const list = scopes ?? [];
-  if (list.some((scope) => scope.startsWith(PLATFORM_PREFIX))) return 'platform';
-  if (list.includes(DOWNLINE_READ)) return 'agent';
-  if (payeeRole === 'advertiser' || list.some((scope) => scope.startsWith(CAMPAIGN_PREFIX))) return 'advertiser';
+  if (list.some((scope) => scope.startsWith(PLATFORM_SCOPE_PREFIX))) return 'platform';
+  if (list.includes(SCOPE.downlineRead)) return 'agent';
+  if (payeeRole === 'advertiser' || list.some((scope) => scope.startsWith(CAMPAIGN_SCOPE_PREFIX))) return 'advertiser';
   return 'merchant';
 }
 
-export type PageId =
-  | 'home'
-  | 'report'
-  | 'networks'
-  | 'accounts'
-  | 'mediaApps'
-  | 'adSpaces'
-  | 'adUnits'
-  | 'downline'
-  | 'agentRelations'
-  | 'commissionRules'
-  | 'settlements'
-  | 'withdrawal'
-  | 'reconcile'
-  | 'alerts'
-  | 'settings'
-  | 'campaigns'
-  | 'creatives'
-  | 'prepay'
-  | 'mediation'
-  | 'openApi'
-  | 'aiCopilot'
-  | 'auditTrail'
-  | 'yieldProposals';
-
-export interface PageEntry {
-  id: PageId;
+/** What page choice needs of a page: where it lives and in which views it exists. */
+export interface ViewPage {
   path: string;
-  title: string;
   views: readonly View[];
 }
-
-const ALL: readonly View[] = ['platform', 'agent', 'merchant', 'advertiser'];
-
-/** Every routed page, in the order page choice scans them. */
-export const PAGES: readonly PageEntry[] = [
-  { id: 'home', path: '/', title: '首页', views: ALL },
-  { id: 'report', path: '/report', title: '报表', views: ['platform', 'agent', 'merchant'] },
-  { id: 'networks', path: '/networks', title: '广告源库', views: ['platform'] },
-  { id: 'accounts', path: '/accounts', title: '授权账户', views: ['platform', 'merchant'] },
-  { id: 'mediaApps', path: '/media-apps', title: '应用管理', views: ['platform', 'merchant'] },
-  { id: 'adSpaces', path: '/ad-spaces', title: '广告管理', views: ['platform', 'merchant'] },
-  { id: 'adUnits', path: '/ad-units', title: '广告位', views: ['platform', 'merchant'] },
-  { id: 'downline', path: '/downline', title: '下游伙伴', views: ['platform', 'agent'] },
-  { id: 'agentRelations', path: '/agent-relations', title: '代理关系', views: ['platform', 'agent'] },
-  { id: 'commissionRules', path: '/commission-rules', title: '分成规则', views: ['platform', 'agent'] },
-  { id: 'settlements', path: '/settlements', title: '结算单', views: ['platform', 'agent', 'merchant'] },
-  { id: 'withdrawal', path: '/withdrawal', title: '提现', views: ['platform', 'agent', 'merchant'] },
-  { id: 'reconcile', path: '/reconcile', title: '收益对账', views: ['platform', 'merchant'] },
-  { id: 'alerts', path: '/alerts', title: '预警', views: ['platform', 'agent', 'merchant'] },
-  { id: 'settings', path: '/settings', title: '授权设置', views: ['platform'] },
-  { id: 'campaigns', path: '/campaigns', title: '广告活动', views: ['advertiser', 'platform'] },
-  { id: 'creatives', path: '/creatives', title: '素材', views: ['advertiser', 'platform'] },
-  { id: 'prepay', path: '/prepay', title: '预充值', views: ['advertiser', 'platform'] },
-  { id: 'mediation', path: '/mediation', title: '收益排序', views: ['platform'] },
-  { id: 'openApi', path: '/open-api', title: '接口与通知', views: ['platform'] },
-  { id: 'aiCopilot', path: '/ai-copilot', title: 'AI 助手', views: ['platform'] },
-  { id: 'auditTrail', path: '/audit-trail', title: '操作记录', views: ['platform'] },
-  { id: 'yieldProposals', path: '/yield-proposals', title: '收益优化建议', views: ['platform'] },
-];
-
-/** Every routed page path (the router redirects anything else to "/"). */
-export const PAGE_PATHS: readonly string[] = PAGES.map((page) => page.path);
 
 /** Title shown when a path has no page at all. */
 export const FALLBACK_PAGE_TITLE = '投放';
 
-export function pagesForView(view: View): PageEntry[] {
-  return PAGES.filter((page) => page.views.includes(view));
+/** The pages that exist in a view, in the order of the given list. */
+export function pagesForView<P extends ViewPage>(pages: readonly P[], view: View): P[] {
+  return pages.filter((page) => page.views.includes(view));
 }
 
 /**
  * The page to mount: the view's page whose path equals the active path, else
  * the view's first page (home). The address is left as it is.
  */
-export function choosePage(view: View, activePath: string): PageEntry {
-  const pages = pagesForView(view);
-  return pages.find((page) => page.path === activePath) ?? pages[0];
+export function choosePage<P extends ViewPage>(pages: readonly P[], view: View, activePath: string): P | undefined {
+  const inView = pagesForView(pages, view);
+  return inView.find((page) => page.path === activePath) ?? inView[0];
 }
-
-type ChipColor = 'primary' | 'secondary' | 'success' | 'warning';
 
 export interface ViewPresentation {
   chipLabel: string;

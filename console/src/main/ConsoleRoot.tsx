@@ -8,7 +8,7 @@ import { ProductAccessGate, UserKeyedRemount } from 'lumora-auth';
 import { ThemeProvider } from 'lumora-shell';
 import { ConsoleConfigContext, DEFAULT_CONSOLE_CONFIG, type ConsoleConfig } from './config';
 
-export const PRODUCT_ID = 'monetization';
+import { PRODUCT_ID } from '../frame/shell/product';
 
 export const QUERY_DEFAULTS = {
   staleTime: 30_000,

@@ -4,7 +4,7 @@ import { getAccessToken, getScopes, useAuth } from 'lumora-auth';
 import { PageFrame } from '../frame/PageFrame';
 import { payeeRoleFromScopes } from '../frame/views';
 import { useConsoleConfig } from './config';
-import { PAGE_COMPONENTS } from './pages';
+import { CONSOLE_PAGES } from './pageManifest';
 
 /** The page of the current path inside the page frame, with the user's scopes. */
 export default function PageRoute() {
@@ -23,7 +23,7 @@ export default function PageRoute() {
       getAccessToken={getAccessToken}
       activePath={activePath}
       className="min-h-full"
-      pages={PAGE_COMPONENTS}
+      pages={CONSOLE_PAGES}
     />
   );
 }

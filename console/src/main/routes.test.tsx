@@ -6,9 +6,9 @@ import { Outlet, RouterProvider, createMemoryRouter } from 'react-router';
 import { render, screen, waitFor, within } from '@testing-library/react';
 import { AuthProvider } from 'lumora-auth';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { PAGES } from '../frame/views';
 import { ConsoleConfigContext, type ConsoleConfig } from './config';
 import { initConsoleI18n } from './i18n';
+import { CONSOLE_PAGES } from './pageManifest';
 import { HOME_PAGE, PAGE_ROUTES, consoleRoutes, findPage } from './routes';
 import { createFileLocaleBackend, memoryStorage } from './testing/fileLocaleBackend';
 import { signInForTest, signOutForTest, startFrameBackend } from './testing/signIn';
@@ -53,21 +53,20 @@ function AuthShell() {
 const PLATFORM = ['platform:monetization:manage', 'platform:monetization:read'];
 
 describe('route table', () => {
-  it('lists the 22 page paths once each, plus the home page', () => {
+  it('lists the page paths once each, plus the home page', () => {
     const paths = PAGE_ROUTES.map((page) => page.path);
-    expect(new Set(paths).size).toBe(22);
-    expect(paths).toEqual([
-      '/report', '/networks', '/accounts', '/media-apps', '/ad-spaces', '/ad-units', '/downline',
-      '/agent-relations', '/commission-rules', '/settlements', '/withdrawal', '/reconcile', '/alerts',
-      '/settings', '/campaigns', '/creatives', '/prepay', '/mediation', '/open-api', '/ai-copilot',
-      '/audit-trail', '/yield-proposals',
+    expect([...paths].sort()).toEqual([
+      '/accounts', '/ad-spaces', '/ad-units', '/agent-relations', '/ai-copilot', '/alerts', '/audit-trail',
+      '/campaigns', '/commission-rules', '/creatives', '/downline', '/media-apps', '/mediation', '/networks',
+      '/open-api', '/prepay', '/reconcile', '/report', '/settings', '/settlements', '/withdrawal',
+      '/yield-proposals',
     ]);
     expect(findPage('/')).toBe(HOME_PAGE);
     expect(findPage('/alerts/')?.path).toBe('/alerts');
     expect(findPage('/nope')).toBeUndefined();
   });
 
-  it.each(PAGES.map((page) => [page.path, page.title, page.id]))('%s mounts its page inside the page frame', async (path, title, id) => {
+  it.each(CONSOLE_PAGES.map((page) => [page.path, page.title, page.id]))('%s mounts its page inside the page frame', async (path, title, id) => {
     await signInForTest(PLATFORM);
     const router = renderRoutes([path]);
     const shell = await screen.findByTestId('monetization-page-shell', {}, { timeout: 10_000 });

@@ -2,6 +2,7 @@ import { lazy } from 'react';
 import { Navigate, useRoutes, type RouteObject } from 'react-router';
 import { AuthProvider, ConsoleSsoResultPage, HostBridgeListener, LoginScreen, RequireAuth } from 'lumora-auth';
 import { useConsoleConfig } from './config';
+import { CONSOLE_PAGES } from './pageManifest';
 
 // The frame and the pages load as separate chunks so that the sign-in path
 // (login screen, SSO result) stays small.
@@ -14,33 +15,13 @@ export interface ConsolePage {
   navKey: string;
 }
 
-/** Every page path the frame mounts, besides the home page at "/". */
-export const PAGE_ROUTES: readonly ConsolePage[] = [
-  { path: '/report', navKey: 'items.report' },
-  { path: '/networks', navKey: 'items.networks' },
-  { path: '/accounts', navKey: 'items.accounts' },
-  { path: '/media-apps', navKey: 'items.mediaApps' },
-  { path: '/ad-spaces', navKey: 'items.adSpaces' },
-  { path: '/ad-units', navKey: 'items.adUnits' },
-  { path: '/downline', navKey: 'items.downline' },
-  { path: '/agent-relations', navKey: 'items.agentRelations' },
-  { path: '/commission-rules', navKey: 'items.commissionRules' },
-  { path: '/settlements', navKey: 'items.settlements' },
-  { path: '/withdrawal', navKey: 'items.withdrawal' },
-  { path: '/reconcile', navKey: 'items.reconcile' },
-  { path: '/alerts', navKey: 'items.alerts' },
-  { path: '/settings', navKey: 'items.settings' },
-  { path: '/campaigns', navKey: 'items.campaigns' },
-  { path: '/creatives', navKey: 'items.creatives' },
-  { path: '/prepay', navKey: 'items.prepay' },
-  { path: '/mediation', navKey: 'items.mediation' },
-  { path: '/open-api', navKey: 'items.openApi' },
-  { path: '/ai-copilot', navKey: 'items.aiCopilot' },
-  { path: '/audit-trail', navKey: 'items.auditTrail' },
-  { path: '/yield-proposals', navKey: 'items.yieldProposals' },
-];
+const asRoute = (page: (typeof CONSOLE_PAGES)[number]): ConsolePage => ({ path: page.path, navKey: page.nav.labelKey });
 
-export const HOME_PAGE: ConsolePage = { path: '/', navKey: 'items.dashboard' };
+/** Every page path the frame mounts, besides the home page at "/". */
+export const PAGE_ROUTES: readonly ConsolePage[] = CONSOLE_PAGES.filter((page) => page.path !== '/').map(asRoute);
+
+// The assembled pages start with the home page at "/".
+export const HOME_PAGE: ConsolePage = asRoute(CONSOLE_PAGES[0]);
 
 export const SSO_RESULT_PATH = '/sso/result';
 

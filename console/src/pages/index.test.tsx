@@ -2,7 +2,8 @@ import './shared/testEnvironment';
 import { render, screen } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import type { MonetizationApi } from '../api/monetizationApi';
-import { SUPPLY_PAGES } from './index';
+import { CurrentPageContext } from '../frame/currentPage';
+import { PAGE_AREAS } from './index';
 
 // jsdom has no canvas for the chart library.
 vi.mock('../frame/kit/ChartCanvas', () => ({ ChartCanvas: () => <div data-testid="chart" /> }));
@@ -10,14 +11,32 @@ vi.mock('../frame/kit/ChartCanvas', () => ({ ChartCanvas: () => <div data-testid
 const never = () => new Promise<never>(() => {});
 const api = new Proxy({}, { get: () => never }) as MonetizationApi;
 
-describe('lazy supply pages', { timeout: 30_000 }, () => {
+describe('built supply pages', { timeout: 30_000 }, () => {
   it.each([
     ['home', 'platform 首页'],
     ['report', 'merchant 报表'],
-  ] as const)('%s loads its module on first render', async (id, name) => {
-    const Page = SUPPLY_PAGES[id]!;
+  ] as const)('%s loads its own module', async (id, name) => {
+    const entry = PAGE_AREAS.supply.find((page) => page.id === id)!;
+    const { default: Page } = await entry.load();
     const view = name.split(' ')[0] as 'platform' | 'merchant';
     render(<Page view={view} api={api} apiBase="http://127.0.0.1:8787/api/v1" scopes={[]} />);
     expect(await screen.findByRole('region', { name }, { timeout: 20_000 })).toBeInTheDocument();
+  });
+});
+
+describe('pages not built yet', () => {
+  it('show the page kit, the focus strip of their entry and a notice naming the page', async () => {
+    const entry = PAGE_AREAS.supply.find((page) => page.id === 'networks')!;
+    const { default: Page } = await entry.load();
+    render(
+      <CurrentPageContext.Provider value={entry}>
+        <Page view="platform" api={api} apiBase="x" scopes={[]} />
+      </CurrentPageContext.Provider>,
+    );
+    expect(screen.getByRole('region', { name: 'platform 广告源库' })).toBeInTheDocument();
+    expect(screen.getByText('本页重点')).toBeInTheDocument();
+    expect(screen.getByText('可接入广告源')).toBeInTheDocument();
+    expect(screen.getByTestId('page-placeholder')).toHaveAttribute('data-path', '/networks');
+    expect(screen.getByText('页面建设中：广告源库')).toBeInTheDocument();
   });
 });

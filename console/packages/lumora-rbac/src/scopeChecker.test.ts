@@ -12,9 +12,21 @@ describe('scope checker', () => {
   });
 
   it('passes requirements without scopes', () => {
-    expect(meetsRequirement([], undefined)).toBe(true);
+    expect(meetsRequirement(undefined, [])).toBe(true);
     expect(meetsRequirement([], [])).toBe(true);
-    expect(meetsRequirement(['a:b:c'], ['x:y:z'])).toBe(false);
-    expect(meetsRequirement(['a:b:c'], ['x:y:z', 'a:b:c'])).toBe(true);
+    expect(meetsRequirement(['x:y:z'], ['a:b:c'])).toBe(false);
+    expect(meetsRequirement(['x:y:z', 'a:b:c'], ['a:b:c'])).toBe(true);
+  });
+
+  it('asks a given scope test only for real requirements', () => {
+    const asked: Array<readonly string[]> = [];
+    const test = (required: readonly string[]) => {
+      asked.push(required);
+      return required.includes('a:b:c');
+    };
+    expect(meetsRequirement([], test)).toBe(true);
+    expect(meetsRequirement(['a:b:c'], test)).toBe(true);
+    expect(meetsRequirement(['x:y:z'], test)).toBe(false);
+    expect(asked).toEqual([['a:b:c'], ['x:y:z']]);
   });
 });

@@ -1,6 +1,8 @@
 /**
  * Scope checks.  Scopes are texts of the form domain:resource:action; a check
- * that lists several scopes passes when the user holds any one of them.
+ * that lists several scopes passes when the user holds any one of them.  This is
+ * the console's only scope checker: the sign-in layer, the navigation and the
+ * avatar menu all decide through it.
  */
 
 export interface ScopeChecker {
@@ -23,8 +25,16 @@ export function createScopeChecker(scopes: readonly string[], roles: readonly st
   };
 }
 
-/** A requirement without scopes (absent or empty) always passes; otherwise any one listed scope suffices. */
-export function meetsRequirement(granted: readonly string[], required: readonly string[] | null | undefined): boolean {
+/** Whether the holder has any one of the listed scopes. */
+export type ScopeTest = (required: readonly string[]) => boolean;
+
+/**
+ * A requirement without scopes (absent or empty) always passes; otherwise any one
+ * listed scope suffices. The holder is either the granted scopes themselves or a
+ * test such as the sign-in layer's `hasAnyScope`.
+ */
+export function meetsRequirement(required: readonly string[] | null | undefined, holder: readonly string[] | ScopeTest): boolean {
   if (!required || required.length === 0) return true;
-  return required.some((scope) => granted.includes(scope));
+  const hasAny: ScopeTest = typeof holder === 'function' ? holder : (wanted) => createScopeChecker(holder).hasAny(wanted);
+  return hasAny(required);
 }

@@ -1,6 +1,7 @@
 import { Button, Chip, Tooltip } from '@heroui/react';
 import { Info } from 'lucide-react';
-import { PAGE_FOCUS, toneChipColor, type ControlItem, type PageFocusKind } from '../format';
+import { useCurrentPage } from '../currentPage';
+import { toneChipColor, type ControlItem, type PageFocus } from '../format';
 
 export interface ControlStripProps {
   title: string;
@@ -41,8 +42,12 @@ export function ControlStrip({ title, items }: ControlStripProps) {
   );
 }
 
-/** The three focus items of a page kind. */
-export function PageFocusStrip({ kind }: { kind: PageFocusKind }) {
-  const focus = PAGE_FOCUS[kind];
-  return <ControlStrip title={focus.title} items={focus.items} />;
+/**
+ * A page's focus items: the ones given, else those of the page the frame is
+ * showing (its manifest entry's `focus`); nothing when there are none.
+ */
+export function PageFocusStrip({ focus }: { focus?: PageFocus }) {
+  const current = useCurrentPage();
+  const shown = focus ?? current?.focus;
+  return shown ? <ControlStrip title={shown.title} items={shown.items} /> : null;
 }

@@ -3,7 +3,7 @@ import userEvent from '@testing-library/user-event';
 import { Toaster } from 'react-hot-toast';
 import { MemoryRouter, Route, Routes, useLocation } from 'react-router';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { consoleNavigation } from '../navigation';
+import { EXPECTED_NAVIGATION as consoleNavigation } from '../testing/consoleTables';
 import { POPOVER_CLOSE_DELAY_MS, POPOVER_OPEN_DELAY_MS } from '../geometry';
 import { AppShell, type IdentityApi, type ShellAuth } from './AppShell';
 

@@ -30,9 +30,9 @@ import {
   isDivider,
   itemMatches,
   linkItems,
-  passesScopes,
   type NavGroup,
 } from '../navigation';
+import { meetsRequirement } from 'lumora-rbac';
 import { userDisplayName, userInitial } from '../user';
 import { iconFor } from './icons';
 
@@ -275,7 +275,7 @@ export function AppShell({
     }
   };
 
-  const menuItems = avatarMenu.filter((item) => passesScopes(item.requiredScopes, (required) => auth.hasAnyScope(required)));
+  const menuItems = avatarMenu.filter((item) => meetsRequirement(item.requiredScopes, (required) => auth.hasAnyScope(required)));
   const openGroupData = navigation.find((group) => group.id === openGroup) ?? null;
 
   return (

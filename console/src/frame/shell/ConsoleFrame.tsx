@@ -3,11 +3,10 @@ import { useMemo, type ReactNode } from 'react';
 import { createIdentityHooks, getAccessToken, hasAnyScope } from 'lumora-auth';
 import { createNotificationAdapter, type ApiRequest } from 'lumora-shell';
 import { AutoTranslate } from '../autotranslate';
-import { consoleNavigation } from '../navigation';
+import type { NavGroup } from '../navigation';
 import { AppShell, type IdentityApi, type ShellAuth, type UserRecord } from './AppShell';
 
-export const PRODUCT_ID = 'monetization';
-export const APP_NAME = 'Lumora Monetization';
+import { APP_NAME, PRODUCT_ID } from './product';
 
 export interface ConsoleFrameProps {
   /** The shell transport (origin + "/api/v1" relative paths). */
@@ -16,6 +15,8 @@ export interface ConsoleFrameProps {
   apiOrigin: string;
   /** Origin + "/api/v1", for the release check. */
   apiBase: string;
+  /** The rail's groups and pages (derived from the page manifest). */
+  navGroups: readonly NavGroup[];
   /** The language item of the avatar menu. */
   languageItem: { label: string; onSwitch: () => void | Promise<void> };
   logoSrc?: string;
@@ -41,7 +42,7 @@ function OutletArea({ children }: { children?: ReactNode }) {
 }
 
 /** The console's configuration of the frame. */
-export function ConsoleFrame({ request, apiOrigin, apiBase, languageItem, logoSrc = '/assets/lumora-logo.svg', children }: ConsoleFrameProps) {
+export function ConsoleFrame({ request, apiOrigin, apiBase, navGroups, languageItem, logoSrc = '/assets/lumora-logo.svg', children }: ConsoleFrameProps) {
   const auth = useMemo<ShellAuth>(() => {
     const hooks = createIdentityHooks();
     return {
@@ -67,7 +68,7 @@ export function ConsoleFrame({ request, apiOrigin, apiBase, languageItem, logoSr
     <AutoTranslate>
       <AppShell
         brand={{ productTheme: PRODUCT_ID, appName: APP_NAME, logo: <img src={logoSrc} alt="" width={32} height={32} /> }}
-        navGroups={consoleNavigation}
+        navGroups={navGroups}
         avatarMenu={avatarMenu}
         auth={auth}
         identityApi={identityApi}

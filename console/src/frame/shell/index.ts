@@ -1,2 +1,3 @@
 export { AppShell, type AppShellProps, type AvatarMenuItem, type IdentityApi, type ShellAuth, type UserRecord } from './AppShell';
-export { ConsoleFrame, createIdentityApi, APP_NAME, PRODUCT_ID, type ConsoleFrameProps } from './ConsoleFrame';
+export { ConsoleFrame, createIdentityApi, type ConsoleFrameProps } from './ConsoleFrame';
+export { APP_NAME, PRODUCT_ID } from './product';
