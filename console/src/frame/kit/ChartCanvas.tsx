@@ -1,27 +1,67 @@
-import { useEffect, useRef } from 'react';
-import * as echarts from 'echarts/core';
-import { BarChart, FunnelChart, LineChart, PieChart } from 'echarts/charts';
-import { GridComponent, LegendComponent, TooltipComponent } from 'echarts/components';
-import { CanvasRenderer } from 'echarts/renderers';
+import { Button, Spinner } from '@heroui/react';
+import { useEffect, useRef, useState } from 'react';
 import type { EChartsCoreOption } from 'echarts/core';
-
-// Only what the pages draw, so the rest of the chart library stays out of the bundle.
-echarts.use([LineChart, BarChart, PieChart, FunnelChart, GridComponent, LegendComponent, TooltipComponent, CanvasRenderer]);
+import type { ChartEngine } from './chartEngine';
 
 export type ChartOption = EChartsCoreOption;
+
+export const CHART_LOADING_TEXT = '图表加载中';
+export const CHART_FAILED_TEXT = '图表加载失败';
+export const CHART_RETRY_TEXT = '重试';
+
+/** Where the chart library comes from; tests swap in a fetch that fails. */
+export const chartEngineSource = {
+  load: (): Promise<ChartEngine> => import('./chartEngine').then((module) => module.chartEngine),
+};
+
+let engine: Promise<ChartEngine> | null = null;
+
+/**
+ * The chart library (./chartEngine), fetched the first time a chart is drawn, so
+ * only the pages that draw charts pay for it. A failed fetch is forgotten: the next
+ * attempt fetches again.
+ */
+export function loadChartEngine(): Promise<ChartEngine> {
+  engine ??= chartEngineSource.load().catch((error: unknown) => {
+    engine = null;
+    throw error;
+  });
+  return engine;
+}
 
 export interface ChartCanvasProps {
   option: ChartOption;
   height?: number;
 }
 
+type EngineState = { kind: 'loading' } | { kind: 'ready'; engine: ChartEngine } | { kind: 'failed' };
+
 /** One full-width chart; rebuilt for a new option object, resized with the window. */
 export function ChartCanvas({ option, height = 260 }: ChartCanvasProps) {
   const host = useRef<HTMLDivElement>(null);
+  const [state, setState] = useState<EngineState>({ kind: 'loading' });
+  const [attempt, setAttempt] = useState(0);
+
+  useEffect(() => {
+    let active = true;
+    loadChartEngine().then(
+      (loaded) => {
+        if (active) setState({ kind: 'ready', engine: loaded });
+      },
+      () => {
+        if (active) setState({ kind: 'failed' });
+      },
+    );
+    return () => {
+      active = false;
+    };
+  }, [attempt]);
+
+  const ready = state.kind === 'ready' ? state.engine : null;
   useEffect(() => {
     const element = host.current;
-    if (!element) return undefined;
-    const chart = echarts.init(element, undefined, { renderer: 'canvas' });
+    if (!element || !ready) return undefined;
+    const chart = ready.init(element, undefined, { renderer: 'canvas' });
     chart.setOption(option);
     const onResize = () => chart.resize();
     window.addEventListener('resize', onResize);
@@ -29,6 +69,32 @@ export function ChartCanvas({ option, height = 260 }: ChartCanvasProps) {
       window.removeEventListener('resize', onResize);
       chart.dispose();
     };
-  }, [option]);
-  return <div ref={host} data-chart-canvas="" style={{ width: '100%', height }} />;
+  }, [ready, option]);
+
+  // The chart's box keeps its height while the library loads, so nothing below it jumps.
+  return (
+    <div data-chart-canvas="" data-chart-state={state.kind} style={{ width: '100%', height, position: 'relative' }}>
+      <div ref={host} style={{ width: '100%', height: '100%' }} />
+      {state.kind === 'loading' ? (
+        <div className="absolute inset-0 flex items-center justify-center">
+          <Spinner size="sm" aria-label={CHART_LOADING_TEXT} />
+        </div>
+      ) : null}
+      {state.kind === 'failed' ? (
+        <div role="alert" className="absolute inset-0 flex items-center justify-center gap-2 text-small text-danger">
+          <span>{CHART_FAILED_TEXT}</span>
+          <Button
+            size="sm"
+            variant="flat"
+            onPress={() => {
+              setState({ kind: 'loading' });
+              setAttempt((n) => n + 1);
+            }}
+          >
+            {CHART_RETRY_TEXT}
+          </Button>
+        </div>
+      ) : null}
+    </div>
+  );
 }
