@@ -2,7 +2,7 @@
 import http from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { createMonetizationApi, MonetizationApiError } from './monetizationApi';
+import { createMonetizationApi, MonetizationApiError, type CreateAdUnitBody } from './monetizationApi';
 
 interface Seen {
   method: string;
@@ -118,14 +118,14 @@ describe('monetization API client requests', () => {
     ],
     [
       'rewarded ad unit keeps given extras',
-      (a) => a.createAdUnit({ adFormat: 'rewarded', serverVerify: false, rewardCount: 3 }),
+      (a) => a.createAdUnit({ adFormat: 'rewarded', serverVerify: false, rewardCount: 3 } as CreateAdUnitBody),
       'POST',
       '/api/v1/monetization/ad-units',
       { adFormat: 'rewarded', serverVerify: false, rewardCount: 3 },
     ],
     [
       'banner ad unit sends no extras',
-      (a) => a.createAdUnit({ adFormat: 'banner', serverVerify: true, rewardCount: 2 }),
+      (a) => a.createAdUnit({ adFormat: 'banner', serverVerify: true, rewardCount: 2 } as CreateAdUnitBody),
       'POST',
       '/api/v1/monetization/ad-units',
       { adFormat: 'banner' },
@@ -191,5 +191,43 @@ describe('monetization API client responses', () => {
     const failure = new TypeError('network down');
     const broken = createMonetizationApi({ apiBase: base, fetch: () => Promise.reject(failure) });
     await expect(broken.listNetworks()).rejects.toBe(failure);
+  });
+});
+
+describe('monetization API client answers come out in camelCase', () => {
+  const api = () => createMonetizationApi({ apiBase: base });
+  const answer = (body: unknown) => (reply = { status: 200, body: JSON.stringify(body), type: 'application/json' });
+
+  it('list records are normalised; a campaign keeps its snake_case total spend first', async () => {
+    answer([{ id: 'c1', total_spend: '1.500000', totalSpend: '9', today_spend: '0.5', daily_budget: null }]);
+    await expect(api().listCampaigns({ limit: 20 })).resolves.toEqual([
+      { id: 'c1', totalSpend: '1.500000', todaySpend: '0.5', dailyBudget: null },
+    ]);
+    answer([{ enterprise_id: 'e1', availableAmount: '2.000000', available_amount: '1.000000' }]);
+    await expect(api().listBalances()).resolves.toEqual([{ enterpriseId: 'e1', availableAmount: '2.000000' }]);
+  });
+
+  it('report rows, audit details, credential schemas, setting metadata and dictionary kinds keep their keys', async () => {
+    answer({ enterprise_id: 'e1', rows: [{ ad_unit: 'u1', gross_revenue: '1.5' }], query: { group_by_list: ['ad_unit'], date_range: { from: 'a', to: 'b' } } });
+    await expect(api().queryReport({ groupByList: ['ad_unit'], metrics: ['gross_revenue'], dateRange: { from: 'a', to: 'b' }, revenueBasis: 'estimated', limit: 5 })).resolves.toEqual({
+      enterpriseId: 'e1',
+      rows: [{ ad_unit: 'u1', gross_revenue: '1.5' }],
+      query: { groupByList: ['ad_unit'], dateRange: { from: 'a', to: 'b' } },
+    });
+    answer({ data: [{ id: '1', resource_type: 'x', detail: { withdrawal_id: 'w1' } }], total: 1 });
+    await expect(api().listAuditLogs()).resolves.toEqual({ data: [{ id: '1', resourceType: 'x', detail: { withdrawal_id: 'w1' } }], total: 1 });
+    answer([{ network: 'n', auth_type: 'api_key', credential_schema: [{ field_name: 'api_key' }] }]);
+    await expect(api().listNetworks()).resolves.toEqual([{ network: 'n', authType: 'api_key', credentialSchema: [{ field_name: 'api_key' }] }]);
+    answer([{ id: 's1', owner_type: 'platform', metadata: { report_endpoint: 'https://r.example' } }]);
+    await expect(api().listIntegrationSettings()).resolves.toEqual([{ id: 's1', ownerType: 'platform', metadata: { report_endpoint: 'https://r.example' } }]);
+    answer({ ad_format: [{ code: 'banner', label: 'Banner' }], network: [] });
+    await expect(api().listDictionaries()).resolves.toEqual({ ad_format: [{ code: 'banner', label: 'Banner' }], network: [] });
+  });
+
+  it('a missing mediation rule and an empty write answer read as undefined', async () => {
+    answer(null);
+    await expect(api().getMediationRule('u1')).resolves.toBeUndefined();
+    reply = { status: 204 };
+    await expect(api().createCreative({ type: 'image', materialRef: 'm' })).resolves.toBeUndefined();
   });
 });

@@ -1,6 +1,7 @@
 import { Button, Card, CardBody, Spinner } from '@heroui/react';
 import { RefreshCw } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
+import { useLoadStatusReporter } from '../loadStatus';
 import { EmptyCard } from './EmptyCard';
 
 export const LOAD_FAILED_TEXT = 'Failed to load monetization data';
@@ -29,13 +30,21 @@ function failureText(error: unknown): string {
 /**
  * The one place a page loads its data. The newest `load` is read through a
  * reference, so handing in a new function does not start a load by itself;
- * a load that an even newer one overtook is dropped when it settles.
+ * a load that an even newer one overtook is dropped when it settles. Each
+ * settled load that was not overtaken is reported to the frame.
+ *
+ * The query client that ConsoleRoot provides stays unused here: a panel's
+ * load is a page closure with no cache key, and every mount and every change
+ * must load afresh, so a cache would only add a way to show stale data.
  */
 export function DataPanel<T>({ title, summary, prelude, loadingPreview, frame = true, load, render }: DataPanelProps<T>) {
   const loadRef = useRef(load);
   loadRef.current = load;
   const [state, setState] = useState<PanelState<T>>({ data: undefined, error: null, loading: true });
   const generation = useRef(0);
+  const status = useLoadStatusReporter();
+  const statusRef = useRef(status);
+  statusRef.current = status;
 
   const reload = useCallback(() => {
     const mine = ++generation.current;
@@ -48,10 +57,14 @@ export function DataPanel<T>({ title, summary, prelude, loadingPreview, frame = 
     }
     pending.then(
       (data) => {
-        if (mine === generation.current) setState({ data, error: null, loading: false });
+        if (mine !== generation.current) return;
+        setState({ data, error: null, loading: false });
+        statusRef.current.loaded(Date.now());
       },
       (error: unknown) => {
-        if (mine === generation.current) setState((previous) => ({ ...previous, error: failureText(error), loading: false }));
+        if (mine !== generation.current) return;
+        setState((previous) => ({ ...previous, error: failureText(error), loading: false }));
+        statusRef.current.failed();
       },
     );
   }, []);

@@ -1,15 +1,11 @@
 /**
- * Reading loose backend records. The service may answer with camelCase or
- * snake_case members and may leave fields out; pages read every record
- * through these helpers so that a missing or oddly typed field never throws.
+ * Reading loose records. The API client already answers with camelCase
+ * members (api/casing.ts), but fields may still be missing or oddly typed;
+ * these helpers read them so that such a field never throws.
  */
+import { asRecord, type LooseRecord } from '../../api/casing';
 
-export type LooseRecord = Record<string, unknown>;
-
-/** A plain object as a record; anything else (null, arrays, texts) as an empty one. */
-export function asRecord(value: unknown): LooseRecord {
-  return value !== null && typeof value === 'object' && !Array.isArray(value) ? (value as LooseRecord) : {};
-}
+export { asRecord, type LooseRecord };
 
 /**
  * The records of a list response. The service answers lists with a JSON
@@ -21,7 +17,10 @@ export function asRecordList(response: unknown): LooseRecord[] {
   return Array.isArray(list) ? list.map(asRecord) : [];
 }
 
-/** The camelCase member when it is present, else its snake_case twin. */
+/**
+ * The camelCase member when it is present, else its snake_case twin.
+ * @deprecated The API client answers in camelCase; read the typed record's member instead.
+ */
 export function pick(record: LooseRecord, camel: string, snake: string): unknown {
   const first = record[camel];
   return first === undefined || first === null ? record[snake] : first;

@@ -104,7 +104,7 @@ describe('HomePage', { timeout: 30_000 }, () => {
     await answer({
       queryReport: { ...platformReport, rows: [] },
       listAdvertiserBalances: [{ currency: 'CNY', availableAmount: 0 }],
-      listCampaigns: [{ id: 'c-1', name: 'Spring sale', status: 'paused', total_spend: 3 }],
+      listCampaigns: [{ id: 'c-1', name: 'Spring sale', status: 'paused', totalSpend: '3' }],
     });
     await waitFor(() => expect(screen.getByText('Spring sale')).toBeInTheDocument());
 

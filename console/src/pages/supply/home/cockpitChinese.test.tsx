@@ -26,10 +26,10 @@ function loadedModel(view: string): CockpitModel {
   return buildCockpitModel({
     view,
     report,
-    balances: [{ currency: 'USD', availableAmount: 5, pendingAmount: 2, withdrawnTotal: 1 }],
+    balances: [{ currency: 'USD', availableAmount: '5', pendingAmount: '2', withdrawnTotal: '1' }],
     withdrawals: [{ status: 'approved' }],
-    advertiserBalances: [{ currency: 'USD', availableAmount: 5, spentTotal: 3 }],
-    campaigns: [{ id: 'c1', name: 'Spring sale', status: 'active', total_spend: 3, today_spend: 1, bid: 2 }],
+    advertiserBalances: [{ currency: 'USD', availableAmount: '5', spentTotal: '3' }],
+    campaigns: [{ id: 'c1', name: 'Spring sale', status: 'active', totalSpend: '3', todaySpend: '1', bid: '2' }],
   });
 }
 

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { readCampaigns, recordList, reportResponse } from '../../../api/monetizationApi';
 import { defaultDateRange, type ReportResult } from '../../../frame/format';
 import {
   activeMerchantCount,
@@ -27,8 +28,19 @@ function report(rows: Row[], query: Partial<NonNullable<ReportResult['query']>> 
   };
 }
 
-function inputs(view: string, overrides: Partial<CockpitInputs> = {}): CockpitInputs {
-  return { view, report: report([]), balances: [], withdrawals: [], advertiserBalances: [], campaigns: [], ...overrides };
+/** Loose fixtures, read the way the API client reads the service's answers. */
+type LooseInputs = Partial<Record<Exclude<keyof CockpitInputs, 'view'>, unknown>>;
+
+function inputs(view: string, overrides: LooseInputs = {}): CockpitInputs {
+  const o: LooseInputs = { report: report([]), ...overrides };
+  return {
+    view,
+    report: reportResponse(o.report),
+    balances: recordList(o.balances),
+    withdrawals: recordList(o.withdrawals),
+    advertiserBalances: recordList(o.advertiserBalances),
+    campaigns: readCampaigns(o.campaigns),
+  };
 }
 
 const byLabel = <T extends { label: string }>(list: T[], label: string): T => {

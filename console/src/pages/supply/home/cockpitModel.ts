@@ -17,16 +17,18 @@ import {
   type ReportResult,
   type Tone,
 } from '../../../frame/format';
-import { asRecord, asRecordList, firstNonBlank, isPresent, pick, type LooseRecord } from '../../shared/records';
+import type { AdvertiserBalance, Campaign, PayeeBalance, ReportResponse, ReportRow, Withdrawal } from '../../../api/monetizationApi';
+import { firstNonBlank, isPresent } from '../../shared/records';
 
+/** What the home page loads, as the API client hands it over (camelCase records, fields possibly missing). */
 export interface CockpitInputs {
   /** "platform", "agent", "merchant" or "advertiser"; any other text is read as a merchant. */
   view: string;
-  report: ReportResult | null | undefined;
-  balances: unknown;
-  withdrawals: unknown;
-  advertiserBalances: unknown;
-  campaigns: unknown;
+  report: ReportResponse | null | undefined;
+  balances: readonly PayeeBalance[];
+  withdrawals: readonly Withdrawal[];
+  advertiserBalances: readonly AdvertiserBalance[];
+  campaigns: readonly Campaign[];
 }
 
 export interface CockpitCommand {
@@ -129,16 +131,16 @@ export function impressionsAreHealthy(impressions: number, fills: number): boole
   return impressions * 4 >= fills * 3;
 }
 
-function reportRows(report: ReportResult | null | undefined): LooseRecord[] {
+function reportRows(report: ReportResponse | null | undefined): ReportRow[] {
   const rows = report?.rows;
-  return Array.isArray(rows) ? rows.map(asRecord) : [];
+  return Array.isArray(rows) ? rows.filter((row): row is ReportRow => row !== null && typeof row === 'object') : [];
 }
 
-function sum(rows: readonly LooseRecord[], read: (row: LooseRecord) => unknown): number {
+function sum<T>(rows: readonly T[], read: (row: T) => unknown): number {
   return rows.reduce((total, row) => total + toNumber(read(row)), 0);
 }
 
-function cockpitCurrency(view: string, balances: LooseRecord[], advertiserBalances: LooseRecord[]): string {
+function cockpitCurrency(view: string, balances: readonly PayeeBalance[], advertiserBalances: readonly AdvertiserBalance[]): string {
   const advertiser = firstNonBlank(advertiserBalances[0]?.currency);
   if (view === 'advertiser') return advertiser ?? 'USD';
   return firstNonBlank(balances[0]?.currency) ?? advertiser ?? 'USD';
@@ -159,9 +161,9 @@ export function cockpitTotals(inputs: CockpitInputs): CockpitTotals {
     net,
     margin: sum(rows, (row) => row.platform_margin),
     ecpm: impressions > 0 ? (net / impressions) * 1000 : 0,
-    currency: cockpitCurrency(inputs.view, asRecordList(inputs.balances), asRecordList(inputs.advertiserBalances)),
-    approvedWithdrawals: asRecordList(inputs.withdrawals).filter((w) => w.status === 'approved').length,
-    activeCampaigns: asRecordList(inputs.campaigns).filter((c) => c.status === 'active').length,
+    currency: cockpitCurrency(inputs.view, inputs.balances, inputs.advertiserBalances),
+    approvedWithdrawals: inputs.withdrawals.filter((w) => w.status === 'approved').length,
+    activeCampaigns: inputs.campaigns.filter((c) => c.status === 'active').length,
     fillHealthy: fillIsHealthy(fills, requests),
     impressionsHealthy: impressionsAreHealthy(impressions, fills),
   };
@@ -203,15 +205,12 @@ export function buildCockpitModel(inputs: CockpitInputs): CockpitModel {
 
 function advertiserModel(inputs: CockpitInputs, t: CockpitTotals, command: CockpitCommand): CockpitModel {
   const money = (value: unknown) => formatMoney(value, t.currency);
-  const wallet = asRecordList(inputs.advertiserBalances)[0] ?? {};
-  const campaigns = asRecordList(inputs.campaigns);
-  const available = toNumber(pick(wallet, 'availableAmount', 'available_amount'));
+  const wallet: AdvertiserBalance = inputs.advertiserBalances[0] ?? {};
+  const campaigns = inputs.campaigns;
+  const available = toNumber(wallet.availableAmount);
   // Campaign totals are the finer source; the wallet's total covers an advertiser without campaigns.
-  const spend =
-    campaigns.length > 0
-      ? sum(campaigns, (c) => pick(c, 'total_spend', 'totalSpend'))
-      : toNumber(pick(wallet, 'spentTotal', 'spent_total'));
-  const today = sum(campaigns, (c) => c.today_spend);
+  const spend = campaigns.length > 0 ? sum(campaigns, (c) => c.totalSpend) : toNumber(wallet.spentTotal);
+  const today = sum(campaigns, (c) => c.todaySpend);
   const funded = available > 0;
   const { impressions: I, clicks: C, activeCampaigns: AC } = t;
 
@@ -264,7 +263,7 @@ function advertiserModel(inputs: CockpitInputs, t: CockpitTotals, command: Cockp
         id: firstNonBlank(c.id) ?? `campaign-${index + 1}`,
         cells: [
           textOrNull(c.name),
-          money(pick(c, 'total_spend', 'totalSpend')),
+          money(c.totalSpend),
           money(c.bid),
           textOrNull(c.status),
         ],
@@ -290,12 +289,12 @@ function textOrNull(value: unknown): string | null {
 }
 
 /** A row value for display, or undefined when the row has none. */
-function rowText(row: LooseRecord, key: string): string | undefined {
+function rowText(row: ReportRow, key: string): string | undefined {
   return isPresent(row[key]) ? String(row[key]) : undefined;
 }
 
 /** Distinct downstream merchants, a row without one counting by its network; rows with neither count once together. */
-export function activeMerchantCount(rows: readonly LooseRecord[]): number {
+export function activeMerchantCount(rows: readonly ReportRow[]): number {
   const seen = new Set<string | undefined>();
   for (const row of rows) seen.add(rowText(row, 'downstream_merchant') ?? rowText(row, 'network'));
   return seen.size;
@@ -305,10 +304,10 @@ function supplyModel(inputs: CockpitInputs, t: CockpitTotals, command: CockpitCo
   const view = inputs.view;
   const money = (value: unknown) => formatMoney(value, t.currency);
   const rows = reportRows(inputs.report);
-  const balance = asRecordList(inputs.balances)[0] ?? {};
-  const BA = toNumber(pick(balance, 'availableAmount', 'available_amount'));
-  const BP = toNumber(pick(balance, 'pendingAmount', 'pending_amount'));
-  const BW = toNumber(pick(balance, 'withdrawnTotal', 'withdrawn_total'));
+  const balance: PayeeBalance = inputs.balances[0] ?? {};
+  const BA = toNumber(balance.availableAmount);
+  const BP = toNumber(balance.pendingAmount);
+  const BW = toNumber(balance.withdrawnTotal);
   const { requests: R, fills: F, impressions: I, clicks: C, approvedWithdrawals: AW } = t;
   const underFilled = F < R;
   const exceptions = AW + (underFilled ? 1 : 0);
@@ -416,8 +415,8 @@ function supplyModel(inputs: CockpitInputs, t: CockpitTotals, command: CockpitCo
   };
 }
 
-function supplyMix(view: string, rows: readonly LooseRecord[], money: (value: unknown) => string): CockpitModel['mix'] {
-  const rowFill = (row: LooseRecord) => formatPercent(row.quantity_fill, row.quantity_request);
+function supplyMix(view: string, rows: readonly ReportRow[], money: (value: unknown) => string): CockpitModel['mix'] {
+  const rowFill = (row: ReportRow) => formatPercent(row.quantity_fill, row.quantity_request);
   const mixRows = rows.map((row, index): MixRow => {
     const cells: string[] =
       view === 'platform'

@@ -17,13 +17,13 @@ function fakeApi(answers: Partial<Record<keyof HomeApi, unknown>> = {}) {
       if (answer instanceof Error) throw answer;
       return answer ?? [];
     };
-  const api: HomeApi = {
+  const api = {
     queryReport: op('queryReport'),
     listBalances: op('listBalances'),
     listWithdrawals: op('listWithdrawals'),
     listAdvertiserBalances: op('listAdvertiserBalances'),
     listCampaigns: op('listCampaigns'),
-  };
+  } as unknown as HomeApi;
   return { api, calls, release };
 }
 

@@ -2,15 +2,15 @@
  * What the home page loads for a view: one revenue report plus either the
  * payee finance lists or the advertiser lists, all requested at once.
  */
-import type { MonetizationApi } from '../../../api/monetizationApi';
-import { defaultDateRange, type ReportResult } from '../../../frame/format';
+import type { MonetizationApi, ReportQueryBody } from '../../../api/monetizationApi';
+import { defaultDateRange } from '../../../frame/format';
 import type { CockpitInputs } from './cockpitModel';
 
 const SUPPLY_METRICS = ['fee_received', 'cpm', 'quantity_request', 'quantity_fill', 'quantity_show', 'quantity_click'];
 const PLATFORM_METRICS = ['gross_revenue', 'fee_received', 'platform_margin', 'cpm', 'quantity_request', 'quantity_fill', 'quantity_show', 'quantity_click'];
 
 /** The home report query; only the platform sees gross revenue and margin. */
-export function homeReportQuery(view: string) {
+export function homeReportQuery(view: string): ReportQueryBody {
   return {
     groupByList: ['network', 'ad_unit'],
     metrics: view === 'platform' ? [...PLATFORM_METRICS] : [...SUPPLY_METRICS],
@@ -25,7 +25,7 @@ export type HomeApi = Pick<
   'queryReport' | 'listBalances' | 'listWithdrawals' | 'listAdvertiserBalances' | 'listCampaigns'
 >;
 
-const none = async (): Promise<unknown[]> => [];
+const none = async (): Promise<never[]> => [];
 
 /**
  * Runs the view's requests in parallel. The first failure rejects with that
@@ -40,5 +40,5 @@ export async function loadHomeData(api: HomeApi, view: string): Promise<CockpitI
     advertiser ? api.listAdvertiserBalances({ limit: 10 }) : none(),
     advertiser ? api.listCampaigns({ limit: 20 }) : none(),
   ]);
-  return { view, report: report as ReportResult, balances, withdrawals, advertiserBalances, campaigns };
+  return { view, report, balances, withdrawals, advertiserBalances, campaigns };
 }

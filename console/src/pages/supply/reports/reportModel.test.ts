@@ -1,4 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
+import { recordList, reportResponse } from '../../../api/monetizationApi';
 import { defaultDateRange, type ReportResult } from '../../../frame/format';
 import {
   applyFieldSet,
@@ -158,12 +159,12 @@ describe('reading a result', () => {
 
 describe('normalisers', () => {
   it('saved views: fallbacks by position, snake_case twins, filters missing', () => {
-    const views = normalizeSavedViews([
+    const views = normalizeSavedViews(recordList([
       { id: 'v-1', name: 'Network margin', pageCode: 'revenue_detail', filters: { groupByList: ['date', ' ', 3, 'network'], metrics: ['cpm'], revenueBasis: 'settled' }, updatedAt: '2026-03-01T10:00:00Z' },
       { id: '  ', name: '', page_code: 'other', filters: { group_by_list: ['country'], metrics: 'cpm' }, updated_at: '2026-03-02T10:00:00Z' },
       { name: 'No filters' },
       'not a record',
-    ]);
+    ]));
     expect(views).toEqual([
       { id: 'v-1', name: 'Network margin', pageCode: 'revenue_detail', groupByList: ['date', 'network'], metrics: ['cpm'], updatedAt: '2026-03-01T10:00:00Z' },
       { id: 'report-template-2', name: 'Untitled report', pageCode: 'other', groupByList: ['country'], metrics: [], updatedAt: '2026-03-02T10:00:00Z' },
@@ -173,20 +174,20 @@ describe('normalisers', () => {
   });
 
   it('field sets: text and object columns, other entries dropped', () => {
-    const sets = normalizeFieldSets({
+    const sets = normalizeFieldSets(recordList({
       items: [
         { id: 'f-1', pageCode: 'revenue_detail', columns: ['date', '', { key: 'network', order: 2 }, { key: ' ', metric: 'cpm' }, { field: 'site' }, { order: 4 }, 7, null], updated_at: '2026-03-01T10:00:00Z' },
         { page_code: 'ads', columns: 'date' },
         null,
       ],
-    });
+    }));
     expect(sets).toEqual([
       { id: 'f-1', pageCode: 'revenue_detail', columns: ['date', 'network', 'cpm', 'site'], updatedAt: '2026-03-01T10:00:00Z' },
       { id: 'column-template-2', pageCode: 'ads', columns: [] },
       { id: 'column-template-3', pageCode: 'revenue_detail', columns: [] },
     ]);
-    expect(normalizeFieldSets(undefined)).toEqual([]);
-    expect(normalizeSavedViews('oops')).toEqual([]);
+    expect(normalizeFieldSets(recordList(undefined))).toEqual([]);
+    expect(normalizeSavedViews(recordList('oops'))).toEqual([]);
   });
 
   it('applying copies lists back as texts', () => {
@@ -336,7 +337,7 @@ describe('chart option', () => {
 describe('toReportResult', () => {
   it('gives lists where the service left them out', () => {
     expect(toReportResult(undefined, 'agent')).toEqual({ enterpriseId: '', projection: { view: 'agent', columns: [] }, rows: [], query: undefined });
-    const loose = toReportResult({ rows: [{ a: 1 }, null], query: { metrics: ['cpm', 3], dateRange: null } }, 'merchant');
+    const loose = toReportResult(reportResponse({ rows: [{ a: 1 }, null], query: { metrics: ['cpm', 3], dateRange: null } }), 'merchant');
     expect(loose.rows).toEqual([{ a: 1 }, {}]);
     expect(loose.query).toEqual({ groupByList: [], metrics: ['cpm'], dateRange: {} });
   });

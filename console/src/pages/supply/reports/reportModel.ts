@@ -16,7 +16,8 @@ import {
   toNumber,
   type ReportResult,
 } from '../../../frame/format';
-import { asRecord, asRecordList, firstNonBlank, isPresent, pick, type LooseRecord } from '../../shared/records';
+import type { ColumnTemplate, ReportQueryBody, ReportResponse, ReportRow, ReportTemplate } from '../../../api/monetizationApi';
+import { asRecord, firstNonBlank, isPresent } from '../../shared/records';
 
 /** Saved views and field sets of this page are stored under this code. */
 export const REPORT_PAGE_CODE = 'revenue_detail';
@@ -34,7 +35,7 @@ export function reportMetrics(view: string): string[] {
 }
 
 /** The page's one report query: last 30 days by day and network with the previous period beside it. */
-export function reportQuery(view: string) {
+export function reportQuery(view: string): ReportQueryBody {
   return {
     groupByList: ['date', 'network'],
     metrics: reportMetrics(view),
@@ -135,7 +136,7 @@ const listOf = (value: unknown): string[] => (Array.isArray(value) ? value.filte
  * A `queryReport` answer as a result the workspace can always draw: rows
  * and projection columns are lists even when the service left them out.
  */
-export function toReportResult(value: unknown, view: string): ReportResult {
+export function toReportResult(value: ReportResponse | null | undefined, view: string): ReportResult {
   const record = asRecord(value);
   const projection = asRecord(record.projection);
   const query = record.query === undefined || record.query === null ? undefined : asRecord(record.query);
@@ -157,8 +158,8 @@ export function toReportResult(value: unknown, view: string): ReportResult {
   } as ReportResult;
 }
 
-export function resultRows(result: ReportResult | null | undefined): LooseRecord[] {
-  return Array.isArray(result?.rows) ? result.rows.map(asRecord) : [];
+export function resultRows(result: ReportResult | null | undefined): ReportRow[] {
+  return Array.isArray(result?.rows) ? (result.rows.map(asRecord) as ReportRow[]) : [];
 }
 
 export const queryDimensions = (result: ReportResult | null | undefined) => listOf(result?.query?.groupByList);
@@ -237,18 +238,18 @@ export interface FieldSet {
 const nonBlankTexts = (value: unknown): string[] =>
   Array.isArray(value) ? value.filter((v): v is string => firstNonBlank(v) !== undefined) : [];
 
-const pageCodeOf = (record: LooseRecord) => firstNonBlank(record.pageCode, record.page_code) ?? REPORT_PAGE_CODE;
-const updatedAtOf = (record: LooseRecord) => firstNonBlank(pick(record, 'updatedAt', 'updated_at'));
+const pageCodeOf = (record: ReportTemplate | ColumnTemplate) => firstNonBlank(record.pageCode) ?? REPORT_PAGE_CODE;
+const updatedAtOf = (record: ReportTemplate | ColumnTemplate) => firstNonBlank(record.updatedAt);
 
 /** The saved views of a `listReportTemplates` answer; the stored basis is not read back. */
-export function normalizeSavedViews(response: unknown): SavedView[] {
-  return asRecordList(response).map((record, index) => {
+export function normalizeSavedViews(templates: readonly ReportTemplate[]): SavedView[] {
+  return templates.map((record, index) => {
     const filters = asRecord(record.filters);
     const view: SavedView = {
       id: firstNonBlank(record.id) ?? `report-template-${index + 1}`,
       name: firstNonBlank(record.name) ?? 'Untitled report',
       pageCode: pageCodeOf(record),
-      groupByList: nonBlankTexts(pick(filters, 'groupByList', 'group_by_list')),
+      groupByList: nonBlankTexts(filters.groupByList),
       metrics: nonBlankTexts(filters.metrics),
     };
     const updatedAt = updatedAtOf(record);
@@ -264,8 +265,8 @@ function columnKey(entry: unknown): string | undefined {
 }
 
 /** The field sets of a `listColumnTemplates` answer. */
-export function normalizeFieldSets(response: unknown): FieldSet[] {
-  return asRecordList(response).map((record, index) => {
+export function normalizeFieldSets(templates: readonly ColumnTemplate[]): FieldSet[] {
+  return templates.map((record, index) => {
     const columns = Array.isArray(record.columns) ? record.columns.map(columnKey).filter((k): k is string => k !== undefined) : [];
     const set: FieldSet = {
       id: firstNonBlank(record.id) ?? `column-template-${index + 1}`,

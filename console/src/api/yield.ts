@@ -1,0 +1,92 @@
+/** Yield: integration settings and their credentials, placement proposals and the optimisation run. */
+import { maybeRecord, oneRecord, recordList } from './casing';
+import { withLimit, type Http, type ListOptions } from './http';
+
+/** A setting's metadata is free-form data kept as stored. */
+const SETTING_RULES = { keep: ['metadata'] };
+
+export interface IntegrationSetting {
+  id?: string;
+  ownerType?: string;
+  enterpriseId?: string;
+  network?: string;
+  credentialRef?: string;
+  provider?: string | null;
+  mode?: string | null;
+  credType?: string | null;
+  externalAccountId?: string | null;
+  apiVersion?: string | null;
+  enabled?: boolean;
+  metadata?: Record<string, unknown>;
+  createdAt?: string;
+  /** Set on the answer of a stored credential: the stored credential's handle. */
+  credentialId?: string;
+}
+
+export interface IntegrationSettingBody {
+  ownerType: string;
+  network: string;
+  credentialRef: string;
+  provider?: string;
+  mode?: string;
+  credType?: string;
+  externalAccountId?: string;
+  apiVersion?: string;
+  enabled: boolean;
+}
+
+export interface IntegrationCredentialBody {
+  ownerType: string;
+  network: string;
+  apiKey: string;
+  apiSecret?: string;
+  externalAccountId?: string;
+  apiVersion?: string;
+  enabled: boolean;
+  metadata: { reportEndpoint: string; authHeaderName: string; secretHeaderName: string };
+}
+
+export interface PlacementProposal {
+  id?: string;
+  title?: string;
+  createdAt?: string;
+  status?: string;
+  adUnitId?: string;
+  fromNetwork?: string | null;
+  toNetwork?: string;
+  expectedLiftPct?: number;
+  comment?: string;
+  decidedAt?: string | null;
+  updatedAt?: string;
+}
+
+/** The optimisation run is the one request whose body is snake_case. */
+export interface PlacementOptimizationBody {
+  ad_unit_ids: string[];
+  from: string;
+  to: string;
+  approver_employee_id: string;
+  dry_run: boolean;
+}
+
+export interface PlacementOptimizationRun {
+  status?: string;
+  created?: number;
+  proposals?: PlacementProposal[];
+  dateRange?: { from?: string; to?: string };
+}
+
+export function yieldOperations(http: Http) {
+  return {
+    listIntegrationSettings: async () =>
+      recordList<IntegrationSetting>(await http.get('/monetization/integration-settings'), SETTING_RULES),
+    createIntegrationSetting: async (body: IntegrationSettingBody) =>
+      maybeRecord<IntegrationSetting>(await http.post('/monetization/integration-settings', body), SETTING_RULES),
+    createIntegrationCredential: async (body: IntegrationCredentialBody) =>
+      maybeRecord<IntegrationSetting>(await http.post('/monetization/integration-settings/credentials', body), SETTING_RULES),
+    listPlacementProposals: async (options?: ListOptions) =>
+      recordList<PlacementProposal>(await http.get(withLimit('/monetization/ai-skill/placement-proposals', options))),
+    runPlacementOptimization: async (body: PlacementOptimizationBody) =>
+      oneRecord<PlacementOptimizationRun>(await http.post('/monetization/ai-skill/placement-proposals/run', body)),
+  };
+}
