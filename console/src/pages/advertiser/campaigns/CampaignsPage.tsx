@@ -15,9 +15,6 @@ import {
   INITIAL_CAMPAIGN_FORM,
   launchAction,
   listFilters,
-  normalizeAdGroups,
-  normalizeCampaigns,
-  normalizeDirectAds,
   ROWS_SHOWN,
   utcDate,
   validateAdForm,
@@ -27,8 +24,8 @@ import {
   validateSpendDeduction,
   type CampaignData,
   type CampaignForm,
-  type CampaignRow,
 } from './model';
+import type { AdGroup, Campaign, DirectAd } from '../../../api';
 
 const ACTION_FALLBACK = '广告活动操作失败';
 
@@ -65,7 +62,7 @@ export default function CampaignsPage({ view, api, now = () => new Date() }: Cam
       api.listAdGroups(filters.adGroups),
       api.listDirectAds(filters.ads),
     ]);
-    return { campaigns: normalizeCampaigns(campaigns), adGroups: normalizeAdGroups(adGroups), ads: normalizeDirectAds(ads) };
+    return { campaigns, adGroups, ads };
   }, [api]);
 
   const setField = (key: keyof CampaignForm) => (value: string) => setForm((f) => ({ ...f, [key]: value }));
@@ -128,14 +125,14 @@ export default function CampaignsPage({ view, api, now = () => new Date() }: Cam
         hooks,
       );
     },
-    launch: (campaign: CampaignRow) => {
+    launch: (campaign: Campaign) => {
       const switchTo = launchAction(campaign.status);
       if (!switchTo) return;
       const going = switchTo.target === 'active';
       void runAction(
         {
           progress: going ? '正在上线广告活动' : '正在暂停广告活动',
-          request: () => api.setCampaignStatus(campaign.id, switchTo.target),
+          request: () => api.setCampaignStatus(campaign.id ?? '', switchTo.target),
           fallback: ACTION_FALLBACK,
           success: going ? '已上线' : '已暂停',
         },
@@ -281,15 +278,16 @@ function Row({ children }: { children: ReactNode }) {
   return <li className="flex flex-wrap items-center gap-x-4 gap-y-1 px-3 py-2 text-small">{children}</li>;
 }
 
-function CampaignList({ rows, onUse, onLaunch }: { rows: CampaignRow[]; onUse: (id: string) => void; onLaunch: (row: CampaignRow) => void }) {
+function CampaignList({ rows, onUse, onLaunch }: { rows: Campaign[]; onUse: (id: string) => void; onLaunch: (row: Campaign) => void }) {
   return (
     <ListCard title="广告活动" empty="暂无广告活动" count={rows.length}>
       {rows.slice(0, ROWS_SHOWN).map((row, index) => {
+        const id = row.id ?? '';
         const switchTo = launchAction(row.status);
         return (
-          <Row key={row.id || index}>
+          <Row key={id || index}>
             <span className="font-medium">{formatValue(row.name)}</span>
-            <IdLink id={row.id} label="使用活动" onPress={() => onUse(row.id)} />
+            <IdLink id={id} label="使用活动" onPress={() => onUse(id)} />
             <Chip size="sm" variant="flat" color={campaignChipColor(row.status)}>
               {statusLabel(row.status)}
             </Chip>
@@ -306,7 +304,7 @@ function CampaignList({ rows, onUse, onLaunch }: { rows: CampaignRow[]; onUse: (
                   {switchTo.label}
                 </Button>
               ) : null}
-              <Button size="sm" variant="light" aria-label={`使用 ${row.id}`} onPress={() => onUse(row.id)}>
+              <Button size="sm" variant="light" aria-label={`使用 ${id}`} onPress={() => onUse(id)}>
                 使用
               </Button>
             </span>
@@ -317,34 +315,39 @@ function CampaignList({ rows, onUse, onLaunch }: { rows: CampaignRow[]; onUse: (
   );
 }
 
-function AdGroupList({ rows, onUse }: { rows: ReturnType<typeof normalizeAdGroups>; onUse: (id: string) => void }) {
+function AdGroupList({ rows, onUse }: { rows: AdGroup[]; onUse: (id: string) => void }) {
   return (
     <ListCard title="投放组" empty="暂无投放组" count={rows.length}>
-      {rows.slice(0, ROWS_SHOWN).map((row, index) => (
-        <Row key={row.id || index}>
+      {rows.slice(0, ROWS_SHOWN).map((row, index) => {
+        const id = row.id ?? '';
+        return (
+        <Row key={id || index}>
           <span className="font-medium">{formatValue(row.name)}</span>
-          <IdLink id={row.id} label="使用投放组" onPress={() => onUse(row.id)} />
+          <IdLink id={id} label="使用投放组" onPress={() => onUse(id)} />
           <span>
             活动 <span translate="no">{formatValue(row.campaignId)}</span>
           </span>
           <Chip size="sm" variant="flat" color={row.status === 'active' ? 'success' : 'default'}>
             {statusLabel(row.status)}
           </Chip>
-          <Button size="sm" variant="light" className="ml-auto" aria-label={`使用 ${row.id}`} onPress={() => onUse(row.id)}>
+          <Button size="sm" variant="light" className="ml-auto" aria-label={`使用 ${id}`} onPress={() => onUse(id)}>
             使用
           </Button>
         </Row>
-      ))}
+        );
+      })}
     </ListCard>
   );
 }
 
-function DirectAdList({ rows, onUse }: { rows: ReturnType<typeof normalizeDirectAds>; onUse: (id: string) => void }) {
+function DirectAdList({ rows, onUse }: { rows: DirectAd[]; onUse: (id: string) => void }) {
   return (
     <ListCard title="广告" empty="暂无广告" count={rows.length}>
-      {rows.slice(0, ROWS_SHOWN).map((row, index) => (
-        <Row key={row.id || index}>
-          <IdLink id={row.id} label="使用广告" onPress={() => onUse(row.id)} />
+      {rows.slice(0, ROWS_SHOWN).map((row, index) => {
+        const id = row.id ?? '';
+        return (
+        <Row key={id || index}>
+          <IdLink id={id} label="使用广告" onPress={() => onUse(id)} />
           <span>
             素材 <span translate="no">{formatValue(row.creativeId)}</span>
           </span>
@@ -354,11 +357,12 @@ function DirectAdList({ rows, onUse }: { rows: ReturnType<typeof normalizeDirect
           <Chip size="sm" variant="flat" color={row.status === 'active' ? 'success' : 'default'}>
             {statusLabel(row.status)}
           </Chip>
-          <Button size="sm" variant="light" className="ml-auto" aria-label={`使用 ${row.id}`} onPress={() => onUse(row.id)}>
+          <Button size="sm" variant="light" className="ml-auto" aria-label={`使用 ${id}`} onPress={() => onUse(id)}>
             使用
           </Button>
         </Row>
-      ))}
+        );
+      })}
     </ListCard>
   );
 }

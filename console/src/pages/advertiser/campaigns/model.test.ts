@@ -8,7 +8,6 @@ import {
   INITIAL_CAMPAIGN_FORM,
   launchAction,
   listFilters,
-  normalizeCampaigns,
   validateAdForm,
   validateAdGroupForm,
   validateCampaignForm,
@@ -138,13 +137,14 @@ describe('strips and rows', () => {
   });
 
   it('sums budgets and spend, counting unusable values as 0', () => {
-    const campaigns = normalizeCampaigns([
-      { id: 'a', status: 'active', daily_budget: '10.5', total_spend: '1.25' },
+    const campaigns = [
+      { id: 'a', status: 'active', dailyBudget: '10.5', totalSpend: '1.25' },
       { id: 'b', status: 'draft', dailyBudget: 'abc', totalSpend: '2' },
-    ]);
+      { id: 'c', status: 'paused', dailyBudget: null },
+    ];
     const items = campaignMetrics({ campaigns, adGroups: [], ads: [] });
     expect(items.map((i) => [i.label, i.value, i.hint, i.tone])).toEqual([
-      ['广告活动', '2', '1 个投放中', 'good'],
+      ['广告活动', '3', '1 个投放中', 'good'],
       ['每日预算', '10.50', '已设置上限', undefined],
       ['累计消耗', '3.25', '直接投放消耗', undefined],
       ['投放组', '0', '定向设置', undefined],

@@ -5,7 +5,8 @@
  */
 import { formatFixed, formatValue, toNumber, type ControlItem, type Tone } from '../../../frame/format';
 import type { MetricItem } from '../../../frame/kit';
-import { asRecord, asRecordList, pick } from '../../shared/records';
+import type { AdGroup, Campaign, DirectAd } from '../../../api';
+import { asRecord } from '../../shared/records';
 import { checkPositiveDecimal, type FormCheck } from '../formCheck';
 
 export interface CampaignForm {
@@ -46,66 +47,10 @@ export const ROWS_SHOWN = 12;
 
 // ---- records ----
 
-export interface CampaignRow {
-  id: string;
-  name: unknown;
-  status: unknown;
-  bid: unknown;
-  todaySpend: unknown;
-  totalSpend: unknown;
-  dailyBudget: unknown;
-}
-
-export interface AdGroupRow {
-  id: string;
-  name: unknown;
-  campaignId: unknown;
-  status: unknown;
-}
-
-export interface DirectAdRow {
-  id: string;
-  creativeId: unknown;
-  landingUrl: unknown;
-  status: unknown;
-}
-
-const idText = (value: unknown) => (typeof value === 'string' ? value : value === undefined || value === null ? '' : String(value));
-
-export function normalizeCampaigns(response: unknown): CampaignRow[] {
-  return asRecordList(response).map((r) => ({
-    id: idText(r.id),
-    name: r.name,
-    status: r.status,
-    bid: r.bid,
-    todaySpend: pick(r, 'todaySpend', 'today_spend'),
-    totalSpend: pick(r, 'totalSpend', 'total_spend'),
-    dailyBudget: pick(r, 'dailyBudget', 'daily_budget'),
-  }));
-}
-
-export function normalizeAdGroups(response: unknown): AdGroupRow[] {
-  return asRecordList(response).map((r) => ({
-    id: idText(r.id),
-    name: r.name,
-    campaignId: pick(r, 'campaignId', 'campaign_id'),
-    status: r.status,
-  }));
-}
-
-export function normalizeDirectAds(response: unknown): DirectAdRow[] {
-  return asRecordList(response).map((r) => ({
-    id: idText(r.id),
-    creativeId: pick(r, 'creativeId', 'creative_id'),
-    landingUrl: pick(r, 'landingUrl', 'landing_url'),
-    status: r.status,
-  }));
-}
-
 export interface CampaignData {
-  campaigns: CampaignRow[];
-  adGroups: AdGroupRow[];
-  ads: DirectAdRow[];
+  campaigns: Campaign[];
+  adGroups: AdGroup[];
+  ads: DirectAd[];
 }
 
 /** The three list filters, read from the form as it is when the load starts. */
@@ -147,7 +92,7 @@ export function campaignControls(form: CampaignForm): ControlItem[] {
 
 export function campaignMetrics({ campaigns, adGroups, ads }: CampaignData): MetricItem[] {
   const active = campaigns.filter((c) => c.status === 'active').length;
-  const sum = (pickValue: (c: CampaignRow) => unknown) => campaigns.reduce((total, c) => total + toNumber(pickValue(c)), 0);
+  const sum = (pickValue: (c: Campaign) => unknown) => campaigns.reduce((total, c) => total + toNumber(pickValue(c)), 0);
   const tone: Tone = active > 0 ? 'good' : 'neutral';
   return [
     { label: '广告活动', value: String(campaigns.length), hint: `${active} 个投放中`, tone },

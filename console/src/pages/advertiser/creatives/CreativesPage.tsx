@@ -10,11 +10,10 @@ import {
   CREATIVE_TYPES,
   CREATIVES_SHOWN,
   MISSING_CREATIVE_ID,
-  normalizeCreatives,
   reviewChip,
   validateCreativeForm,
-  type CreativeRow,
 } from './model';
+import type { Creative } from '../../../api';
 import { creativesFocus } from './focus';
 
 export type CreativesApi = Pick<PageProps['api'], 'listCreatives' | 'createCreative' | 'submitCreativeReview'>;
@@ -29,7 +28,7 @@ export default function CreativesPage({ view, api }: { view: string; api: Creati
   const [generation, reload] = useReducer((n: number) => n + 1, 0);
   const hooks = { setLines, reload };
 
-  const load = useCallback(async () => normalizeCreatives(await api.listCreatives({ limit: CREATIVE_LIMIT })), [api]);
+  const load = useCallback(() => api.listCreatives({ limit: CREATIVE_LIMIT }), [api]);
 
   const create = () => {
     const checked = validateCreativeForm({ type, materialRef });
@@ -40,8 +39,8 @@ export default function CreativesPage({ view, api }: { view: string; api: Creati
         request: () => api.createCreative({ ...checked.body }),
         fallback: '创建素材失败',
         onSuccess: (response) => {
-          const id = response !== null && typeof response === 'object' ? (response as { id?: unknown }).id : undefined;
-          if (typeof id === 'string' && id !== '') setCreativeId(id);
+          const id = (response as Creative | undefined)?.id;
+          if (id) setCreativeId(id);
           setMaterialRef('');
           setDialogOpen(false);
         },
@@ -66,9 +65,9 @@ export default function CreativesPage({ view, api }: { view: string; api: Creati
     );
   };
 
-  const submitRow = (row: CreativeRow) => {
-    setCreativeId(row.id);
-    submit(row.id, false);
+  const submitRow = (id: string) => {
+    setCreativeId(id);
+    submit(id, false);
   };
 
   const openWith = (id: string) => {
@@ -138,16 +137,17 @@ export default function CreativesPage({ view, api }: { view: string; api: Creati
   );
 }
 
-function CreativeList({ rows, onOpen, onSubmit }: { rows: CreativeRow[]; onOpen: (id: string) => void; onSubmit: (row: CreativeRow) => void }) {
+function CreativeList({ rows, onOpen, onSubmit }: { rows: Creative[]; onOpen: (id: string) => void; onSubmit: (id: string) => void }) {
   if (rows.length === 0) return <EmptyCard label="暂无素材" />;
   return (
     <ul aria-label="素材" className="flex flex-col divide-y divide-divider rounded-medium border border-divider">
       {rows.slice(0, CREATIVES_SHOWN).map((row, index) => {
+        const id = row.id ?? '';
         const chip = reviewChip(row.auditStatus);
         return (
-          <li key={row.id || index} className="flex flex-wrap items-center gap-x-4 gap-y-1 px-3 py-2 text-small">
+          <li key={id || index} className="flex flex-wrap items-center gap-x-4 gap-y-1 px-3 py-2 text-small">
             <span className="flex flex-col">
-              <IdLink id={row.id} label="打开素材" onPress={() => onOpen(row.id)} />
+              <IdLink id={id} label="打开素材" onPress={() => onOpen(id)} />
               <span translate="no" className="text-tiny text-default-500">
                 {formatValue(row.type)}
               </span>
@@ -158,7 +158,7 @@ function CreativeList({ rows, onOpen, onSubmit }: { rows: CreativeRow[]; onOpen:
             <Chip size="sm" variant="flat" color={chip.color}>
               {chip.label}
             </Chip>
-            <Button size="sm" variant="flat" isDisabled={!chip.submittable} aria-label={`提交审核 ${row.id}`} onPress={() => onSubmit(row)}>
+            <Button size="sm" variant="flat" isDisabled={!chip.submittable} aria-label={`提交审核 ${id}`} onPress={() => onSubmit(id)}>
               提交审核
             </Button>
           </li>

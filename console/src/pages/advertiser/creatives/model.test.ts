@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { normalizeCreatives, reviewChip, validateCreativeForm } from './model';
+import { reviewChip, validateCreativeForm } from './model';
 
 describe('review chip', () => {
   it.each([
@@ -25,11 +25,4 @@ describe('creative form', () => {
   ])('%j is refused with %j', (form, messages) => {
     expect(validateCreativeForm(form)).toEqual({ ok: false, messages });
   });
-});
-
-it('reads creatives in either casing', () => {
-  expect(normalizeCreatives([{ id: 'cr_1', type: 'image', material_ref: 'm', audit_status: 'draft' }, { materialRef: 'n', auditStatus: 'approved' }])).toEqual([
-    { id: 'cr_1', type: 'image', materialRef: 'm', auditStatus: 'draft' },
-    { id: '', type: undefined, materialRef: 'n', auditStatus: 'approved' },
-  ]);
 });

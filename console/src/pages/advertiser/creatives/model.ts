@@ -4,7 +4,6 @@
  * checks of the create form and the review request.
  */
 import { statusLabel } from '../../../frame/format';
-import { asRecordList, pick } from '../../shared/records';
 import type { FormCheck } from '../formCheck';
 
 export const CREATIVE_LIMIT = 40;
@@ -12,22 +11,6 @@ export const CREATIVES_SHOWN = 16;
 
 /** The creative types the backend accepts, the first being the form's default. */
 export const CREATIVE_TYPES = ['image', 'video', 'html', 'native', 'text'] as const;
-
-export interface CreativeRow {
-  id: string;
-  type: unknown;
-  materialRef: unknown;
-  auditStatus: unknown;
-}
-
-export function normalizeCreatives(response: unknown): CreativeRow[] {
-  return asRecordList(response).map((r) => ({
-    id: typeof r.id === 'string' ? r.id : r.id === undefined || r.id === null ? '' : String(r.id),
-    type: r.type,
-    materialRef: pick(r, 'materialRef', 'material_ref'),
-    auditStatus: pick(r, 'auditStatus', 'audit_status'),
-  }));
-}
 
 export interface ReviewChip {
   label: string;

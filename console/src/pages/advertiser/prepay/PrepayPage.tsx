@@ -6,7 +6,8 @@ import type { PageProps } from '../../shared/pageProps';
 import { firstMessage } from '../formCheck';
 import { ActionBar, NO_LINES, runAction, StatusLines, type Lines } from '../pageParts';
 import { prepayFocus } from './focus';
-import { BALANCE_LIMIT, INITIAL_AMOUNT, normalizeBalances, RECHARGE_CURRENCY, rechargeLine, validateRecharge, type BalanceRow } from './model';
+import { BALANCE_LIMIT, INITIAL_AMOUNT, RECHARGE_CURRENCY, rechargeLine, validateRecharge } from './model';
+import type { AdvertiserBalance } from '../../../api';
 
 export type PrepayApi = Pick<PageProps['api'], 'listAdvertiserBalances' | 'rechargeAdvertiser'>;
 
@@ -18,7 +19,7 @@ export default function PrepayPage({ view, api }: { view: string; api: PrepayApi
   const [lines, setLines] = useState<Lines>(NO_LINES);
   const [generation, reload] = useReducer((n: number) => n + 1, 0);
 
-  const load = useCallback(async () => normalizeBalances(await api.listAdvertiserBalances({ limit: BALANCE_LIMIT })), [api]);
+  const load = useCallback(() => api.listAdvertiserBalances({ limit: BALANCE_LIMIT }), [api]);
 
   const recharge = () => {
     const checked = validateRecharge(amount);
@@ -78,7 +79,7 @@ export default function PrepayPage({ view, api }: { view: string; api: PrepayApi
   );
 }
 
-function BalanceList({ rows }: { rows: BalanceRow[] }) {
+function BalanceList({ rows }: { rows: AdvertiserBalance[] }) {
   if (rows.length === 0) return <EmptyCard label="暂无预充值余额" />;
   return (
     <ul aria-label="预充值余额" className="flex flex-col divide-y divide-divider rounded-medium border border-divider">

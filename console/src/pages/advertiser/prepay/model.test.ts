@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { normalizeBalances, rechargeLine, validateRecharge } from './model';
+import { rechargeLine, validateRecharge } from './model';
 
 describe('recharge amount', () => {
   it.each([
@@ -25,10 +25,4 @@ describe('recharge line', () => {
   ])('%j reads %j', (response, line) => {
     expect(rechargeLine(response)).toBe(line);
   });
-});
-
-it('reads balances in either casing, missing fields left missing', () => {
-  expect(normalizeBalances([{ currency: 'USD', available_amount: '5.000000', spentTotal: '1.000000' }])).toEqual([
-    { currency: 'USD', availableAmount: '5.000000', spentTotal: '1.000000', updatedAt: undefined },
-  ]);
 });

@@ -3,28 +3,11 @@
  * amount check, and the line that reports the last recharge.
  */
 import { formatValue } from '../../../frame/format';
-import { asRecordList, pick } from '../../shared/records';
 import { checkPositiveDecimal, type FormCheck } from '../formCheck';
 
 export const BALANCE_LIMIT = 20;
 export const INITIAL_AMOUNT = '100.000000';
 export const RECHARGE_CURRENCY = 'USD';
-
-export interface BalanceRow {
-  currency: unknown;
-  availableAmount: unknown;
-  spentTotal: unknown;
-  updatedAt: unknown;
-}
-
-export function normalizeBalances(response: unknown): BalanceRow[] {
-  return asRecordList(response).map((r) => ({
-    currency: r.currency,
-    availableAmount: pick(r, 'availableAmount', 'available_amount'),
-    spentTotal: pick(r, 'spentTotal', 'spent_total'),
-    updatedAt: pick(r, 'updatedAt', 'updated_at'),
-  }));
-}
 
 export interface RechargeBody {
   amount: string;

@@ -77,20 +77,20 @@ describe('load', () => {
 
   it.each([
     [null, null],
-    ['', null],
-    [{ enabled_networks: ['admob', '', 3, 'unity'], floor_ecpm: '0.80', metadata: { updated_at: '2026-12-01' } }, { enabledNetworks: ['admob', 'unity'], floorEcpm: '0.80', updatedAt: '2026-12-01' }],
+    [undefined, null],
+    [{ enabledNetworks: ['admob', '', 3, 'unity'], floorEcpm: '0.80', metadata: { updatedAt: '2026-12-01' } }, { enabledNetworks: ['admob', 'unity'], floorEcpm: '0.80', updatedAt: '2026-12-01' }],
     [{ enabledNetworks: 'admob', floorEcpm: ' ', updatedAt: 5 }, { enabledNetworks: [], floorEcpm: null, updatedAt: null }],
   ])('rule %j reads %j', (response, rule) => {
-    expect(normalizeMediationRule(response)).toEqual(rule);
+    expect(normalizeMediationRule(response as never)).toEqual(rule);
   });
 
   it('reads ranking rows in order with their fallbacks', () => {
     expect(
       normalizeMediationRanking([
         { network: 'admob', ecpm: '2.1', fillRate: '0.9', score: 0.85 },
-        { ecpm: 2.5, cpm: '3', rate_fill: '0.5', score: 'abc' },
+        { ecpm: 2.5, cpm: '3', rateFill: '0.5', score: 'abc' },
         { network: ' ', ecpm: null, cpm: '1.5' },
-      ]),
+      ] as never),
     ).toEqual([
       { network: 'admob', ecpm: '2.1', fillRate: '0.9', score: 0.85 },
       { network: 'network-2', ecpm: '--', fillRate: '0.5', score: 0 },

@@ -3,7 +3,7 @@
  * rule and ranking as read from the backend, and the rule form's check.
  */
 import { defaultDateRange, splitListText, toNumber } from '../../../frame/format';
-import { asRecord, asRecordList } from '../../shared/records';
+import type { MediationRule, RankedNetwork } from '../../../api';
 import type { FormCheck } from '../formCheck';
 
 export const DEFAULT_AD_UNIT = 'unit_1';
@@ -36,16 +36,14 @@ function firstPresent(record: Record<string, unknown>, keys: readonly string[]):
 }
 
 /** The saved rule of the unit, or null when the unit has none. */
-export function normalizeMediationRule(response: unknown): SavedRule | null {
-  if (!response) return null;
-  const r = asRecord(response);
-  const networks = firstPresent(r, ['enabledNetworks', 'enabled_networks']);
-  const floor = firstPresent(r, ['floorEcpm', 'floor_ecpm']);
-  const metadata = asRecord(r.metadata);
-  const updated = [r.updatedAt, r.updated_at, metadata.updatedAt, metadata.updated_at].find(present);
+export function normalizeMediationRule(rule: MediationRule | null | undefined): SavedRule | null {
+  if (!rule) return null;
+  const r = rule as Record<string, unknown>;
+  const metadata = (r.metadata ?? {}) as Record<string, unknown>;
+  const updated = [r.updatedAt, metadata.updatedAt].find(present);
   return {
-    enabledNetworks: Array.isArray(networks) ? networks.filter(nonBlank) : [],
-    floorEcpm: nonBlank(floor) ? floor : null,
+    enabledNetworks: Array.isArray(r.enabledNetworks) ? r.enabledNetworks.filter(nonBlank) : [],
+    floorEcpm: nonBlank(r.floorEcpm) ? r.floorEcpm : null,
     updatedAt: nonBlank(updated) ? updated : null,
   };
 }
@@ -58,10 +56,12 @@ export interface RankingRow {
 }
 
 /** One row per ranking entry, in the order received; a first present value that is no text reads "--". */
-export function normalizeMediationRanking(response: unknown): RankingRow[] {
-  return asRecordList(response).map((r, index) => {
+export function normalizeMediationRanking(ranking: readonly RankedNetwork[]): RankingRow[] {
+  return ranking.map((entry, index) => {
+    const r = entry as Record<string, unknown>;
     const ecpm = firstPresent(r, ['ecpm', 'cpm', 'estimatedEcpm']);
-    const fill = firstPresent(r, ['fillRate', 'rate_fill']);
+    // The client hands every member over in camelCase, so a `rate_fill` arrives as `rateFill`.
+    const fill = firstPresent(r, ['fillRate', 'rateFill']);
     return {
       network: nonBlank(r.network) ? r.network : `network-${index + 1}`,
       ecpm: nonBlank(ecpm) ? ecpm : '--',

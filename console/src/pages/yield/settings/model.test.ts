@@ -80,7 +80,7 @@ describe('aggregator dialog', () => {
 
 describe('listed settings', () => {
   const settings = normalizeIntegrationSettings([
-    { id: 'is_1', owner_type: 'platform', network: 'admob', credential_ref: 'vc_1', enabled: false },
+    { id: 'is_1', ownerType: 'platform', network: 'admob', credentialRef: 'vc_1', enabled: false },
     { network: 'admob' },
     { ownerType: 'odd', network: 'unity', enabled: true },
   ]);

@@ -5,7 +5,7 @@
  */
 import { formatValue } from '../../../frame/format';
 import type { MetricItem } from '../../../frame/kit';
-import { asRecordList, pick } from '../../shared/records';
+import type { IntegrationSetting as ListedSetting } from '../../../api';
 import type { FormCheck } from '../formCheck';
 
 export type OwnerType = 'platform' | 'enterprise';
@@ -32,15 +32,16 @@ export interface IntegrationSetting {
 
 const text = (value: unknown, fallback: string) => (typeof value === 'string' && value.trim() !== '' ? value : fallback);
 
-export function normalizeIntegrationSettings(response: unknown): IntegrationSetting[] {
-  return asRecordList(response).map((r, index) => ({
+/** The listed settings with their fallbacks: only non-blank texts count; a missing flag means enabled. */
+export function normalizeIntegrationSettings(listed: readonly ListedSetting[]): IntegrationSetting[] {
+  return listed.map((r, index) => ({
     id: text(r.id, `setting-${index + 1}`),
-    ownerType: text(pick(r, 'ownerType', 'owner_type'), 'enterprise'),
+    ownerType: text(r.ownerType, 'enterprise'),
     network: text(r.network, 'unknown'),
-    credentialRef: text(pick(r, 'credentialRef', 'credential_ref'), '--'),
+    credentialRef: text(r.credentialRef, '--'),
     provider: text(r.provider, '--'),
     mode: text(r.mode, '--'),
-    credType: text(pick(r, 'credType', 'cred_type'), '--'),
+    credType: text(r.credType, '--'),
     enabled: r.enabled === undefined ? true : Boolean(r.enabled),
   }));
 }
