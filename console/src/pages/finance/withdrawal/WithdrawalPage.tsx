@@ -1,0 +1,134 @@
+import { Button, Modal, ModalBody, ModalContent, ModalHeader } from '@heroui/react';
+import { WithdrawalRequestForm } from 'lumora-finance-ui';
+import { useCallback, useRef, useState } from 'react';
+import { AutoTranslate } from '../../../frame/autotranslate';
+import { formatFixed } from '../../../frame/format';
+import { ControlStrip, DataPanel, MetricStrip, PageShell } from '../../../frame/kit';
+import type { PageProps } from '../../shared/pageProps';
+import { ConfirmDialog } from '../shared/ConfirmDialog';
+import { StatusLines } from '../shared/StatusLines';
+import { createWithdrawalActions, INITIAL_PAGE_STATE, type WithdrawalActions, type WithdrawalPageState } from './actions';
+import { BALANCE_LIMIT, balanceSummary, WITHDRAWAL_LIMIT, withdrawalMetrics, withdrawalRows, type WithdrawalData } from './model';
+import { PayoutSettingsDialog } from './PayoutSettingsDialog';
+import { WithdrawalTable } from './WithdrawalTable';
+
+function handlingItems(platform: boolean) {
+  return [
+    { title: '申请信息', status: '可申请', tone: 'good' as const, description: '申请前先确认可提现余额、收款对象和提现金额。' },
+    {
+      title: '审批处理',
+      status: platform ? '平台处理' : '只读',
+      tone: platform ? ('good' as const) : ('neutral' as const),
+      description: '审批、拒绝和取消操作都保留在提现记录旁边。',
+    },
+    { title: '付款操作', status: '需确认', tone: 'warning' as const, description: '付款账户和付款动作与申请信息分开，避免误操作。' },
+  ];
+}
+
+interface WorkspaceProps {
+  view: PageProps['view'];
+  data: WithdrawalData;
+  state: WithdrawalPageState;
+  actions: WithdrawalActions;
+}
+
+function WithdrawalWorkspace({ view, data, state, actions }: WorkspaceProps) {
+  const platform = view === 'platform';
+  const confirming = state.confirm;
+  return (
+    <div className="flex flex-col gap-4">
+      <MetricStrip items={withdrawalMetrics(data.balance, data.withdrawals)} />
+      <div role="toolbar" aria-label="提现操作" className="flex flex-wrap items-center gap-2">
+        <span className="text-small font-semibold">提现操作</span>
+        <Button color="primary" size="sm" onPress={actions.openRequest}>
+          申请提现
+        </Button>
+        {platform ? (
+          <Button variant="flat" size="sm" onPress={actions.openSettings}>
+            平台付款设置
+          </Button>
+        ) : null}
+      </div>
+      <Modal isOpen={state.requestOpen} onClose={actions.closeRequest} size="lg" placement="center">
+        <ModalContent>
+          <ModalHeader>申请提现</ModalHeader>
+          <ModalBody className="pb-6">
+            {/* the dialog is portalled out of the page's translated subtree */}
+            <AutoTranslate>
+              <WithdrawalRequestForm
+                balance={{ currency: data.balance.currency, available: data.balance.availableText }}
+                onRequest={actions.request}
+              />
+            </AutoTranslate>
+          </ModalBody>
+        </ModalContent>
+      </Modal>
+      {platform ? (
+        <PayoutSettingsDialog
+          isOpen={state.settingsOpen}
+          settings={state.settings}
+          notice={state.settingsNotice}
+          onChange={actions.setSetting}
+          onClose={actions.closeSettings}
+        />
+      ) : null}
+      <ConfirmDialog
+        isOpen={confirming !== null}
+        title={confirming?.kind === 'pay' ? '确认付款' : '确认拒绝'}
+        confirmLabel={confirming?.kind === 'pay' ? '确认付款' : '拒绝提现'}
+        destructive={confirming?.kind === 'reject'}
+        busy={state.running !== null}
+        onConfirm={actions.confirm}
+        onCancel={actions.dismissConfirm}
+      >
+        {confirming ? (
+          <p>
+            {confirming.kind === 'pay' ? '将向付款账户 ' : '将拒绝提现 '}
+            <span translate="no" className="font-mono">
+              {confirming.kind === 'pay' ? state.settings.connectedAccountId.trim() : confirming.row.id}
+            </span>
+            {confirming.kind === 'pay' ? ' 付出 ' : '，金额 '}
+            <span translate="no" className="font-mono">
+              {formatFixed(confirming.row.amount)} {confirming.row.currency}
+            </span>
+            {confirming.kind === 'pay' ? '，付款后不可撤回。' : ' 将退回可提现余额。'}
+          </p>
+        ) : null}
+      </ConfirmDialog>
+      <StatusLines status={state.status} error={state.error} />
+      <WithdrawalTable view={view} withdrawals={data.withdrawals} actions={actions} busy={state.running !== null} />
+    </div>
+  );
+}
+
+/** Withdrawals ("/withdrawal"): balances, the payee's requests and, for the platform, approval and payout. */
+export default function WithdrawalPage({ view, api }: Pick<PageProps, 'view' | 'api'> & Partial<PageProps>) {
+  const [state, setState] = useState<WithdrawalPageState>(INITIAL_PAGE_STATE);
+  const inFlight = useRef(false);
+
+  // balances first, then the withdrawals: the two answers describe one moment in order
+  const load = useCallback(async (): Promise<WithdrawalData> => {
+    const balances = await api.listBalances({ limit: BALANCE_LIMIT });
+    const withdrawals = await api.listWithdrawals({ limit: WITHDRAWAL_LIMIT });
+    return { balance: balanceSummary(balances), withdrawals: withdrawalRows(withdrawals) };
+  }, [api]);
+
+  return (
+    <PageShell title="提现" eyebrow={view}>
+      <DataPanel
+        title="提现"
+        summary="查看可提现余额、提现申请和付款进度。"
+        prelude={<ControlStrip title="提现处理" items={handlingItems(view === 'platform')} />}
+        load={load}
+        render={(data, reload) => (
+          <WithdrawalWorkspace
+            view={view}
+            data={data}
+            state={state}
+            actions={createWithdrawalActions({ api, view, state, setState, reload, inFlight })}
+          />
+        )}
+      />
+    </PageShell>
+  );
+}
