@@ -1,0 +1,73 @@
+import '../../shared/testEnvironment';
+import { render, screen, waitFor, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { describe, expect, it, vi } from 'vitest';
+import { MonetizationApiError } from '../../../api';
+import CampaignsPage, { type CampaignsApi } from './CampaignsPage';
+
+function fakeApi() {
+  const campaigns = [{ id: 'cmp_1', name: 'Spring', status: 'draft', bid: '1.000000', todaySpend: '0.000000', totalSpend: '0.000000' }];
+  const api = {
+    listCampaigns: vi.fn(async () => campaigns),
+    listAdGroups: vi.fn(async () => [{ id: 'ag_1', name: 'G', campaignId: 'cmp_1', status: 'active' }]),
+    listDirectAds: vi.fn(async () => []),
+    createCampaign: vi.fn(async () => ({ id: 'cmp_new' })),
+    createAdGroup: vi.fn(async () => ({ id: 'ag_new' })),
+    createAd: vi.fn(async () => ({ id: 'ad_new' })),
+    deductDirectSpend: vi.fn(async () => {
+      throw new MonetizationApiError('insufficient prepaid balance', 409, null);
+    }),
+    selectDirectFill: vi.fn(async () => ({ status: 'filled', id: 'ad_1' })),
+    setCampaignStatus: vi.fn(async () => ({})),
+  };
+  return api;
+}
+
+const now = () => new Date('2026-12-13T10:00:00.000Z');
+
+describe('campaigns page', { timeout: 30_000 }, () => {
+  it('chains the created ids into the next forms and the list filters', async () => {
+    const api = fakeApi();
+    const user = userEvent.setup({ delay: null });
+    render(<CampaignsPage view="advertiser" api={api as unknown as CampaignsApi} now={now} />);
+    await user.click(await screen.findByRole('button', { name: '打开上线表单' }));
+    const dialog = await screen.findByRole('dialog');
+    await user.type(within(dialog).getByLabelText('活动名称'), 'Launch');
+    await user.click(within(dialog).getByRole('button', { name: '创建广告活动' }));
+    await waitFor(() => expect(within(dialog).getByLabelText('活动 ID')).toHaveProperty('value', 'cmp_new'));
+    expect(api.createCampaign).toHaveBeenCalledWith({ name: 'Launch', bid: '1.000000', status: 'draft' });
+    await waitFor(() => expect(api.listAdGroups).toHaveBeenLastCalledWith({ campaignId: 'cmp_new', limit: 20 }));
+
+    await user.click(within(dialog).getByRole('button', { name: '创建投放组' }));
+    await waitFor(() => expect(api.listDirectAds).toHaveBeenLastCalledWith({ adGroupId: 'ag_new', limit: 20 }));
+    expect(api.createAdGroup).toHaveBeenCalledWith({ campaignId: 'cmp_new', name: 'Default ad group', status: 'active' });
+
+    // A refused form sends nothing and says why, inside the open dialog.
+    await user.click(within(dialog).getByRole('button', { name: '创建广告' }));
+    expect(within(dialog).getByRole('alert').textContent).toBe('Creative is required');
+    expect(api.createAd).not.toHaveBeenCalled();
+
+    // Spend with blanks around the amount goes out trimmed; the backend's refusal is shown.
+    await user.type(within(dialog).getByLabelText('广告 ID'), 'ad_1');
+    const spend = within(dialog).getByLabelText('消耗金额');
+    await user.clear(spend);
+    await user.type(spend, ' 0.5 ');
+    await user.click(within(dialog).getByRole('button', { name: '记录消耗' }));
+    await waitFor(() => expect(within(dialog).getByRole('alert').textContent).toBe('insufficient prepaid balance'));
+    expect(api.deductDirectSpend).toHaveBeenCalledWith({ campaignId: 'cmp_new', adGroupId: 'ag_new', adId: 'ad_1', spend: '0.5', date: '2026-12-13' });
+
+    await user.click(within(dialog).getByRole('button', { name: '预览可投放状态' }));
+    await waitFor(() => expect(within(dialog).getByText('filled')).toBeTruthy());
+    expect(api.selectDirectFill).toHaveBeenCalledWith({ adUnitId: 'unit_1', country: 'US', ts: '2026-12-13T10:00:00.000Z' });
+  });
+
+  it('launches a draft campaign from its row and reloads', async () => {
+    const api = fakeApi();
+    const user = userEvent.setup({ delay: null });
+    render(<CampaignsPage view="advertiser" api={api as unknown as CampaignsApi} now={now} />);
+    await user.click(await screen.findByRole('button', { name: '上线 Spring' }));
+    await waitFor(() => expect(screen.getByRole('status').textContent).toBe('已上线'));
+    expect(api.setCampaignStatus).toHaveBeenCalledWith('cmp_1', 'active');
+    expect(api.listCampaigns).toHaveBeenCalledTimes(2);
+  });
+});
