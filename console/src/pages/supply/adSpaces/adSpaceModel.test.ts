@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { inventoryStatusLabel } from '../mediaApps/mediaAppModel';
 import { statusLabel } from '../../../frame/format';
-import { areaLabel, normalizeAdSpaces, validateAdSpace } from './adSpaceModel';
+import { areaLabel, filterAdSpaces, NO_AD_SPACE_FILTER, normalizeAdSpaces, validateAdSpace } from './adSpaceModel';
 
 describe('validateAdSpace', () => {
   it.each([
@@ -43,5 +43,22 @@ describe('labels', () => {
       { id: 's1', name: 'N', adFormat: 'feed', area: 'overseas', enabled: false, status: 'approved' },
       { id: 'ad-space-2', name: '--', adFormat: '--', area: undefined, enabled: true, status: undefined },
     ]);
+  });
+});
+
+describe('filterAdSpaces', () => {
+  const spaces = normalizeAdSpaces([
+    { id: '1', name: 'Home Feed', adFormat: 'feed', area: 'overseas', status: 'approved' },
+    { id: '2', name: 'Splash', adFormat: 'splash', area: 'domestic', status: 'pending' },
+    { id: '3', name: 'Footer feed', adFormat: 'feed', area: 'global', status: 'pending' },
+  ]);
+  it.each([
+    [{}, ['1', '2', '3']],
+    [{ name: ' FEED ' }, ['1', '3']],
+    [{ adFormat: 'feed', status: 'pending' }, ['3']],
+    [{ area: 'domestic' }, ['2']],
+    [{ name: 'nothing' }, []],
+  ])('%j', (change, ids) => {
+    expect(filterAdSpaces(spaces, { ...NO_AD_SPACE_FILTER, ...change }).map((s) => s.id)).toEqual(ids);
   });
 });

@@ -67,3 +67,24 @@ export function validateAdSpace(appId: string | undefined, name: string | undefi
     },
   };
 }
+
+export interface AdSpaceFilter {
+  name: string;
+  adFormat: string;
+  area: string;
+  status: string;
+}
+
+export const NO_AD_SPACE_FILTER: AdSpaceFilter = { name: '', adFormat: '', area: '', status: '' };
+
+/** The ad spaces that match every filter that is set; the name matches case-insensitively anywhere. */
+export function filterAdSpaces(spaces: readonly AdSpaceRecord[], filter: AdSpaceFilter): AdSpaceRecord[] {
+  const name = filter.name.trim().toLowerCase();
+  return spaces.filter(
+    (space) =>
+      (name === '' || space.name.toLowerCase().includes(name)) &&
+      (filter.adFormat === '' || space.adFormat === filter.adFormat) &&
+      (filter.area === '' || space.area === filter.area) &&
+      (filter.status === '' || space.status === filter.status),
+  );
+}

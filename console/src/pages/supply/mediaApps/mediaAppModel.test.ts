@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { installAddress, inventoryStatusColor, inventoryStatusLabel, keyPreview, normalizeMediaApps, validateMediaApp } from './mediaAppModel';
+import { filterMediaApps, installAddress, inventoryStatusColor, inventoryStatusLabel, keyPreview, NO_MEDIA_APP_FILTER, normalizeMediaApps, validateMediaApp } from './mediaAppModel';
 
 describe('validateMediaApp', () => {
   it.each([
@@ -61,5 +61,20 @@ describe('installAddress', () => {
     [null, null],
   ])('%j -> %j', (answer, address) => {
     expect(installAddress(answer)).toBe(address);
+  });
+});
+
+describe('filterMediaApps', () => {
+  const apps = normalizeMediaApps([
+    { id: '1', name: 'Puzzle Quest', platform: 'android', status: 'enabled' },
+    { id: '2', name: 'Reader', platform: 'web', status: 'pending' },
+  ]);
+  it.each([
+    [{}, ['1', '2']],
+    [{ name: 'quest' }, ['1']],
+    [{ platform: 'web' }, ['2']],
+    [{ status: 'enabled', platform: 'web' }, []],
+  ])('%j', (change, ids) => {
+    expect(filterMediaApps(apps, { ...NO_MEDIA_APP_FILTER, ...change }).map((a) => a.id)).toEqual(ids);
   });
 });

@@ -86,3 +86,22 @@ export function installAddress(answer: unknown): string | null {
     return null;
   }
 }
+
+export interface MediaAppFilter {
+  name: string;
+  platform: string;
+  status: string;
+}
+
+export const NO_MEDIA_APP_FILTER: MediaAppFilter = { name: '', platform: '', status: '' };
+
+/** The apps that match every filter that is set; the name matches case-insensitively anywhere. */
+export function filterMediaApps(apps: readonly MediaAppRecord[], filter: MediaAppFilter): MediaAppRecord[] {
+  const name = filter.name.trim().toLowerCase();
+  return apps.filter(
+    (app) =>
+      (name === '' || app.name.toLowerCase().includes(name)) &&
+      (filter.platform === '' || app.platform === filter.platform) &&
+      (filter.status === '' || app.status === filter.status),
+  );
+}

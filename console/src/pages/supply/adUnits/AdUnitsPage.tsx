@@ -1,0 +1,69 @@
+import { Chip, Divider } from '@heroui/react';
+import { useCallback } from 'react';
+import { enabledLabel, statusColor, statusLabel } from '../../../frame/format';
+import { DataPanel, EmptyCard, PageFocusStrip, PageShell } from '../../../frame/kit';
+import type { PageProps } from '../../shared/pageProps';
+import { normalizeAccounts, type AccountRecord } from '../accounts/accountsModel';
+import { MAX_LISTED_AD_UNITS, normalizeAdUnits, type AdUnitRecord } from './adUnitModel';
+import { CreateAdUnitBar } from './CreateAdUnitBar';
+import { adUnitsFocus } from './focus';
+
+interface AdUnitsData {
+  adUnits: AdUnitRecord[];
+  accounts: AccountRecord[];
+}
+
+/** The first ad units with their network, format, system, audit and enabled states. */
+export function AdUnitList({ adUnits }: { adUnits: readonly AdUnitRecord[] }) {
+  if (adUnits.length === 0) return <EmptyCard label="暂无广告位" />;
+  return (
+    <ul aria-label="广告位列表" className="flex flex-col gap-2">
+      {adUnits.slice(0, MAX_LISTED_AD_UNITS).map((unit) => (
+        <li key={unit.id} className="flex items-center justify-between gap-3 rounded-medium border border-divider px-3 py-2">
+          <div className="flex min-w-0 flex-col">
+            <span className="truncate font-medium text-foreground" translate="no">
+              {unit.name}
+            </span>
+            <span className="truncate text-tiny text-default-500">
+              <span translate="no">{unit.network}</span> · {unit.adFormat} · {unit.typeOs}
+            </span>
+          </div>
+          <div className="flex shrink-0 items-center gap-2">
+            <Chip size="sm" variant="flat" color={statusColor(unit.auditStatus)}>
+              {statusLabel(unit.auditStatus)}
+            </Chip>
+            <Chip size="sm" variant="flat" color={unit.enabled ? 'success' : 'default'}>
+              {enabledLabel(unit.enabled)}
+            </Chip>
+          </div>
+        </li>
+      ))}
+    </ul>
+  );
+}
+
+/** The ad unit page ("/ad-units"): ad units at external networks, created on a linked account. */
+export default function AdUnitsPage({ view, api }: Pick<PageProps, 'view' | 'api'>) {
+  const load = useCallback(async (): Promise<AdUnitsData> => {
+    const [adUnits, accounts] = await Promise.all([api.listAdUnits({ limit: 50 }), api.listAccounts({ limit: 50 })]);
+    return { adUnits: normalizeAdUnits(adUnits), accounts: normalizeAccounts(accounts) };
+  }, [api]);
+
+  return (
+    <PageShell title="广告位" eyebrow={view}>
+      <DataPanel<AdUnitsData>
+        title="Ad units"
+        summary="管理应用和站点里的广告位，确认是否可以启用。"
+        prelude={<PageFocusStrip focus={adUnitsFocus} />}
+        load={load}
+        render={(data, reload) => (
+          <div className="flex flex-col gap-4">
+            <CreateAdUnitBar accounts={data.accounts} api={api} reload={reload} />
+            <Divider />
+            <AdUnitList adUnits={data.adUnits} />
+          </div>
+        )}
+      />
+    </PageShell>
+  );
+}

@@ -1,0 +1,47 @@
+import { Chip, Table, TableBody, TableCell, TableColumn, TableHeader, TableRow } from '@heroui/react';
+import { EmptyCard } from '../../../frame/kit';
+import { inventoryStatusColor, inventoryStatusLabel, type MediaAppRecord } from './mediaAppModel';
+import { KeyChip } from './OriginWhitelist';
+
+export function MediaAppTable({ apps }: { apps: readonly MediaAppRecord[] }) {
+  if (apps.length === 0) return <EmptyCard label="暂无应用" />;
+  return (
+    <Table aria-label="应用管理" removeWrapper>
+      <TableHeader>
+        <TableColumn>应用</TableColumn>
+        <TableColumn>类型</TableColumn>
+        <TableColumn>接入密钥</TableColumn>
+        <TableColumn>广告位</TableColumn>
+        <TableColumn>状态</TableColumn>
+      </TableHeader>
+      <TableBody>
+        {apps.map((app) => (
+          <TableRow key={app.id}>
+            <TableCell>
+              <div className="flex flex-col">
+                <span className="text-foreground" translate="no">
+                  {app.name}
+                </span>
+                <span className="font-mono text-tiny text-default-500" translate="no">
+                  {app.id}
+                </span>
+              </div>
+            </TableCell>
+            <TableCell>
+              <Chip size="sm" variant="flat">
+                {app.platform}
+              </Chip>
+            </TableCell>
+            <TableCell>{app.appKey ? <KeyChip value={app.appKey} shown={10} maxWidth={180} /> : '—'}</TableCell>
+            <TableCell>{app.adSpaceCount}</TableCell>
+            <TableCell>
+              <Chip size="sm" variant="flat" color={inventoryStatusColor(app.status)}>
+                {inventoryStatusLabel(app.status)}
+              </Chip>
+            </TableCell>
+          </TableRow>
+        ))}
+      </TableBody>
+    </Table>
+  );
+}
