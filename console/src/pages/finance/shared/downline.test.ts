@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import {
   EMPTY_STATEMENT,
+  readReport,
   revenueShareFromDownline,
   settlementFieldsForView,
   statementFromDownline,
@@ -119,4 +120,14 @@ describe('statementVisibility', () => {
     ['merchant', 'ent_m', { keys: ['net'], ownPayeeId: 'ent_m' }],
     ['merchant', '', { keys: ['net'] }],
   ])('%s', (view, own, expected) => expect(statementVisibility(view, own)).toEqual(expected));
+});
+
+describe('readReport', () => {
+  it('keeps the comparison so the table shows the previous period and the change', () => {
+    const report = readReport({
+      rows: [{ network: 'alpha', fee_received_real: 3 }],
+      query: { groupByList: ['network'], metrics: ['fee_received_real'], dateRange: { from: 'a', to: 'b' }, dateCompare: 'prev_period', revenueBasis: 'settled' },
+    });
+    expect(report.query).toEqual({ groupByList: ['network'], metrics: ['fee_received_real'], dateRange: { from: 'a', to: 'b' }, dateCompare: 'prev_period', revenueBasis: 'settled' });
+  });
 });

@@ -25,28 +25,33 @@ function textList(value: unknown): string[] {
   return Array.isArray(value) ? value.filter((item): item is string => typeof item === 'string') : [];
 }
 
-export function toDownline(response: unknown): Downline {
+/** A report-shaped answer (the downline, a report query) as the report table reads it. */
+export function readReport(response: unknown): ReportResult {
   const record = asRecord(response);
-  const rows = Array.isArray(record.rows) ? record.rows.map(asRecord) : [];
   const projection = asRecord(record.projection);
   const query = record.query === undefined || record.query === null ? undefined : asRecord(record.query);
-  const enterpriseId = typeof record.enterpriseId === 'string' ? record.enterpriseId : '';
-  const report: ReportResult = {
-    enterpriseId,
+  const range = query ? asRecord(query.dateRange) : {};
+  return {
+    enterpriseId: typeof record.enterpriseId === 'string' ? record.enterpriseId : '',
     projection: { view: typeof projection.view === 'string' ? projection.view : '', columns: textList(projection.columns) },
-    rows: rows as ReportResult['rows'],
+    rows: (Array.isArray(record.rows) ? record.rows.map(asRecord) : []) as ReportResult['rows'],
     ...(query
       ? {
           query: {
             groupByList: textList(query.groupByList),
             metrics: textList(query.metrics),
-            dateRange: { from: String(asRecord(query.dateRange).from ?? ''), to: String(asRecord(query.dateRange).to ?? '') },
+            dateRange: { from: String(range.from ?? ''), to: String(range.to ?? '') },
             ...(typeof query.revenueBasis === 'string' ? { revenueBasis: query.revenueBasis } : {}),
+            ...(typeof query.dateCompare === 'string' && query.dateCompare !== '' ? { dateCompare: query.dateCompare } : {}),
           },
         }
       : {}),
   };
-  return { enterpriseId, rows, report };
+}
+
+export function toDownline(response: unknown): Downline {
+  const report = readReport(response);
+  return { enterpriseId: report.enterpriseId, rows: report.rows as DownlineRow[], report };
 }
 
 /** An amount in millionths; unreadable amounts count as 0 (through `toNumber`), finer ones are rounded to six decimals. */

@@ -1,0 +1,60 @@
+import '../../shared/testEnvironment';
+import { render, screen, within } from '@testing-library/react';
+import { describe, expect, it, vi } from 'vitest';
+import type { MonetizationApi } from '../../../api/monetizationApi';
+import ReconcilePage from '../reconcile/ReconcilePage';
+import SettlementsPage from './SettlementsPage';
+
+const merchantDownline = {
+  enterpriseId: 'ent_merchant_bluebird',
+  rows: [
+    { id: 'stl_4', payee_enterprise_id: 'ent_merchant_bluebird', payee_role: 'merchant', network: 'alpha', currency: 'USD', amount_local: 120.25, pay_status: 'pending', report_date: '2026-11-30', issued_date: '2026-12-01' },
+    { id: 'stl_5', payee_enterprise_id: 'ent_merchant_bluebird', payee_role: 'merchant', network: 'beta', currency: 'USD', amount_local: 9.75, pay_status: 'pending', report_date: '2026-11-30', issued_date: '2026-12-01' },
+  ],
+};
+
+describe('SettlementsPage', () => {
+  it("a merchant sees its own lines (tagged with its role) and the total", async () => {
+    render(<SettlementsPage view="merchant" api={{ listDownline: vi.fn(async () => merchantDownline) } as unknown as MonetizationApi} />);
+    const lines = await screen.findByRole('list', { name: 'Statement lines' });
+    expect(within(lines).getAllByRole('listitem')).toHaveLength(2);
+    expect(screen.getByText('2026-11')).toBeInTheDocument();
+    expect(screen.getByText('issued')).toBeInTheDocument();
+    expect(screen.getByText('$130.00')).toBeInTheDocument();
+  });
+
+  it('an empty downline shows the draft statement with one Net line', async () => {
+    render(<SettlementsPage view="platform" api={{ listDownline: vi.fn(async () => ({ rows: [] })) } as unknown as MonetizationApi} />);
+    const lines = await screen.findByRole('list', { name: 'Statement lines' });
+    expect(within(lines).getByText('Net')).toBeInTheDocument();
+    expect(screen.getByText('---- --')).toBeInTheDocument();
+    expect(screen.getByText('draft')).toBeInTheDocument();
+  });
+});
+
+describe('ReconcilePage', () => {
+  const answer = (metrics: string[]) => ({
+    enterpriseId: 'ent',
+    rows: [
+      { network: 'alpha', fee_received_real: 97, fee_received_real_prev: 90, fee_received_real_delta_rate: 0.08, rate_real: 0.97 },
+      { network: 'beta', fee_received_real: 40, rate_real: 0.8 },
+    ],
+    query: { groupByList: ['network'], metrics, dateRange: { from: '2026-11-13', to: '2026-12-12' }, dateCompare: 'prev_period', revenueBasis: 'settled' },
+  });
+
+  it.each([
+    ['merchant', ['fee_received_real', 'rate_real'], 7],
+    ['platform', ['gross_revenue', 'fee_received_real', 'rate_real', 'platform_margin'], 13],
+  ] as const)('%s: asks for its metrics and shows them with their companions and the gap', async (view, metrics, columns) => {
+    const queryReport = vi.fn(async () => answer([...metrics]));
+    render(<ReconcilePage view={view} api={{ queryReport } as unknown as MonetizationApi} />);
+    const grid = await screen.findByRole('table', { name: 'Revenue report rows' });
+    expect(queryReport).toHaveBeenCalledWith(expect.objectContaining({ metrics, dateCompare: 'prev_period', revenueBasis: 'settled', limit: 20, groupByList: ['network'] }));
+    expect(within(grid).getAllByRole('columnheader')).toHaveLength(columns);
+    expect(within(grid).getByText('实际净收入 上期')).toBeInTheDocument();
+    const gaps = within(screen.getByRole('table', { name: '预估与实收差异' })).getAllByTestId('settlement-gap');
+    expect(gaps.map((cell) => cell.textContent)).toEqual(['-3.0%', '-20.0%']);
+    expect(gaps[1].closest('tr')).toHaveAttribute('data-gap-tone', 'warning');
+    expect(gaps[0].closest('tr')).toHaveAttribute('data-gap-tone', 'neutral');
+  });
+});
