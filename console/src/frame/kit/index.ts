@@ -6,3 +6,18 @@ export { Notice, type NoticeProps } from './Notice';
 export { ControlStrip, PageFocusStrip, type ControlStripProps } from './ControlStrip';
 export { ChartCanvas, type ChartCanvasProps, type ChartOption } from './ChartCanvas';
 export { ReportTable, EMPTY_REPORT_TEXT } from './ReportTable';
+export { SavedItemList, SAVED_ITEM_HINT, type SavedItemListProps } from './SavedItemList';
+export { CommandStrip, type CommandStripProps, type CommandTile } from './CommandStrip';
+export { CardHeading, type CardHeadingProps } from './CardHeading';
+export { ActionBar, type ActionBarProps } from './ActionBar';
+export { StatusLines, type StatusLinesProps } from './StatusLines';
+export {
+  DEFAULT_FAILURE_TEXT,
+  DEFAULT_SUCCESS_TEXT,
+  OperationRunner,
+  operationFailureText,
+  useOperationRunner,
+  useOperations,
+  type Operation,
+  type OperationOutput,
+} from './operations';

@@ -1,8 +1,9 @@
 import { Button, Chip, Modal, ModalBody, ModalContent, ModalFooter, ModalHeader, Progress } from '@heroui/react';
-import type { ReportResult } from '../../../frame/format';
-import { FieldSetList } from './FieldSetList';
+import { formatDateTime, type ReportResult } from '../../../frame/format';
+import { SavedItemList } from '../../../frame/kit/SavedItemList';
+import { StatusLines } from '../../../frame/kit/StatusLines';
+import { KeyChips } from './KeyChips';
 import { KeyToggles } from './KeyToggles';
-import { StatusLines } from './StatusLines';
 import {
   basisLabel,
   exportReadiness,
@@ -92,19 +93,23 @@ export function ExportModal({ isOpen, onClose, result, state, candidates, savedV
           </div>
           <section className="flex flex-col gap-2">
             <h4 className="text-small font-semibold">已保存导出字段</h4>
-            {fieldSets.length === 0 ? (
-              <div className="flex flex-wrap items-center justify-between gap-2 rounded-medium border border-warning-200 bg-warning-50 p-3 text-warning-700">
-                <div className="flex flex-col">
-                  <span className="text-small font-semibold">还没有保存导出字段</span>
-                  <span className="text-tiny">保存后下次可直接使用</span>
-                </div>
-                <Button size="sm" color="warning" variant="flat" onPress={actions.saveFieldSet}>
-                  保存当前字段
-                </Button>
-              </div>
-            ) : (
-              <FieldSetList sets={fieldSets} onApply={actions.applyFieldSet} onDelete={actions.deleteFieldSet} />
-            )}
+            <SavedItemList
+              title="已保存导出字段"
+              items={fieldSets}
+              itemKey={(set) => set.id}
+              itemMark="field-set"
+              renderItem={(set) => (
+                <>
+                  <span className="text-tiny text-default-500">{`更新时间 ${formatDateTime(set.updatedAt)}`}</span>
+                  <KeyChips keys={set.columns} />
+                </>
+              )}
+              onApply={actions.applyFieldSet}
+              onDelete={actions.deleteFieldSet}
+              emptyTitle="还没有保存导出字段"
+              saveLabel="保存当前字段"
+              onSave={actions.saveFieldSet}
+            />
           </section>
           <StatusLines status={state.status} error={state.error} />
         </ModalBody>

@@ -1,6 +1,7 @@
 import { useCallback, useMemo, useState } from 'react';
 import { PageFocusStrip } from '../../../frame/kit/ControlStrip';
 import { DataPanel } from '../../../frame/kit/DataPanel';
+import { useOperationRunner } from '../../../frame/kit/operations';
 import { PageShell } from '../../../frame/kit/PageShell';
 import type { PageProps } from '../../shared/pageProps';
 import { createReportActions, NO_REPORT_ACTIONS } from './reportActions';
@@ -20,6 +21,7 @@ import { ReportWorkspace, type ReportData } from './ReportWorkspace';
 export default function ReportPage({ view, api }: Pick<PageProps, 'view' | 'api'> & Partial<PageProps>) {
   // Lives outside the panel so that reloads keep the working view and the lines.
   const [state, setState] = useState<ReportPageState>(() => initialReportState(view));
+  const { runner } = useOperationRunner();
 
   const load = useCallback(async (): Promise<ReportData> => {
     const [result, columnTemplates, reportTemplates] = await Promise.all([
@@ -52,7 +54,7 @@ export default function ReportPage({ view, api }: Pick<PageProps, 'view' | 'api'
             view={view}
             data={data}
             state={state}
-            actions={createReportActions({ api, state, setState, reload, result: data.result })}
+            actions={createReportActions({ api, state, setState, reload, runner, result: data.result })}
           />
         )}
       />

@@ -1,8 +1,10 @@
 import { Button, Drawer, DrawerBody, DrawerContent, DrawerFooter, DrawerHeader, Input } from '@heroui/react';
+import { columnLabel } from '../../../frame/format';
+import { SavedItemList } from '../../../frame/kit/SavedItemList';
+import { StatusLines } from '../../../frame/kit/StatusLines';
+import { KeyChips } from './KeyChips';
 import { KeyToggles } from './KeyToggles';
 import { labelList, localizeReportName, type ReportPageState, type SavedView } from './reportModel';
-import { SavedViewList } from './SavedViewList';
-import { StatusLines } from './StatusLines';
 import type { ReportActions } from './reportActions';
 
 export interface ReportSettingsDrawerProps {
@@ -54,19 +56,26 @@ export function ReportSettingsDrawer({ isOpen, onClose, state, dimensions, metri
           />
           <section data-report-visual="report-saved-views-fields" className="flex flex-col gap-2">
             <h4 className="text-small font-semibold">常用视图</h4>
-            {savedViews.length === 0 ? (
-              <div className="flex flex-wrap items-center justify-between gap-2 rounded-medium border border-warning-200 bg-warning-50 p-3 text-warning-700">
-                <div className="flex flex-col">
-                  <span className="text-small font-semibold">还没有常用视图</span>
-                  <span className="text-tiny">保存后下次可直接使用</span>
-                </div>
-                <Button size="sm" color="warning" variant="flat" onPress={actions.saveView}>
-                  保存当前视图
-                </Button>
-              </div>
-            ) : (
-              <SavedViewList views={savedViews} onApply={actions.applyView} onDelete={actions.deleteView} />
-            )}
+            <SavedItemList
+              title="常用视图"
+              items={savedViews}
+              itemKey={(view) => view.id}
+              itemMark="saved-view"
+              renderItem={(view) => (
+                <>
+                  <span className="text-small font-medium">{localizeReportName(view.name)}</span>
+                  <span className="text-tiny text-default-500">
+                    {view.groupByList.length > 0 ? view.groupByList.map(columnLabel).join(' / ') : '无维度'}
+                  </span>
+                  <KeyChips keys={view.metrics} />
+                </>
+              )}
+              onApply={actions.applyView}
+              onDelete={actions.deleteView}
+              emptyTitle="还没有常用视图"
+              saveLabel="保存当前视图"
+              onSave={actions.saveView}
+            />
           </section>
           {/* The drawer covers the page, so the write lines show here as well. */}
           <StatusLines status={state.status} error={state.error} />

@@ -1,21 +1,13 @@
-import {
-  Badge,
-  Button,
-  ButtonGroup,
-  Card,
-  CardBody,
-  Chip,
-  Divider,
-  Dropdown,
-  DropdownItem,
-  DropdownMenu,
-  DropdownTrigger,
-} from '@heroui/react';
+import { Button, ButtonGroup, Card, CardBody, Chip, Divider, Dropdown, DropdownItem, DropdownMenu, DropdownTrigger } from '@heroui/react';
 import { ChartColumn, EllipsisVertical, FileChartColumn } from 'lucide-react';
 import { useMemo, useState } from 'react';
 import { columnLabel, formatFixed, type ReportResult } from '../../../frame/format';
+import { ActionBar } from '../../../frame/kit/ActionBar';
+import { CardHeading } from '../../../frame/kit/CardHeading';
 import { ChartCanvas } from '../../../frame/kit/ChartCanvas';
+import { CommandStrip } from '../../../frame/kit/CommandStrip';
 import { ReportTable } from '../../../frame/kit/ReportTable';
+import { StatusLines } from '../../../frame/kit/StatusLines';
 import { ExportModal } from './ExportModal';
 import type { ReportActions } from './reportActions';
 import {
@@ -35,7 +27,6 @@ import {
   type SavedView,
 } from './reportModel';
 import { ReportSettingsDrawer } from './ReportSettingsDrawer';
-import { StatusLines } from './StatusLines';
 
 export interface ReportData {
   result: ReportResult;
@@ -48,17 +39,6 @@ export interface ReportWorkspaceProps {
   data: ReportData;
   state: ReportPageState;
   actions: ReportActions;
-}
-
-function Tile({ label, value }: { label: string; value: string }) {
-  return (
-    <div className="min-w-0 rounded-small border border-divider bg-default-50 px-3 py-2">
-      <div className="text-tiny text-default-500">{label}</div>
-      <div className="truncate text-small font-semibold text-foreground" title={value}>
-        {value}
-      </div>
-    </div>
-  );
 }
 
 /**
@@ -84,93 +64,78 @@ export function ReportWorkspace({ view, data, state, actions }: ReportWorkspaceP
 
   return (
     <div className="flex flex-col gap-4">
-      <Card data-report-visual="report-command-strip" shadow="none" radius="sm" className="border border-divider">
-        <CardBody className="flex flex-col gap-4 p-4">
-          <div className="flex flex-wrap items-center justify-between gap-3">
-            <div className="flex min-w-0 items-center gap-3">
-              <Badge content={rowCount} color={rowCount > 0 ? 'success' : 'warning'} size="sm" shape="rectangle">
-                <span className="flex h-10 w-10 items-center justify-center rounded-small bg-primary-50 text-primary">
-                  <FileChartColumn size={20} aria-hidden />
-                </span>
-              </Badge>
-              <div className="min-w-0">
-                <div className="flex items-center gap-2">
-                  <h2 className="text-medium font-semibold">报表</h2>
-                  <Chip size="sm" color="primary" variant="flat">
-                    {view}
-                  </Chip>
-                </div>
-                <p data-report-line="" className="text-tiny text-default-500">
-                  {`${from} - ${to} · ${basisLabel(state.basis)} · ${columnLabel(primary)}`}
-                </p>
-              </div>
-            </div>
-            <div className="flex flex-wrap items-center gap-2">
-              <Button size="sm" variant="flat" data-report-action="open-report-settings" onPress={() => setSettingsOpen(true)}>
-                设置报表
-              </Button>
-              <Button size="sm" color="primary" data-report-action="open-report-export" onPress={() => setExportOpen(true)}>
-                导出
-              </Button>
-              <ButtonGroup size="sm" variant="flat">
-                <Button>本月至今</Button>
-                <Button>对比</Button>
-                <Button>常用</Button>
-              </ButtonGroup>
-              <ButtonGroup size="sm" aria-label="收益口径" role="group">
-                {(['estimated', 'settled'] as const).map((basis) => (
-                  <Button
-                    key={basis}
-                    color={state.basis === basis ? 'primary' : 'default'}
-                    variant={state.basis === basis ? 'solid' : 'bordered'}
-                    aria-pressed={state.basis === basis}
-                    onPress={() => actions.setBasis(basis)}
-                  >
-                    {basisLabel(basis)}
-                  </Button>
-                ))}
-              </ButtonGroup>
-              <Dropdown>
-                <DropdownTrigger>
-                  <Button isIconOnly size="sm" variant="flat" aria-label="报表操作">
-                    <EllipsisVertical size={16} aria-hidden />
-                  </Button>
-                </DropdownTrigger>
-                <DropdownMenu
-                  aria-label="报表操作"
-                  onAction={(key) => {
-                    if (key === 'export') actions.exportCsv();
-                    else if (key === 'save') actions.saveView();
-                    else if (key === 'columns') actions.saveFieldSet();
-                  }}
+      <CommandStrip
+        marks={{ 'data-report-visual': 'report-command-strip' }}
+        icon={<FileChartColumn size={20} />}
+        count={rowCount}
+        countColor={rowCount > 0 ? 'success' : 'warning'}
+        title="报表"
+        chip={view}
+        line={<span data-report-line="">{`${from} - ${to} · ${basisLabel(state.basis)} · ${columnLabel(primary)}`}</span>}
+        tiles={[
+          { label: '主指标合计', value: formatFixed(primaryTotal(result), 2) },
+          { label: '汇总方式', value: labelList(dimensions) || 'none' },
+          { label: '指标', value: labelList(metrics) || 'none' },
+          { label: '常用配置', value: `${savedViews.length} 个视图 · ${fieldSets.length} 组导出字段` },
+        ]}
+        actions={
+          <ActionBar label="报表命令">
+            <Button size="sm" variant="flat" data-report-action="open-report-settings" onPress={() => setSettingsOpen(true)}>
+              设置报表
+            </Button>
+            <Button size="sm" color="primary" data-report-action="open-report-export" onPress={() => setExportOpen(true)}>
+              导出
+            </Button>
+            <ButtonGroup size="sm" variant="flat">
+              <Button>本月至今</Button>
+              <Button>对比</Button>
+              <Button>常用</Button>
+            </ButtonGroup>
+            <ButtonGroup size="sm" aria-label="收益口径" role="group">
+              {(['estimated', 'settled'] as const).map((basis) => (
+                <Button
+                  key={basis}
+                  color={state.basis === basis ? 'primary' : 'default'}
+                  variant={state.basis === basis ? 'solid' : 'bordered'}
+                  aria-pressed={state.basis === basis}
+                  onPress={() => actions.setBasis(basis)}
                 >
-                  <DropdownItem key="export">导出结果</DropdownItem>
-                  <DropdownItem key="save">保存当前视图</DropdownItem>
-                  <DropdownItem key="columns">保存当前字段</DropdownItem>
-                </DropdownMenu>
-              </Dropdown>
-            </div>
-          </div>
-          <div className="grid grid-cols-1 gap-3 sm:grid-cols-2 xl:grid-cols-4">
-            <Tile label="主指标合计" value={formatFixed(primaryTotal(result), 2)} />
-            <Tile label="汇总方式" value={labelList(dimensions) || 'none'} />
-            <Tile label="指标" value={labelList(metrics) || 'none'} />
-            <Tile label="常用配置" value={`${savedViews.length} 个视图 · ${fieldSets.length} 组导出字段`} />
-          </div>
-        </CardBody>
-      </Card>
+                  {basisLabel(basis)}
+                </Button>
+              ))}
+            </ButtonGroup>
+            <Dropdown>
+              <DropdownTrigger>
+                <Button isIconOnly size="sm" variant="flat" aria-label="报表操作">
+                  <EllipsisVertical size={16} aria-hidden />
+                </Button>
+              </DropdownTrigger>
+              <DropdownMenu
+                aria-label="报表操作"
+                onAction={(key) => {
+                  if (key === 'export') actions.exportCsv();
+                  else if (key === 'save') actions.saveView();
+                  else if (key === 'columns') actions.saveFieldSet();
+                }}
+              >
+                <DropdownItem key="export">导出结果</DropdownItem>
+                <DropdownItem key="save">保存当前视图</DropdownItem>
+                <DropdownItem key="columns">保存当前字段</DropdownItem>
+              </DropdownMenu>
+            </Dropdown>
+          </ActionBar>
+        }
+      />
 
       <Card shadow="none" radius="sm" className="border border-divider">
         <CardBody className="flex flex-col gap-4 p-4">
-          <div className="flex flex-wrap items-center gap-2">
-            <ChartColumn size={18} aria-hidden className="text-primary" />
-            <h3 className="text-small font-semibold">收益明细</h3>
+          <CardHeading icon={<ChartColumn size={18} />} title="收益明细">
             {dimensions.map((key) => (
               <Chip key={key} size="sm" variant="flat">
                 {key}
               </Chip>
             ))}
-          </div>
+          </CardHeading>
           <ReportTable result={result} />
           <Divider />
           <ChartCanvas option={chartOption} />

@@ -5,14 +5,15 @@
 import type { Dispatch, SetStateAction } from 'react';
 import type { MonetizationApi } from '../../../api/monetizationApi';
 import { downloadFile, type ReportResult } from '../../../frame/format';
+import type { OperationRunner } from '../../../frame/kit/operations';
 import {
   applyFieldSet,
   applySavedView,
   checkFieldSet,
   checkSavedView,
   reportCsv,
+  OPERATION_FALLBACK,
   reportFileName,
-  runOperation,
   toggleKey,
   type FieldSet,
   type ReportPageState,
@@ -62,18 +63,22 @@ export interface ReportActionContext {
   state: ReportPageState;
   setState: Dispatch<SetStateAction<ReportPageState>>;
   reload: () => void;
+  /** The page's runner: it outlives these actions, so a write still running cannot be started again. */
+  runner: OperationRunner;
   result: ReportResult;
   /** Injected by tests; the browser download otherwise. */
   download?: (content: string, fileName: string, mimeType: string) => void;
 }
 
-export function createReportActions({ api, state, setState, reload, result, download = downloadFile }: ReportActionContext): ReportActions {
+export function createReportActions({ api, state, setState, reload, runner, result, download = downloadFile }: ReportActionContext): ReportActions {
   const patch = (change: Partial<ReportPageState>) => setState((current) => ({ ...current, ...change }));
-  const hooks = {
+  const output = {
     setStatus: (status: string | null) => patch({ status }),
     setError: (error: string | null) => patch({ error }),
     reload,
   };
+  const run = (progress: string, request: () => Promise<unknown>) =>
+    void runner.run({ progress, request, fallback: OPERATION_FALLBACK }, output);
   const refuse = (message: string) => patch({ error: message, status: null });
 
   return {
@@ -85,15 +90,15 @@ export function createReportActions({ api, state, setState, reload, result, down
     saveView: () => {
       const checked = checkSavedView(state);
       if (!checked.ok) return refuse(checked.message || '常用视图不完整');
-      void runOperation('正在保存常用视图', () => api.createReportTemplate({ ...checked.body }), hooks);
+      run('正在保存常用视图', () => api.createReportTemplate({ ...checked.body }));
     },
     saveFieldSet: () => {
       const checked = checkFieldSet(state.exportFieldsText);
       if (!checked.ok) return refuse(checked.message || '导出字段不完整');
-      void runOperation('正在保存导出字段', () => api.createColumnTemplate({ ...checked.body }), hooks);
+      run('正在保存导出字段', () => api.createColumnTemplate({ ...checked.body }));
     },
-    deleteView: (view) => void runOperation('正在删除常用视图', () => api.deleteReportTemplate(view.id), hooks),
-    deleteFieldSet: (set) => void runOperation('正在删除导出字段', () => api.deleteColumnTemplate(set.id), hooks),
+    deleteView: (view) => run('正在删除常用视图', () => api.deleteReportTemplate(view.id)),
+    deleteFieldSet: (set) => run('正在删除导出字段', () => api.deleteColumnTemplate(set.id)),
     applyView: (view) => patch(applySavedView(view)),
     applyFieldSet: (set) => patch(applyFieldSet(set)),
     exportCsv: () => download(reportCsv(result, state.exportFieldsText), reportFileName(), 'text/csv'),

@@ -1,4 +1,4 @@
-import { describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { recordList, reportResponse } from '../../../api/monetizationApi';
 import { defaultDateRange, type ReportResult } from '../../../frame/format';
 import {
@@ -25,7 +25,6 @@ import {
   reportCsv,
   reportFileName,
   reportQuery,
-  runOperation,
   splitKeys,
   toggleKey,
   toReportResult,
@@ -225,35 +224,6 @@ describe('write checks', () => {
     });
     expect(checkFieldSet(' ,, ')).toEqual({ ok: false, message: 'At least one column is required' });
     expect(checkFieldSet('', '')).toEqual({ ok: false, message: 'Page code is required' });
-  });
-});
-
-describe('runOperation', () => {
-  function hooks() {
-    const log: string[] = [];
-    return {
-      log,
-      setStatus: (s: string | null) => log.push(`status:${s}`),
-      setError: (e: string | null) => log.push(`error:${e}`),
-      reload: vi.fn(() => log.push('reload')),
-    };
-  }
-
-  it('shows progress, then 已保存 and reloads', async () => {
-    const h = hooks();
-    expect(await runOperation('正在保存常用视图', async () => undefined, h)).toBe(true);
-    expect(h.log).toEqual(['status:正在保存常用视图', 'error:null', 'status:已保存', 'reload']);
-  });
-
-  it.each([
-    [new Error('name taken'), 'name taken'],
-    ['plain text failure', 'Saved view operation failed'],
-    [new Error(''), 'Saved view operation failed'],
-  ])('a failure (%j) shows its message, clears the status and does not reload', async (failure, message) => {
-    const h = hooks();
-    expect(await runOperation('正在删除常用视图', () => Promise.reject(failure), h)).toBe(false);
-    expect(h.log).toEqual(['status:正在删除常用视图', 'error:null', `error:${message}`, 'status:null']);
-    expect(h.reload).not.toHaveBeenCalled();
   });
 });
 

@@ -332,32 +332,8 @@ export function applyFieldSet(set: FieldSet): Pick<ReportPageState, 'exportField
 
 // ---- writes ----
 
-export interface OperationHooks {
-  setStatus: (status: string | null) => void;
-  setError: (error: string | null) => void;
-  reload: () => void;
-}
-
+/** The fixed text of a failed save or delete that brings no message of its own. */
 export const OPERATION_FALLBACK = 'Saved view operation failed';
-
-/**
- * Every write of the page: show the progress text, await the request, then
- * "已保存" and a reload, or the failure's message and no status.
- */
-export async function runOperation(progress: string, request: () => Promise<unknown>, hooks: OperationHooks): Promise<boolean> {
-  hooks.setStatus(progress);
-  hooks.setError(null);
-  try {
-    await request();
-  } catch (failure) {
-    hooks.setError(failure instanceof Error && failure.message !== '' ? failure.message : OPERATION_FALLBACK);
-    hooks.setStatus(null);
-    return false;
-  }
-  hooks.setStatus('已保存');
-  hooks.reload();
-  return true;
-}
 
 // ---- export ----
 
