@@ -1,0 +1,250 @@
+import type { Browser, Locator, Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import {
+  apiCall,
+  apiSettled,
+  apiToken,
+  CONSOLE_ORIGIN,
+  DEMO,
+  launchBackendChromium,
+  openLogin,
+  submitPassword,
+  unexpected,
+  waitForFrameAtHome,
+  type DemoAccount,
+} from './backend';
+
+// The money pages against the real reference backend, played across the merchant's and the
+// platform's sign-ins. The scratch database is shared with the other e2e files, so every
+// balance check is a delta against what the backend said before the step.
+
+let browser: Browser;
+
+beforeAll(async () => {
+  browser = await launchBackendChromium();
+});
+
+afterAll(async () => {
+  await browser?.close();
+});
+
+interface Balance {
+  available: bigint;
+  pending: bigint;
+  withdrawn: bigint;
+}
+
+/** A six-decimal amount text in millionths. */
+function micros(text: string): bigint {
+  const [whole, fraction = ''] = text.split('.');
+  return BigInt(whole) * 1_000_000n + BigInt(fraction.padEnd(6, '0'));
+}
+
+async function balanceOf(token: string): Promise<Balance> {
+  const list = (await apiCall(token, 'GET', '/monetization/withdrawals/balances?limit=1')).body as Array<Record<string, string>>;
+  return { available: micros(list[0].availableAmount), pending: micros(list[0].pendingAmount), withdrawn: micros(list[0].withdrawnTotal) };
+}
+
+async function withdrawalById(token: string, id: string): Promise<Record<string, unknown>> {
+  const list = (await apiCall(token, 'GET', '/monetization/withdrawals?limit=100')).body as Array<Record<string, unknown>>;
+  const found = list.find((w) => w.id === id);
+  if (!found) throw new Error(`withdrawal ${id} not listed`);
+  return found;
+}
+
+/** Signs in through the login form and opens a page of the console, waiting for its loads. */
+async function openAs(account: DemoAccount, path: string): Promise<{ page: Page; errors: string[] }> {
+  const opened = await openLogin(browser);
+  let settled = apiSettled(opened.page);
+  await submitPassword(opened.page, account);
+  await waitForFrameAtHome(opened.page);
+  await settled();
+  settled = apiSettled(opened.page);
+  await opened.page.goto(`${CONSOLE_ORIGIN}${path}`);
+  await opened.page.getByTestId('monetization-page-shell').waitFor();
+  await settled();
+  return opened;
+}
+
+const row = (page: Page, id: string): Locator => page.locator(`[data-withdrawal-id="${id}"]`);
+const statusOf = (page: Page, id: string) => row(page, id).getByTestId('withdrawal-status').innerText();
+
+/** The merchant's request dialog: type an amount and send it. */
+async function requestWithdrawal(page: Page, amount: string): Promise<void> {
+  await page.getByRole('button', { name: '申请提现' }).first().click();
+  const dialog = page.getByRole('dialog', { name: '申请提现' });
+  await dialog.getByLabel('金额').fill(amount);
+  await dialog.getByRole('button', { name: '申请提现' }).click();
+  await dialog.waitFor({ state: 'detached' });
+}
+
+async function newestWithdrawalId(token: string): Promise<string> {
+  const list = (await apiCall(token, 'GET', '/monetization/withdrawals?limit=1')).body as Array<{ id: string }>;
+  return list[0].id;
+}
+
+const metricValue = (page: Page, label: string) =>
+  page.locator('[data-page-visual="data-panel"] .border', { has: page.getByText(label, { exact: true }) }).first().innerText();
+
+describe('withdrawals across the merchant and the platform', () => {
+  it('request, approval, approve, pay and reject: the rows and the balances add up at every step', async () => {
+    const merchantToken = await apiToken(DEMO.merchant);
+    const start = await balanceOf(merchantToken);
+
+    // The merchant asks for 12.50 and 7.25; more than available shows the message and sends nothing.
+    const merchant = await openAs(DEMO.merchant, '/withdrawal');
+    const posted: string[] = [];
+    merchant.page.on('request', (request) => {
+      if (request.method() === 'POST' && request.url().includes('/monetization/withdrawals')) posted.push(request.url());
+    });
+    await merchant.page.getByRole('button', { name: '申请提现' }).first().click();
+    const dialog = merchant.page.getByRole('dialog', { name: '申请提现' });
+    const tooMuch = ((start.available + 1_000_000n) / 1_000_000n).toString();
+    await dialog.getByLabel('金额').fill(tooMuch);
+    await dialog.getByLabel('金额').press('Enter');
+    await dialog.getByText('金额超过可提现余额').waitFor();
+    expect(await dialog.getByRole('button', { name: '申请提现' }).isDisabled()).toBe(true);
+    expect(posted).toEqual([]);
+    await merchant.page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached' });
+
+    let settled = apiSettled(merchant.page);
+    await requestWithdrawal(merchant.page, '12.50');
+    await settled();
+    const paidId = await newestWithdrawalId(merchantToken);
+    const top = merchant.page.locator('[data-withdrawal-id]').first();
+    expect(await top.getAttribute('data-withdrawal-id')).toBe(paidId);
+    expect(await top.getByTestId('withdrawal-amount').innerText()).toBe('12.50 USD');
+    expect(await top.getByTestId('withdrawal-status').innerText()).toBe('待处理');
+    const afterRequest = await balanceOf(merchantToken);
+    expect(afterRequest.available).toBe(start.available - 12_500_000n);
+    expect(afterRequest.pending).toBe(start.pending + 12_500_000n);
+    expect(await metricValue(merchant.page, '可提现')).toContain(((Number(afterRequest.available) / 1e6).toFixed(2)).replace(/\B(?=(\d{3})+(?!\d))/g, ','));
+
+    settled = apiSettled(merchant.page);
+    await requestWithdrawal(merchant.page, '7.25');
+    await settled();
+    const rejectedId = await newestWithdrawalId(merchantToken);
+    expect(posted).toHaveLength(2);
+    expect((await balanceOf(merchantToken)).available).toBe(start.available - 12_500_000n - 7_250_000n);
+    expect(unexpected(merchant.errors)).toEqual([]);
+    await merchant.page.context().close();
+
+    // The platform fills the payout settings, creates the approval, approves and pays once.
+    const platformToken = await apiToken(DEMO.platform);
+    const platform = await openAs(DEMO.platform, '/withdrawal');
+    const pays: string[] = [];
+    platform.page.on('request', (request) => {
+      if (request.method() === 'POST' && request.url().endsWith(`/withdrawals/${paidId}/pay`)) pays.push(request.url());
+    });
+    await platform.page.getByRole('button', { name: '平台付款设置' }).click();
+    const settings = platform.page.getByRole('dialog', { name: '平台付款设置' });
+    await settings.getByLabel('提交人').fill('emp-finance-7');
+    await settings.getByLabel('审批人').fill('emp-cfo-1');
+    await settings.getByLabel('付款账户').fill('acct_bluebird_bank');
+    await settings.getByRole('button', { name: '完成' }).click();
+    await settings.waitFor({ state: 'detached' });
+
+    await row(platform.page, paidId).getByRole('button', { name: '创建审批' }).click();
+    await expect.poll(() => statusOf(platform.page, paidId)).toBe('审批中');
+    expect(await row(platform.page, paidId).getByRole('button', { name: '创建审批' }).count()).toBe(0);
+    const approval = (await withdrawalById(platformToken, paidId)).approval as Record<string, unknown>;
+    expect(approval).toMatchObject({ status: 'pending', approverEmployeeId: 'emp-cfo-1', submitterEmployeeId: 'emp-finance-7' });
+
+    await row(platform.page, paidId).getByRole('button', { name: '更多提现操作' }).click();
+    await platform.page.getByRole('menuitem', { name: '通过' }).click();
+    await expect.poll(() => statusOf(platform.page, paidId)).toBe('已通过');
+    expect((await withdrawalById(platformToken, paidId)).status).toBe('approved');
+
+    await row(platform.page, paidId).getByRole('button', { name: '付款' }).click();
+    const confirmPay = platform.page.getByRole('alertdialog');
+    await confirmPay.getByText('acct_bluebird_bank').waitFor();
+    await confirmPay.getByRole('button', { name: '确认付款' }).dblclick();
+    await expect.poll(() => statusOf(platform.page, paidId)).toBe('已付款');
+    const paid = await withdrawalById(platformToken, paidId);
+    expect(paid).toMatchObject({ status: 'paid', payChannel: 'connected_account' });
+    expect(paid.payRef).toMatch(/^PAY-/);
+    expect(await row(platform.page, paidId).getByTestId('withdrawal-pay-ref').innerText()).toBe(`connected_account ${String(paid.payRef)}`);
+    expect(await row(platform.page, paidId).getByText('已完成').count()).toBe(1);
+    expect(pays).toHaveLength(1);
+    const afterPay = await balanceOf(merchantToken);
+    expect(afterPay.available).toBe(start.available - 12_500_000n - 7_250_000n);
+    expect(afterPay.pending).toBe(start.pending + 7_250_000n);
+    expect(afterPay.withdrawn).toBe(start.withdrawn + 12_500_000n);
+
+    // Reject asks first and gives the 7.25 back.
+    await row(platform.page, rejectedId).getByRole('button', { name: '更多提现操作' }).click();
+    await platform.page.getByRole('menuitem', { name: '拒绝' }).click();
+    await platform.page.getByRole('alertdialog').getByRole('button', { name: '拒绝提现' }).click();
+    await expect.poll(() => statusOf(platform.page, rejectedId)).toBe('已拒绝');
+    const afterReject = await balanceOf(merchantToken);
+    expect(afterReject.available).toBe(start.available - 12_500_000n);
+    expect(afterReject.pending).toBe(start.pending);
+    expect(afterReject.withdrawn).toBe(start.withdrawn + 12_500_000n);
+    expect(unexpected(platform.errors)).toEqual([]);
+    await platform.page.context().close();
+
+    // Back as the merchant: the row is paid, the balance shows, and the payee was told.
+    const back = await openAs(DEMO.merchant, '/withdrawal');
+    expect(await statusOf(back.page, paidId)).toBe('已付款');
+    expect(await statusOf(back.page, rejectedId)).toBe('已拒绝');
+    expect(await row(back.page, paidId).getByText('只读', { exact: true }).count()).toBe(1);
+    await back.page.getByRole('button', { name: /^消息/ }).click();
+    const told = back.page.locator('[data-notification-id]', { hasText: paidId });
+    await told.first().waitFor();
+    expect(await told.first().innerText()).toContain('提现已付款');
+    expect(unexpected(back.errors)).toEqual([]);
+    await back.page.context().close();
+  }, 240_000);
+});
+
+describe('downline, settlements and reconciliation', () => {
+  it('the agent sees its downline with net and no gross, and every withdrawal row read-only', async () => {
+    const { page, errors } = await openAs(DEMO.agent, '/downline');
+    const card = page.locator('[data-finance-card="revenue-share"]');
+    await card.waitFor();
+    const text = await card.innerText();
+    expect(text).toContain('净额');
+    expect(text).not.toContain('总收入');
+    expect(text).not.toContain('平台佣金');
+
+    const settled = apiSettled(page);
+    await page.goto(`${CONSOLE_ORIGIN}/withdrawal`);
+    await page.getByTestId('monetization-page-shell').waitFor();
+    await settled();
+    const rows = page.locator('[data-withdrawal-id]');
+    expect(await rows.count()).toBeGreaterThan(0);
+    expect(await page.getByText('只读', { exact: true }).count()).toBe(await rows.count());
+    expect(await page.getByRole('button', { name: '平台付款设置' }).count()).toBe(0);
+    expect(await page.locator('[data-withdrawal-action^="primary-"]').count()).toBe(0);
+    expect(unexpected(errors)).toEqual([]);
+    await page.context().close();
+  }, 120_000);
+
+  it.each([
+    ['platform', DEMO.platform, 13],
+    ['merchant', DEMO.merchant, 7],
+  ] as const)('%s: the statement with its lines, and the reconciliation with comparisons and the gap', async (_view, account, columns) => {
+    const { page, errors } = await openAs(account, '/settlements');
+    const statement = page.locator('[data-finance-card="settlement-statement"]');
+    await statement.waitFor();
+    // a merchant sees its own lines, not just a total
+    expect(await statement.getByRole('listitem').count()).toBeGreaterThan(0);
+    expect(await statement.innerText()).toMatch(/结算单 \d{4}-\d{2}/);
+
+    const settled = apiSettled(page);
+    await page.goto(`${CONSOLE_ORIGIN}/reconcile`);
+    await page.getByTestId('monetization-page-shell').waitFor();
+    await settled();
+    const grid = page.getByRole('table', { name: /Revenue report rows|收益报表/ });
+    expect(await grid.getByRole('columnheader').count()).toBe(columns);
+    expect(await grid.getByRole('columnheader', { name: '实际净收入 上期' }).count()).toBe(1);
+    const gaps = page.getByTestId('settlement-gap');
+    const rowCount = await grid.locator('tbody tr').count();
+    expect(rowCount).toBeGreaterThan(0);
+    expect(await gaps.count()).toBe(rowCount);
+    for (const gap of await gaps.allInnerTexts()) expect(gap).toMatch(/^([+-]?\d+\.\d%|--)$/);
+    expect(unexpected(errors)).toEqual([]);
+    await page.context().close();
+  }, 120_000);
+});
