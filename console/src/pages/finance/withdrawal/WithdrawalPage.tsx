@@ -1,12 +1,11 @@
 import { Button, Modal, ModalBody, ModalContent, ModalHeader } from '@heroui/react';
 import { WithdrawalRequestForm } from 'lumora-finance-ui';
-import { useCallback, useRef, useState } from 'react';
+import { useCallback, useState } from 'react';
 import { AutoTranslate } from '../../../frame/autotranslate';
 import { formatFixed } from '../../../frame/format';
-import { ControlStrip, DataPanel, MetricStrip, PageShell } from '../../../frame/kit';
+import { ActionBar, ControlStrip, DataPanel, MetricStrip, PageShell, StatusLines, useOperationRunner } from '../../../frame/kit';
 import type { PageProps } from '../../shared/pageProps';
 import { ConfirmDialog } from '../shared/ConfirmDialog';
-import { StatusLines } from '../shared/StatusLines';
 import { createWithdrawalActions, INITIAL_PAGE_STATE, type WithdrawalActions, type WithdrawalPageState } from './actions';
 import { BALANCE_LIMIT, balanceSummary, WITHDRAWAL_LIMIT, withdrawalMetrics, withdrawalRows, type WithdrawalData } from './model';
 import { PayoutSettingsDialog } from './PayoutSettingsDialog';
@@ -30,15 +29,17 @@ interface WorkspaceProps {
   data: WithdrawalData;
   state: WithdrawalPageState;
   actions: WithdrawalActions;
+  /** A row action is running. */
+  busy: boolean;
 }
 
-function WithdrawalWorkspace({ view, data, state, actions }: WorkspaceProps) {
+function WithdrawalWorkspace({ view, data, state, actions, busy }: WorkspaceProps) {
   const platform = view === 'platform';
   const confirming = state.confirm;
   return (
     <div className="flex flex-col gap-4">
       <MetricStrip items={withdrawalMetrics(data.balance, data.withdrawals)} />
-      <div role="toolbar" aria-label="提现操作" className="flex flex-wrap items-center gap-2">
+      <ActionBar label="提现操作" align="start">
         <span className="text-small font-semibold">提现操作</span>
         <Button color="primary" size="sm" onPress={actions.openRequest}>
           申请提现
@@ -48,7 +49,7 @@ function WithdrawalWorkspace({ view, data, state, actions }: WorkspaceProps) {
             平台付款设置
           </Button>
         ) : null}
-      </div>
+      </ActionBar>
       <Modal isOpen={state.requestOpen} onClose={actions.closeRequest} size="lg" placement="center">
         <ModalContent>
           <ModalHeader>申请提现</ModalHeader>
@@ -77,7 +78,7 @@ function WithdrawalWorkspace({ view, data, state, actions }: WorkspaceProps) {
         title={confirming?.kind === 'pay' ? '确认付款' : '确认拒绝'}
         confirmLabel={confirming?.kind === 'pay' ? '确认付款' : '拒绝提现'}
         destructive={confirming?.kind === 'reject'}
-        busy={state.running !== null}
+        busy={busy}
         onConfirm={actions.confirm}
         onCancel={actions.dismissConfirm}
       >
@@ -96,7 +97,7 @@ function WithdrawalWorkspace({ view, data, state, actions }: WorkspaceProps) {
         ) : null}
       </ConfirmDialog>
       <StatusLines status={state.status} error={state.error} />
-      <WithdrawalTable view={view} withdrawals={data.withdrawals} actions={actions} busy={state.running !== null} />
+      <WithdrawalTable view={view} withdrawals={data.withdrawals} actions={actions} busy={busy} />
     </div>
   );
 }
@@ -104,7 +105,7 @@ function WithdrawalWorkspace({ view, data, state, actions }: WorkspaceProps) {
 /** Withdrawals ("/withdrawal"): balances, the payee's requests and, for the platform, approval and payout. */
 export default function WithdrawalPage({ view, api }: Pick<PageProps, 'view' | 'api'> & Partial<PageProps>) {
   const [state, setState] = useState<WithdrawalPageState>(INITIAL_PAGE_STATE);
-  const inFlight = useRef(false);
+  const { runner, running } = useOperationRunner();
 
   // balances first, then the withdrawals: the two answers describe one moment in order
   const load = useCallback(async (): Promise<WithdrawalData> => {
@@ -125,7 +126,8 @@ export default function WithdrawalPage({ view, api }: Pick<PageProps, 'view' | '
             view={view}
             data={data}
             state={state}
-            actions={createWithdrawalActions({ api, view, state, setState, reload, inFlight })}
+            busy={running.size > 0}
+            actions={createWithdrawalActions({ api, view, state, setState, reload, runner })}
           />
         )}
       />

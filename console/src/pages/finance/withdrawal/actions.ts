@@ -1,16 +1,17 @@
 /**
  * What the withdrawal page can do, bound to its state and the panel's reload.
  *
- * Money moves once: one row action runs at a time (a synchronous guard, since
- * a second click can land before React re-renders the disabled buttons), pay
- * and reject wait for a confirmation, and an approval or a payment without
- * its approver or payout account opens the payout settings instead of sending.
+ * Money moves once: one row action runs at a time (every row action shares
+ * one runner key, and the runner refuses a second start synchronously, before
+ * React has re-rendered the disabled buttons), pay and reject wait for a
+ * confirmation, and an approval or a payment without its approver or payout
+ * account opens the payout settings instead of sending.
  */
-import type { Dispatch, MutableRefObject, SetStateAction } from 'react';
+import type { Dispatch, SetStateAction } from 'react';
 import type { WithdrawalRequest } from 'lumora-finance-ui';
 import type { MonetizationApi } from '../../../api/monetizationApi';
+import type { OperationRunner } from '../../../frame/kit';
 import type { View } from '../../../frame/views';
-import { failureMessage } from '../../shared/records';
 import type { WithdrawalRow } from './model';
 import { approvalBody, EMPTY_PAYOUT_SETTINGS, payBody, type PayoutSettings } from './payoutSettings';
 
@@ -28,8 +29,6 @@ export interface WithdrawalPageState {
   settingsNotice: string | null;
   settings: PayoutSettings;
   confirm: { kind: ConfirmKind; row: WithdrawalRow } | null;
-  /** The id of the withdrawal whose action is running. */
-  running: string | null;
 }
 
 export const INITIAL_PAGE_STATE: WithdrawalPageState = {
@@ -40,8 +39,10 @@ export const INITIAL_PAGE_STATE: WithdrawalPageState = {
   settingsNotice: null,
   settings: EMPTY_PAYOUT_SETTINGS,
   confirm: null,
-  running: null,
 };
+
+/** Every row action shares this key: while one runs, no other starts. */
+export const ROW_ACTION_KEY = 'withdrawal-row-action';
 
 export type WithdrawalWriteApi = Pick<MonetizationApi, 'requestWithdrawal' | 'createWithdrawalApproval' | 'decideWithdrawal' | 'payWithdrawal'>;
 
@@ -51,8 +52,8 @@ export interface WithdrawalActionContext {
   state: WithdrawalPageState;
   setState: Dispatch<SetStateAction<WithdrawalPageState>>;
   reload: () => void;
-  /** Set while a row action runs; shared by every render of the page. */
-  inFlight: MutableRefObject<boolean>;
+  /** The page's runner; it lives as long as the page. */
+  runner: OperationRunner;
 }
 
 export interface WithdrawalActions {
@@ -71,27 +72,24 @@ export interface WithdrawalActions {
   dismissConfirm: () => void;
 }
 
-export function createWithdrawalActions({ api, view, state, setState, reload, inFlight }: WithdrawalActionContext): WithdrawalActions {
+export function createWithdrawalActions({ api, view, state, setState, reload, runner }: WithdrawalActionContext): WithdrawalActions {
   const patch = (change: Partial<WithdrawalPageState>) => setState((current) => ({ ...current, ...change }));
   const needSettings = (message: string) => patch({ settingsOpen: true, settingsNotice: message, confirm: null });
+  const output = {
+    setStatus: (status: string | null) => patch({ status }),
+    setError: (error: string | null) => patch({ error }),
+    reload,
+  };
 
-  async function run(row: WithdrawalRow, progress: string, send: () => Promise<unknown>): Promise<void> {
-    if (inFlight.current) return;
-    inFlight.current = true;
-    patch({ running: row.id, status: progress, error: null });
-    try {
-      await send();
-      patch({ running: null, confirm: null, status: SAVED_TEXT });
-      reload();
-    } catch (failure) {
-      patch({ running: null, confirm: null, status: null, error: failureMessage(failure, ACTION_FALLBACK) });
-    } finally {
-      inFlight.current = false;
-    }
+  async function run(progress: string, request: () => Promise<unknown>): Promise<void> {
+    if (runner.isRunning(ROW_ACTION_KEY)) return;
+    await runner.run({ progress, request, success: SAVED_TEXT, fallback: ACTION_FALLBACK, key: ROW_ACTION_KEY }, output);
+    // success or failure, a confirmation has been answered
+    patch({ confirm: null });
   }
 
   const decide = (row: WithdrawalRow, status: 'approved' | 'rejected' | 'cancelled') =>
-    run(row, '正在更新审批结果', () => api.decideWithdrawal(row.id, { status }));
+    run('正在更新审批结果', () => api.decideWithdrawal(row.id, { status }));
 
   return {
     openRequest: () => patch({ requestOpen: true }),
@@ -108,7 +106,7 @@ export function createWithdrawalActions({ api, view, state, setState, reload, in
     createApproval: (row) => {
       const checked = approvalBody(state.settings);
       if (!checked.ok) return needSettings(checked.message);
-      void run(row, '正在创建审批', () => api.createWithdrawalApproval(row.id, checked.body));
+      void run('正在创建审批', () => api.createWithdrawalApproval(row.id, checked.body));
     },
     approve: (row) => void decide(row, 'approved'),
     cancel: (row) => void decide(row, 'cancelled'),
@@ -124,10 +122,10 @@ export function createWithdrawalActions({ api, view, state, setState, reload, in
       if (pending.kind === 'reject') return void decide(pending.row, 'rejected');
       const checked = payBody(state.settings);
       if (!checked.ok) return needSettings(checked.message);
-      void run(pending.row, '正在标记付款', () => api.payWithdrawal(pending.row.id, checked.body));
+      void run('正在标记付款', () => api.payWithdrawal(pending.row.id, checked.body));
     },
     dismissConfirm: () => {
-      if (!inFlight.current) patch({ confirm: null });
+      if (!runner.isRunning(ROW_ACTION_KEY)) patch({ confirm: null });
     },
   };
 }
