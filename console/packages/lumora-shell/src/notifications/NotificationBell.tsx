@@ -158,7 +158,6 @@ export function NotificationBell({
     <div ref={wrapper} className="relative">
       <button
         type="button"
-        aria-label={unread > 0 ? `${title} (${countBadge(unread)})` : title}
         aria-haspopup="dialog"
         aria-expanded={open}
         onMouseEnter={() => setHover(true)}
@@ -168,6 +167,9 @@ export function NotificationBell({
         style={{ color: hover ? accent : mutedColor }}
       >
         <Bell size={18} aria-hidden />
+        {/* Named by its content, so the unread count a sighted user sees is part of the
+            name a screen reader or voice control uses ("消息 3"). */}
+        <span className="sr-only">{title}</span>
         {unread > 0 ? (
           <span
             data-testid="notification-badge"

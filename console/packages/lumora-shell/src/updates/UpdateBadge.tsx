@@ -84,7 +84,6 @@ export function UpdateBadge({ config, accent = '#4f46e5', mutedColor }: { config
       type="button"
       data-update-tier={state.tier}
       title={`升级到 ${state.version}`}
-      aria-label={`升级 ${productId} 到 ${state.version}`}
       disabled={busy}
       onClick={() => {
         setBusy(true);
@@ -104,6 +103,8 @@ export function UpdateBadge({ config, accent = '#4f46e5', mutedColor }: { config
       <span className="font-mono text-[11px]" style={{ color: forced ? undefined : mutedColor }}>
         {state.version}
       </span>
+      {/* Named by its content: the visible words first, then what the press does. */}
+      <span className="sr-only">{`（升级 ${productId} 到 ${state.version}）`}</span>
     </button>
   );
 }

@@ -77,7 +77,7 @@ describe('release check', () => {
     const onUpgrade = vi.fn();
     const fetch = trainFetch({ components: [{ component: 'monetization', version: '3.1.0', minVersion: '3.0.0' }] });
     const { unmount } = render(<UpdateBadge config={{ ...base, fetch, getCurrentVersion: () => '2.9.9', onUpgrade }} />);
-    const pill = await screen.findByRole('button', { name: '升级 monetization 到 3.1.0' });
+    const pill = await screen.findByRole('button', { name: '升级必需3.1.0（升级 monetization 到 3.1.0）' });
     expect(pill).toHaveTextContent('升级必需');
     expect(pill).toHaveAttribute('title', '升级到 3.1.0');
     await userEvent.click(pill);
