@@ -39,7 +39,6 @@ public:
     // Process arguments of this launch, program name excluded.
     virtual const std::vector<std::string>& args() const = 0;
     virtual const AppConfig& config() const = 0;
-    std::string version() const { return config().version; }
 };
 
 // Answers a console command: a JSON result (its keys reach the page in their

@@ -69,7 +69,6 @@ inline constexpr std::string_view kPermissionShellOpen = "shell:open";
 
 // The console's own origin when served from the embedded files.
 inline constexpr std::string_view kConsoleScheme = "lumora";
-inline constexpr std::string_view kConsoleHost = "app";
 inline constexpr std::string_view kConsoleOrigin = "lumora://app";
 
 }  // namespace lumora::fw
