@@ -214,7 +214,7 @@ describe('downline, settlements and reconciliation', () => {
     await settled();
     const rows = page.locator('[data-withdrawal-id]');
     expect(await rows.count()).toBeGreaterThan(0);
-    expect(await page.getByText('只读', { exact: true }).count()).toBe(await rows.count());
+    expect(await rows.getByText('只读', { exact: true }).count()).toBe(await rows.count());
     expect(await page.getByRole('button', { name: '平台付款设置' }).count()).toBe(0);
     expect(await page.locator('[data-withdrawal-action^="primary-"]').count()).toBe(0);
     expect(unexpected(errors)).toEqual([]);
