@@ -1,8 +1,13 @@
 import { render, screen, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
 import type { ComponentType } from 'react';
-import { describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { act, useEffect } from 'react';
 import { pageFocus } from './format/pageFocus';
+import { useLoadStatusReporter } from './loadStatus';
+import { NotificationArrivalsContext, createNotificationHub } from './shell/notificationArrivals';
 import { PageFocusStrip } from './kit/ControlStrip';
+import { pageErrorMessage } from './PageErrorBoundary';
 import { PageFrame, type PageProps } from './PageFrame';
 import type { PageManifestEntry } from './pageManifest';
 import type { View } from './views';
@@ -38,13 +43,11 @@ describe('PageFrame', () => {
     expect(await screen.findByTestId('probe')).toHaveAttribute('data-props', `${view}|http://api.test/api/v1|function|${scopes.join(',')}`);
   });
 
-  it('shows the advertiser banner and context', () => {
+  it('shows the advertiser banner and context before anything loaded', () => {
     render(<PageFrame scopes={['monetization:campaign:read']} apiBase="x" activePath="/" pages={pages} />);
     const banner = screen.getByTestId('alert-banner');
-    expect(banner).toHaveTextContent('预充值余额');
-    expect(banner).toHaveTextContent('素材待审核');
-    expect(banner).toHaveTextContent('12 分钟前更新');
-    expect(screen.getByTestId('context-bar')).toHaveTextContent('只看投放和预算首页USD按消耗统计数据已更新');
+    expect(banner).toHaveTextContent('预充值余额本期还有待确认事项素材待审核待处理事项暂不可用尚未更新');
+    expect(screen.getByTestId('context-bar')).toHaveTextContent('只看投放和预算首页USD按消耗统计等待数据加载');
   });
 
   it('hands a given client through and shows the fallback text without any page', async () => {
@@ -75,5 +78,127 @@ describe('PageFrame', () => {
     // A page without focus items shows no strip.
     render(<PageFrame scopes={[]} apiBase="x" activePath="/" pages={[entry('home', '/', '首页', ALL, () => <div data-testid="bare"><PageFocusStrip /></div>)]} />);
     expect(await screen.findByTestId('bare')).toBeEmptyDOMElement();
+  });
+});
+
+describe('a page that fails', () => {
+  const frame = (pages: readonly PageManifestEntry[], activePath: string) => (
+    <PageFrame scopes={['platform:monetization:read']} apiBase="x" activePath={activePath} pages={pages} />
+  );
+
+  it('shows its error inside the frame; 重试 mounts it again', async () => {
+    let broken = true;
+    const Fragile = () => {
+      if (broken) throw new Error('报表数据格式不对');
+      return <p>报表已恢复</p>;
+    };
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    render(frame([entry('home', '/', '首页', ALL), entry('report', '/report', '报表', ['platform'], Fragile)], '/report'));
+    const card = await screen.findByTestId('page-error');
+    expect(card).toHaveAttribute('role', 'alert');
+    expect(within(card).getByTestId('page-error-message')).toHaveTextContent('报表数据格式不对');
+    // The frame around the page stays.
+    expect(screen.getByRole('heading', { level: 1 })).toHaveTextContent('报表');
+    expect(screen.getByTestId('alert-banner')).toBeInTheDocument();
+
+    broken = false;
+    await userEvent.click(within(card).getByRole('button', { name: '重试' }));
+    expect(await screen.findByText('报表已恢复')).toBeInTheDocument();
+    expect(screen.queryByTestId('page-error')).toBeNull();
+  });
+
+  it('whose code does not load loads it again on 重试', async () => {
+    const load = vi
+      .fn<PageManifestEntry['load']>()
+      .mockRejectedValueOnce(new Error('Failed to fetch dynamically imported module: /assets/ReportPage.js'))
+      .mockResolvedValue({ default: () => <p>报表页面</p> });
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    render(frame([entry('home', '/', '首页', ALL), entry('report', '/report', '报表', ['platform'], Probe, { load })], '/report'));
+    expect(await screen.findByTestId('page-error-message')).toHaveTextContent('Failed to fetch dynamically imported module: /assets/ReportPage.js');
+    await userEvent.click(screen.getByRole('button', { name: '重试' }));
+    expect(await screen.findByText('报表页面')).toBeInTheDocument();
+    expect(load).toHaveBeenCalledTimes(2);
+  });
+
+  it('stays behind when the user goes to another page', async () => {
+    const Broken = () => {
+      throw new Error('坏了');
+    };
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const pages = [entry('home', '/', '首页', ALL, () => <p>首页内容</p>), entry('report', '/report', '报表', ['platform'], Broken)];
+    const { rerender } = render(frame(pages, '/report'));
+    expect(await screen.findByTestId('page-error')).toBeInTheDocument();
+    rerender(frame(pages, '/'));
+    expect(await screen.findByText('首页内容')).toBeInTheDocument();
+    expect(screen.queryByTestId('page-error')).toBeNull();
+  });
+
+  it.each([
+    [new Error('出错'), '出错'],
+    ['纯文本', '纯文本'],
+    [new Error('  '), '页面出现未知错误'],
+    [{ code: 1 }, '页面出现未知错误'],
+    [null, '页面出现未知错误'],
+  ])('names %j as %s', (error, text) => {
+    expect(pageErrorMessage(error)).toBe(text);
+  });
+});
+
+describe('the banner and the context bar', () => {
+  const NOW = Date.parse('2026-03-01T12:00:00Z');
+  afterEach(() => vi.useRealTimers());
+
+  // A page that reports a load the way the data panel does.
+  function reporting(outcome: { loadedAt?: number; failed?: boolean }) {
+    return function ReportingPage() {
+      const reporter = useLoadStatusReporter();
+      useEffect(() => {
+        if (outcome.loadedAt !== undefined) reporter.loaded(outcome.loadedAt);
+        if (outcome.failed) reporter.failed();
+      }, [reporter]);
+      return <p>页面内容</p>;
+    };
+  }
+
+  it('show in zh-CN the real count for the view and how long ago the page loaded', async () => {
+    vi.useFakeTimers({ toFake: ['Date'] });
+    vi.setSystemTime(NOW);
+    const count = vi.fn(async (_api: unknown, _view: View) => 5);
+    const home = entry('home', '/', '首页', ALL, reporting({ loadedAt: NOW - 12 * 60_000 }));
+    render(<PageFrame scopes={['monetization:downline:read']} apiBase="x" activePath="/" pages={[home]} loadAttentionCount={count} />);
+    const banner = screen.getByTestId('alert-banner');
+    await within(banner).findByText('5 项需要处理');
+    expect(banner).toHaveTextContent('本期结算本期还有待确认事项授权连接5 项需要处理12 分钟前更新');
+    expect(screen.getByTestId('context-bar')).toHaveTextContent('只看当前代理和下游伙伴首页USD按预估收益统计数据已更新');
+    expect(count).toHaveBeenCalledTimes(1);
+    expect(count.mock.calls[0][1]).toBe('agent');
+  });
+
+  it('say the data failed after a failed load, and start afresh on another page', async () => {
+    const failing = entry('report', '/report', '报表', ['platform'], reporting({ failed: true }));
+    const pagesHere = [entry('home', '/', '首页', ALL, () => <p>首页</p>), failing];
+    const { rerender } = render(<PageFrame scopes={['platform:monetization:read']} apiBase="x" activePath="/report" pages={pagesHere} />);
+    await within(screen.getByTestId('context-bar')).findByText('数据加载失败');
+    rerender(<PageFrame scopes={['platform:monetization:read']} apiBase="x" activePath="/" pages={pagesHere} />);
+    expect(await within(screen.getByTestId('context-bar')).findByText('等待数据加载')).toBeInTheDocument();
+  });
+
+  it('count again when a notification arrives, and say so when the count fails', async () => {
+    const hub = createNotificationHub();
+    const count = vi.fn<(api: unknown, view: View) => Promise<number>>().mockResolvedValueOnce(2).mockResolvedValueOnce(3).mockRejectedValueOnce(new Error('offline'));
+    render(
+      <NotificationArrivalsContext.Provider value={hub}>
+        <PageFrame scopes={['monetization:revenue:read']} apiBase="x" activePath="/" pages={pages} loadAttentionCount={count} />
+      </NotificationArrivalsContext.Provider>,
+    );
+    const banner = screen.getByTestId('alert-banner');
+    expect(banner).toHaveTextContent('正在统计待处理事项');
+    await within(banner).findByText('2 项需要处理');
+    const arrive = () => act(() => hub.announce({ id: 'n1', title: 't', body: 'b', type: 'alert', isRead: false, createdAt: '2026-03-01T12:00:00Z' }));
+    arrive();
+    await within(banner).findByText('3 项需要处理');
+    arrive();
+    await within(banner).findByText('待处理事项暂不可用');
+    expect(count).toHaveBeenCalledTimes(3);
   });
 });

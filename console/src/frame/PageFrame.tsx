@@ -1,10 +1,24 @@
 import { Card, CardBody, Chip, Spinner } from '@heroui/react';
-import { Suspense, lazy, useMemo, type ComponentType } from 'react';
+import { Suspense, lazy, useEffect, useMemo, useState, type ComponentType } from 'react';
 import { createMonetizationApi, type FetchLike, type MonetizationApi, type TokenGetter } from '../api/monetizationApi';
 import { AutoTranslate } from './autotranslate';
 import { CurrentPageContext } from './currentPage';
+import { LoadStatusContext, type LoadStatusReporter } from './loadStatus';
+import { PageErrorBoundary } from './PageErrorBoundary';
 import type { PageManifestEntry, PageProps } from './pageManifest';
-import { FALLBACK_PAGE_TITLE, VIEW_PRESENTATION, bannerFor, choosePage, contextBarFor, resolveView } from './views';
+import { useNotificationArrivals } from './shell/notificationArrivals';
+import {
+  FALLBACK_PAGE_TITLE,
+  NOT_LOADED,
+  VIEW_PRESENTATION,
+  bannerFor,
+  choosePage,
+  contextBarFor,
+  resolveView,
+  type AttentionState,
+  type PageLoadStatus,
+  type View,
+} from './views';
 
 export type { MonetizationApi } from '../api/monetizationApi';
 export type { PageProps } from './pageManifest';
@@ -20,6 +34,8 @@ export interface PageFrameProps {
   fetch?: FetchLike;
   /** The console's pages (the assembled manifest); page choice picks among them. */
   pages: readonly PageManifestEntry[];
+  /** Counts the items waiting for the view, for the banner; without it the banner says the count is not to be had. */
+  loadAttentionCount?: (api: MonetizationApi, view: View) => Promise<number>;
 }
 
 function PageLoading() {
@@ -45,34 +61,106 @@ function pageComponent(entry: PageManifestEntry): ComponentType<PageProps> {
 
 /**
  * The chosen page: its code loads as its own chunk while the frame around it
- * stays and only the page area shows a spinner.
+ * stays and only the page area shows a spinner. A page that fails shows its
+ * error card in its place; its lazy component is dropped then, so "重试" (or
+ * coming back later) loads its code again and mounts it afresh.
  */
 function PageSlot({ entry, ...props }: PageProps & { entry: PageManifestEntry }) {
+  const [attempt, setAttempt] = useState(0);
   const Page = pageComponent(entry);
   return (
     <CurrentPageContext.Provider value={entry}>
-      <Suspense fallback={<PageLoading />}>
-        <Page {...props} />
-      </Suspense>
+      <PageErrorBoundary key={attempt} onError={() => lazyPages.delete(entry)} onRetry={() => setAttempt((count) => count + 1)}>
+        <Suspense fallback={<PageLoading />}>
+          <Page {...props} />
+        </Suspense>
+      </PageErrorBoundary>
     </CurrentPageContext.Provider>
   );
+}
+
+/**
+ * The number of items waiting for the view: loaded once for the view and
+ * again whenever a notification arrives (the last count stays while it reloads).
+ */
+function useAttentionCount(load: PageFrameProps['loadAttentionCount'], api: MonetizationApi, view: View): AttentionState {
+  const [attention, setAttention] = useState<AttentionState>(load ? 'loading' : 'unavailable');
+  const [arrivals, setArrivals] = useState(0);
+  useNotificationArrivals(() => setArrivals((count) => count + 1));
+  useEffect(() => {
+    if (!load) {
+      setAttention('unavailable');
+      return undefined;
+    }
+    let current = true;
+    load(api, view).then(
+      (count) => current && setAttention(count),
+      () => current && setAttention('unavailable'),
+    );
+    return () => {
+      current = false;
+    };
+  }, [load, api, view, arrivals]);
+  return attention;
+}
+
+/** Reloads the value of `Date.now()` every half minute, so that "N 分钟前更新" moves on. */
+function useNow(ticking: boolean): number {
+  const [now, setNow] = useState(Date.now);
+  useEffect(() => {
+    if (!ticking) return undefined;
+    setNow(Date.now());
+    const timer = setInterval(() => setNow(Date.now()), 30_000);
+    return () => clearInterval(timer);
+  }, [ticking]);
+  return now;
+}
+
+/**
+ * What the page reports about its loads. It belongs to one page: another page
+ * starts with nothing loaded.
+ */
+function usePageLoadStatus(pageId: string | undefined): [PageLoadStatus, LoadStatusReporter] {
+  const [reported, setReported] = useState<PageLoadStatus & { pageId?: string }>(NOT_LOADED);
+  const reporter = useMemo<LoadStatusReporter>(
+    () => ({
+      loaded: (at) => setReported({ pageId, loadedAt: at, failed: false }),
+      failed: () => setReported((last) => ({ pageId, loadedAt: last.pageId === pageId ? last.loadedAt : null, failed: true })),
+    }),
+    [pageId],
+  );
+  return [reported.pageId === pageId ? reported : NOT_LOADED, reporter];
 }
 
 /**
  * Decides the view, picks the page of the path among the view's pages and
  * renders it under the header, the global banner and the context bar.
  */
-export function PageFrame({ scopes, payeeRole, apiBase, getAccessToken, activePath, className, api, fetch, pages }: PageFrameProps) {
+export function PageFrame({
+  scopes,
+  payeeRole,
+  apiBase,
+  getAccessToken,
+  activePath,
+  className,
+  api,
+  fetch,
+  pages,
+  loadAttentionCount,
+}: PageFrameProps) {
   const view = resolveView(scopes, payeeRole);
   const page = choosePage(pages, view, activePath);
   const title = page?.title ?? FALLBACK_PAGE_TITLE;
   const presentation = VIEW_PRESENTATION[view];
-  const banner = bannerFor(view);
-  const context = contextBarFor(view, title);
   const created = useMemo(
     () => api ?? createMonetizationApi({ apiBase, fetch, getAccessToken }),
     [api, apiBase, fetch, getAccessToken],
   );
+  const attention = useAttentionCount(loadAttentionCount, created, view);
+  const [status, reporter] = usePageLoadStatus(page?.id);
+  const now = useNow(status.loadedAt !== null);
+  const banner = bannerFor(view, attention, status, Math.max(now, status.loadedAt ?? 0));
+  const context = contextBarFor(view, title, status);
 
   return (
     <AutoTranslate>
@@ -107,7 +195,9 @@ export function PageFrame({ scopes, payeeRole, apiBase, getAccessToken, activePa
         </div>
         <Card shadow="none" className="border border-divider">
           <CardBody className="p-5">
-            {page ? <PageSlot entry={page} view={view} apiBase={apiBase} api={created} scopes={scopes} /> : FALLBACK_PAGE_TITLE}
+            <LoadStatusContext.Provider value={reporter}>
+              {page ? <PageSlot key={page.id} entry={page} view={view} apiBase={apiBase} api={created} scopes={scopes} /> : FALLBACK_PAGE_TITLE}
+            </LoadStatusContext.Provider>
           </CardBody>
         </Card>
       </div>

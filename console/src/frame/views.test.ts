@@ -1,6 +1,18 @@
 import { describe, expect, it } from 'vitest';
 import { EXPECTED_PAGES } from './testing/consoleTables';
-import { choosePage, pagesForView, payeeRoleFromScopes, resolveView, bannerFor, viewLabel } from './views';
+import {
+  NOT_LOADED,
+  attentionText,
+  bannerFor,
+  choosePage,
+  contextBarFor,
+  freshnessText,
+  loadStateText,
+  pagesForView,
+  payeeRoleFromScopes,
+  resolveView,
+  viewLabel,
+} from './views';
 
 describe('view rule', () => {
   it.each([
@@ -60,11 +72,52 @@ describe('page choice', () => {
 });
 
 describe('view texts', () => {
-  it('labels eyebrows and banners per view', () => {
+  const NOW = Date.parse('2026-03-01T12:00:00Z');
+  const loaded = (msAgo: number) => ({ loadedAt: NOW - msAgo, failed: false });
+
+  it('labels eyebrows and banner chips per view', () => {
     expect(viewLabel('advertiser')).toBe('投放视角');
     expect(viewLabel('其他')).toBe('其他');
-    expect(bannerFor('advertiser').warningChip).toBe('预充值余额');
-    expect(bannerFor('advertiser').successChip).toBe('素材待审核');
-    expect(bannerFor('merchant').warningChip).toBe('本期结算');
+    expect(bannerFor('advertiser', 3, NOT_LOADED, NOW)).toMatchObject({ warningChip: '预充值余额', successChip: '素材待审核' });
+    expect(bannerFor('merchant', 3, NOT_LOADED, NOW)).toMatchObject({ warningChip: '本期结算', successChip: '授权连接' });
+  });
+
+  it.each([
+    [null, '尚未更新'],
+    [0, '刚刚更新'],
+    [59_999, '刚刚更新'],
+    [-5_000, '刚刚更新'], // a clock that lags the report counts as just now
+    [60_000, '1 分钟前更新'],
+    [12 * 60_000 + 59_000, '12 分钟前更新'],
+    [59 * 60_000 + 59_999, '59 分钟前更新'],
+    [3_600_000, '1 小时前更新'],
+    [23 * 3_600_000 + 3_599_999, '23 小时前更新'],
+    [2 * 86_400_000, '2 天前更新'],
+  ])('loaded %s ms ago reads %s', (ago, text) => {
+    expect(freshnessText(ago === null ? null : NOW - ago, NOW)).toBe(text);
+  });
+
+  it.each([
+    [0, '0 项需要处理'],
+    [7, '7 项需要处理'],
+    ['loading', '正在统计待处理事项'],
+    ['unavailable', '待处理事项暂不可用'],
+  ] as const)('attention %s reads %s', (attention, text) => {
+    expect(attentionText(attention)).toBe(text);
+    expect(bannerFor('platform', attention, loaded(0), NOW).successText).toBe(text);
+  });
+
+  it.each([
+    [NOT_LOADED, '等待数据加载'],
+    [loaded(120_000), '数据已更新'],
+    [{ loadedAt: null, failed: true }, '数据加载失败'],
+    [{ loadedAt: NOW - 120_000, failed: true }, '数据加载失败'],
+  ])('load status %j reads %s in the context bar', (status, text) => {
+    expect(loadStateText(status)).toBe(text);
+    expect(contextBarFor('advertiser', '首页', status)).toEqual(['只看投放和预算', '首页', 'USD', '按消耗统计', text]);
+  });
+
+  it('keeps the time of the last good load after a failed one', () => {
+    expect(bannerFor('agent', 1, { loadedAt: NOW - 180_000, failed: true }, NOW).updated).toBe('3 分钟前更新');
   });
 });

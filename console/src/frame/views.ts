@@ -83,6 +83,45 @@ export const SETTLEMENT_VISIBILITY: Readonly<Record<View, readonly SettlementLin
   advertiser: ['net'],
 };
 
+/** The count of items waiting for the view: a number, still loading, or not to be had. */
+export type AttentionState = number | 'loading' | 'unavailable';
+
+/** What the frame knows about the current page's loads (reported by its data panel). */
+export interface PageLoadStatus {
+  /** Epoch milliseconds of the last successful load; null before the first. */
+  loadedAt: number | null;
+  /** Whether the latest load failed. */
+  failed: boolean;
+}
+
+export const NOT_LOADED: PageLoadStatus = { loadedAt: null, failed: false };
+
+const MINUTE = 60_000;
+const HOUR = 60 * MINUTE;
+const DAY = 24 * HOUR;
+
+/** How long ago the page's data last loaded, in the banner's words. */
+export function freshnessText(loadedAt: number | null, now: number): string {
+  if (loadedAt === null) return '尚未更新';
+  const age = Math.max(0, now - loadedAt);
+  if (age < MINUTE) return '刚刚更新';
+  if (age < HOUR) return `${Math.floor(age / MINUTE)} 分钟前更新`;
+  if (age < DAY) return `${Math.floor(age / HOUR)} 小时前更新`;
+  return `${Math.floor(age / DAY)} 天前更新`;
+}
+
+export function attentionText(attention: AttentionState): string {
+  if (attention === 'loading') return '正在统计待处理事项';
+  if (attention === 'unavailable') return '待处理事项暂不可用';
+  return `${attention} 项需要处理`;
+}
+
+/** The context bar's last word: whether the page's data is there. */
+export function loadStateText(status: PageLoadStatus): string {
+  if (status.failed) return '数据加载失败';
+  return status.loadedAt === null ? '等待数据加载' : '数据已更新';
+}
+
 export interface BannerContent {
   warningChip: string;
   warningText: string;
@@ -92,24 +131,24 @@ export interface BannerContent {
 }
 
 /** The global banner above every page. */
-export function bannerFor(view: View): BannerContent {
+export function bannerFor(view: View, attention: AttentionState, status: PageLoadStatus, now: number): BannerContent {
   const advertiser = view === 'advertiser';
   return {
     warningChip: advertiser ? '预充值余额' : '本期结算',
     warningText: '本期还有待确认事项',
     successChip: advertiser ? '素材待审核' : '授权连接',
-    successText: '2 项需要处理',
-    updated: '12 分钟前更新',
+    successText: attentionText(attention),
+    updated: freshnessText(status.loadedAt, now),
   };
 }
 
 /** The context bar under the banner. */
-export function contextBarFor(view: View, pageTitle: string): string[] {
+export function contextBarFor(view: View, pageTitle: string, status: PageLoadStatus): string[] {
   return [
     VIEW_PRESENTATION[view].scopeDescription,
     pageTitle,
     'USD',
     view === 'advertiser' ? '按消耗统计' : '按预估收益统计',
-    '数据已更新',
+    loadStateText(status),
   ];
 }

@@ -5,6 +5,7 @@ import { createNotificationAdapter, type ApiRequest } from 'lumora-shell';
 import { AutoTranslate } from '../autotranslate';
 import type { NavGroup } from '../navigation';
 import { AppShell, type IdentityApi, type ShellAuth, type UserRecord } from './AppShell';
+import { NotificationArrivalsContext, announcingAdapter, createNotificationHub } from './notificationArrivals';
 
 import { APP_NAME, PRODUCT_ID } from './product';
 
@@ -54,9 +55,11 @@ export function ConsoleFrame({ request, apiOrigin, apiBase, navGroups, languageI
     };
   }, []);
   const identityApi = useMemo(() => createIdentityApi(request), [request]);
+  // Pages below the frame hear of arrivals through the hub, on the bell's stream.
+  const hub = useMemo(createNotificationHub, []);
   const adapter = useMemo(
-    () => createNotificationAdapter({ request, origin: apiOrigin, tokenProvider: () => getAccessToken() }),
-    [request, apiOrigin],
+    () => announcingAdapter(createNotificationAdapter({ request, origin: apiOrigin, tokenProvider: () => getAccessToken() }), hub),
+    [request, apiOrigin, hub],
   );
   const updates = useMemo(() => ({ productId: PRODUCT_ID, apiBase, getAccessToken: () => getAccessToken() }), [apiBase]);
   const { label, onSwitch } = languageItem;
@@ -66,20 +69,22 @@ export function ConsoleFrame({ request, apiOrigin, apiBase, navGroups, languageI
   );
   return (
     <AutoTranslate>
-      <AppShell
-        brand={{ productTheme: PRODUCT_ID, appName: APP_NAME, logo: <img src={logoSrc} alt="" width={32} height={32} /> }}
-        navGroups={navGroups}
-        avatarMenu={avatarMenu}
-        auth={auth}
-        identityApi={identityApi}
-        notifications={{ adapter }}
-        updates={updates}
-        i18nNs="nav"
-        panelMode="popover"
-        outletWrapper={OutletArea}
-      >
-        {children}
-      </AppShell>
+      <NotificationArrivalsContext.Provider value={hub}>
+        <AppShell
+          brand={{ productTheme: PRODUCT_ID, appName: APP_NAME, logo: <img src={logoSrc} alt="" width={32} height={32} /> }}
+          navGroups={navGroups}
+          avatarMenu={avatarMenu}
+          auth={auth}
+          identityApi={identityApi}
+          notifications={{ adapter }}
+          updates={updates}
+          i18nNs="nav"
+          panelMode="popover"
+          outletWrapper={OutletArea}
+        >
+          {children}
+        </AppShell>
+      </NotificationArrivalsContext.Provider>
     </AutoTranslate>
   );
 }
