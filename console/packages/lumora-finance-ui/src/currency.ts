@@ -6,26 +6,37 @@ const SYMBOLS: Readonly<Record<string, string>> = {
   JPY: '¥',
 };
 
-function groupThousands(integerDigits: string): string {
-  return integerDigits.replace(/\B(?=(\d{3})+(?!\d))/g, ',');
+/** Any value as a finite number: the standard numeric conversion, with missing, failing and non-finite values read as 0. */
+export function finiteNumber(value: unknown): number {
+  if (value === null || value === undefined) return 0;
+  let result: number;
+  try {
+    result = Number(value);
+  } catch {
+    // symbols and objects whose conversion throws
+    return 0;
+  }
+  return Number.isFinite(result) ? result : 0;
+}
+
+/**
+ * The one place money is turned into text: the amount as a finite number
+ * (0 otherwise), rounded to two decimals with grouping, after the prefix; a
+ * negative amount keeps its sign after the prefix. `locale` is the web
+ * view's default when not given.
+ */
+export function moneyText(amount: unknown, prefix: string, locale?: string): string {
+  const value = finiteNumber(amount);
+  return prefix + value.toLocaleString(locale, { useGrouping: true, minimumFractionDigits: 2, maximumFractionDigits: 2 });
 }
 
 /**
  * An amount with two decimals, comma-grouped integer part and "." as the
  * decimal mark whatever the locale; known currencies get their symbol, others
- * their code and a blank. A negative amount keeps its sign after the symbol.
- * Amounts that are not finite numbers read as 0 so a bad record cannot crash a card.
+ * their code and a blank. Amounts that are not finite numbers read as 0 so a
+ * bad record cannot crash a card.
  */
 export function formatCurrencyAmount(amount: number | string | null | undefined, currency: string): string {
   const prefix = Object.prototype.hasOwnProperty.call(SYMBOLS, currency) ? SYMBOLS[currency] : `${currency} `;
-  const value = Number(amount ?? 0);
-  const safe = Number.isFinite(value) ? value : 0;
-  if (Math.abs(safe) >= 1e21) {
-    // toFixed switches to exponent notation here; the en-US formatter does not
-    return prefix + safe.toLocaleString('en-US', { minimumFractionDigits: 2, maximumFractionDigits: 2 });
-  }
-  const fixed = safe.toFixed(2);
-  const negative = fixed.startsWith('-');
-  const [whole, fraction] = (negative ? fixed.slice(1) : fixed).split('.');
-  return `${prefix}${negative ? '-' : ''}${groupThousands(whole)}.${fraction}`;
+  return moneyText(amount, prefix, 'en-US');
 }

@@ -4,20 +4,12 @@
  * web view's default locale on purpose (no locale argument).
  */
 
+import { finiteNumber, moneyText } from 'lumora-finance-ui/money';
+
 export const PLACEHOLDER = '--';
 
 /** Any value to a finite number; missing and non-finite values give 0. */
-export function toNumber(value: unknown): number {
-  if (value === null || value === undefined) return 0;
-  let result: number;
-  try {
-    result = Number(value);
-  } catch {
-    // symbols and objects whose conversion throws
-    return 0;
-  }
-  return Number.isFinite(result) ? result : 0;
-}
+export const toNumber: (value: unknown) => number = finiteNumber;
 
 function fixedDigits(value: number, digits: number): string {
   return value.toLocaleString(undefined, { useGrouping: true, minimumFractionDigits: digits, maximumFractionDigits: digits });
@@ -28,10 +20,9 @@ function clampDigits(digits: unknown): number {
   return Math.min(20, Math.max(0, n));
 }
 
-/** "$" for USD, otherwise the code and a blank; two decimals with grouping. */
+/** "$" for USD, otherwise the code and a blank; two decimals with grouping in the default locale. */
 export function formatMoney(value: unknown, currency = 'USD'): string {
-  const prefix = currency === 'USD' ? '$' : `${currency} `;
-  return prefix + fixedDigits(toNumber(value), 2);
+  return moneyText(value, currency === 'USD' ? '$' : `${currency} `);
 }
 
 /** part / whole as a percentage with one decimal, "0.0%" for a whole of 0 or less. */

@@ -1,7 +1,10 @@
+import type { ChipColor } from './labels';
+
 /** The four-valued mark pages attach to KPIs, items and rows. */
 export type Tone = 'good' | 'neutral' | 'warning' | 'danger';
 
-export type ToneChipColor = 'default' | 'success' | 'warning' | 'danger';
+/** The chip colours a tone maps to. */
+export type ToneChipColor = Extract<ChipColor, 'default' | 'success' | 'warning' | 'danger'>;
 
 /** Chip colour used by the cockpit and the control strip. */
 export function toneChipColor(tone: unknown): ToneChipColor {

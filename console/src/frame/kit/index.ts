@@ -21,3 +21,7 @@ export {
   type Operation,
   type OperationOutput,
 } from './operations';
+export { ConfirmDialog, type ConfirmDialogProps } from './ConfirmDialog';
+export { EnabledToggle, type EnabledToggleProps } from './EnabledToggle';
+export { CopyableCode, COPIED_TEXT, COPY_FAILED_TEXT, type CopyableCodeProps } from './CopyableCode';
+export { openExternalUrl, checkedExternalUrl, EXTERNAL_URL_REFUSED } from './openExternalUrl';

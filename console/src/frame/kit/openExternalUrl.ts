@@ -1,0 +1,53 @@
+/**
+ * Opens a web address outside the console: inside the desktop host through
+ * its `shell_open` command (the system browser), in a browser in a new tab
+ * that cannot reach back to the console. Only absolute https addresses are
+ * opened; anything else is refused with a clear message.
+ */
+
+export const EXTERNAL_URL_REFUSED = '只能打开以 https:// 开头的完整网址';
+
+/** The host object is looked up by name on every call, as everywhere else in the console. */
+const HOST_OBJECT_NAME = '__LUMORA_HOST__';
+
+interface HostInvoker {
+  invoke(name: string, args?: Record<string, unknown>): Promise<unknown>;
+}
+
+function desktopHost(): HostInvoker | null {
+  const candidate = (globalThis as unknown as Record<string, unknown>)[HOST_OBJECT_NAME] as Partial<HostInvoker> | undefined;
+  return candidate && typeof candidate.invoke === 'function' ? (candidate as HostInvoker) : null;
+}
+
+/** Blanks, control characters and backslashes never belong in an address handed to the system. */
+function hasUnsafeCharacters(text: string): boolean {
+  for (const ch of text) {
+    const code = ch.codePointAt(0) ?? 0;
+    if (code <= 0x20 || code === 0x7f || ch === '\\' || /\s/u.test(ch)) return true;
+  }
+  return false;
+}
+
+/** The address as it will be opened, or null when it is not an absolute https address with a host. */
+export function checkedExternalUrl(url: unknown): string | null {
+  if (typeof url !== 'string' || url === '' || hasUnsafeCharacters(url)) return null;
+  let parsed: URL;
+  try {
+    parsed = new URL(url);
+  } catch {
+    return null;
+  }
+  if (parsed.protocol !== 'https:' || parsed.hostname === '') return null;
+  return parsed.href;
+}
+
+export async function openExternalUrl(url: string): Promise<void> {
+  const checked = checkedExternalUrl(url);
+  if (checked === null) throw new Error(EXTERNAL_URL_REFUSED);
+  const host = desktopHost();
+  if (host) {
+    await host.invoke('shell_open', { url: checked });
+    return;
+  }
+  window.open(checked, '_blank', 'noopener,noreferrer');
+}
