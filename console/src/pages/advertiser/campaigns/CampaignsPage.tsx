@@ -1,10 +1,10 @@
 import { Button, Card, CardBody, CardHeader, Chip, Divider, Input, Modal, ModalBody, ModalContent, ModalHeader } from '@heroui/react';
 import { useCallback, useReducer, useRef, useState, type ReactNode } from 'react';
 import { formatValue, statusLabel } from '../../../frame/format';
-import { ControlStrip, DataPanel, EmptyCard, MetricStrip, PageShell } from '../../../frame/kit';
+import { ActionBar, ControlStrip, DataPanel, EmptyCard, MetricStrip, PageShell, StatusLines, useOperations } from '../../../frame/kit';
 import type { PageProps } from '../../shared/pageProps';
 import { firstMessage, type FormCheck } from '../formCheck';
-import { ActionBar, IdLink, NO_LINES, runAction, StatusLines, type Lines } from '../pageParts';
+import { IdLink } from '../IdLink';
 import {
   campaignChipColor,
   campaignControls,
@@ -52,7 +52,7 @@ export default function CampaignsPage({ view, api, now = () => new Date() }: Cam
   formRef.current = form;
   const [dialogOpen, setDialogOpen] = useState(false);
   const [fill, setFill] = useState<Record<string, unknown> | null>(null);
-  const [lines, setLines] = useState<Lines>(NO_LINES);
+  const { run, status, error, setError } = useOperations();
   const [generation, reload] = useReducer((n: number) => n + 1, 0);
 
   const load = useCallback(async (): Promise<CampaignData> => {
@@ -66,78 +66,51 @@ export default function CampaignsPage({ view, api, now = () => new Date() }: Cam
   }, [api]);
 
   const setField = (key: keyof CampaignForm) => (value: string) => setForm((f) => ({ ...f, [key]: value }));
-  const hooks = { setLines, reload };
 
+  /** The body of a passed check; a refused one shows its first message and leaves the status line as it was. */
   function checked<T>(result: FormCheck<T>, fallback: string): T | undefined {
     if (result.ok) return result.body;
-    // The status line stays as it was; only the error changes.
-    setLines((l) => ({ ...l, error: firstMessage(result.messages, fallback) }));
+    setError(firstMessage(result.messages, fallback));
     return undefined;
   }
+
+  const send = (progress: string, request: () => Promise<unknown>, success?: string) =>
+    void run({ progress, request, fallback: ACTION_FALLBACK, success }, reload);
 
   const actions = {
     createCampaign: () => {
       const body = checked(validateCampaignForm(form), '广告活动信息不完整');
-      if (!body) return;
-      void runAction(
-        {
-          progress: '正在创建广告活动',
-          request: () => api.createCampaign({ ...body }),
-          fallback: ACTION_FALLBACK,
-          onSuccess: (response) => setForm((f) => chainCreatedId(f, 'campaign', response)),
-        },
-        hooks,
-      );
+      // The new id goes into the form before the reload, which then filters by it.
+      if (body) send('正在创建广告活动', async () => {
+          const created = await api.createCampaign(body);
+          setForm((f) => chainCreatedId(f, 'campaign', created));
+        });
     },
     createAdGroup: () => {
       const body = checked(validateAdGroupForm(form), '投放组信息不完整');
-      if (!body) return;
-      void runAction(
-        {
-          progress: '正在创建投放组',
-          request: () => api.createAdGroup({ ...body }),
-          fallback: ACTION_FALLBACK,
-          onSuccess: (response) => setForm((f) => chainCreatedId(f, 'adGroup', response)),
-        },
-        hooks,
-      );
+      if (body) send('正在创建投放组', async () => {
+          const created = await api.createAdGroup(body);
+          setForm((f) => chainCreatedId(f, 'adGroup', created));
+        });
     },
     createAd: () => {
       const body = checked(validateAdForm(form), '广告信息不完整');
-      if (!body) return;
-      void runAction({ progress: '正在创建广告', request: () => api.createAd({ ...body }), fallback: ACTION_FALLBACK }, hooks);
+      if (body) send('正在创建广告', () => api.createAd(body));
     },
     deductSpend: () => {
       const body = checked(validateSpendDeduction(form, utcDate(now())), '消耗信息不完整');
-      if (!body) return;
-      void runAction({ progress: '正在记录消耗', request: () => api.deductDirectSpend({ ...body }), fallback: ACTION_FALLBACK }, hooks);
+      if (body) send('正在记录消耗', () => api.deductDirectSpend(body));
     },
     checkFill: () => {
       const body = checked(validateDirectFillCheck(form.adUnit, now().toISOString()), '可投放检查信息不完整');
-      if (!body) return;
-      void runAction(
-        {
-          progress: '正在检查可投放状态',
-          request: () => api.selectDirectFill({ ...body }),
-          fallback: ACTION_FALLBACK,
-          onSuccess: (response) => setFill(directFillResult(response)),
-        },
-        hooks,
-      );
+      if (body) send('正在检查可投放状态', async () => setFill(directFillResult(await api.selectDirectFill(body))));
     },
     launch: (campaign: Campaign) => {
       const switchTo = launchAction(campaign.status);
-      if (!switchTo) return;
+      if (!switchTo || !campaign.id) return;
       const going = switchTo.target === 'active';
-      void runAction(
-        {
-          progress: going ? '正在上线广告活动' : '正在暂停广告活动',
-          request: () => api.setCampaignStatus(campaign.id ?? '', switchTo.target),
-          fallback: ACTION_FALLBACK,
-          success: going ? '已上线' : '已暂停',
-        },
-        hooks,
-      );
+      const id = campaign.id;
+      send(going ? '正在上线广告活动' : '正在暂停广告活动', () => api.setCampaignStatus(id, switchTo.target), going ? '已上线' : '已暂停');
     },
     useCampaign: (id: string) => setForm((f) => ({ ...f, campaignId: id })),
     useAdGroup: (id: string) => {
@@ -146,6 +119,7 @@ export default function CampaignsPage({ view, api, now = () => new Date() }: Cam
     },
     useAd: (id: string) => setForm((f) => ({ ...f, adId: id })),
   };
+  const lines = { status, error };
 
   const field = (key: keyof CampaignForm, label: string, extra: { type?: string; inputMode?: 'decimal' } = {}) => (
     <Input size="sm" label={label} value={form[key]} onValueChange={setField(key)} {...extra} />
@@ -162,7 +136,8 @@ export default function CampaignsPage({ view, api, now = () => new Date() }: Cam
         render={(data) => (
           <div className="flex flex-col gap-4">
             <MetricStrip items={campaignMetrics(data)} />
-            <ActionBar caption="广告上线操作">
+            <ActionBar label="广告上线操作" align="start">
+              <span className="mr-auto text-small font-medium text-default-600">广告上线操作</span>
               <Button size="sm" color="primary" onPress={() => setDialogOpen(true)}>
                 打开上线表单
               </Button>
@@ -242,7 +217,7 @@ function FormCard({ title, children }: { title: string; children: ReactNode }) {
   );
 }
 
-function StatusCardLines({ form, fill, lines }: { form: CampaignForm; fill: Record<string, unknown> | null; lines: Lines }) {
+function StatusCardLines({ form, fill, lines }: { form: CampaignForm; fill: Record<string, unknown> | null; lines: { status: string | null; error: string | null } }) {
   return (
     <div className="flex flex-col gap-1 text-small">
       <span>

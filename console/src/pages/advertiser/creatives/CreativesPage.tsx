@@ -1,10 +1,10 @@
 import { Button, Card, CardBody, Chip, Divider, Input, Modal, ModalBody, ModalContent, ModalHeader, Select, SelectItem } from '@heroui/react';
 import { useCallback, useReducer, useState } from 'react';
 import { formatValue } from '../../../frame/format';
-import { DataPanel, EmptyCard, PageFocusStrip, PageShell } from '../../../frame/kit';
+import { ActionBar, DataPanel, EmptyCard, PageFocusStrip, PageShell, StatusLines, useOperations } from '../../../frame/kit';
 import type { PageProps } from '../../shared/pageProps';
 import { firstMessage } from '../formCheck';
-import { ActionBar, IdLink, NO_LINES, runAction, StatusLines, type Lines } from '../pageParts';
+import { IdLink } from '../IdLink';
 import {
   CREATIVE_LIMIT,
   CREATIVE_TYPES,
@@ -24,44 +24,42 @@ export default function CreativesPage({ view, api }: { view: string; api: Creati
   const [type, setType] = useState<string>(CREATIVE_TYPES[0]);
   const [materialRef, setMaterialRef] = useState('');
   const [dialogOpen, setDialogOpen] = useState(false);
-  const [lines, setLines] = useState<Lines>(NO_LINES);
+  const { run, status, error, setError } = useOperations();
   const [generation, reload] = useReducer((n: number) => n + 1, 0);
-  const hooks = { setLines, reload };
 
   const load = useCallback(() => api.listCreatives({ limit: CREATIVE_LIMIT }), [api]);
 
   const create = () => {
     const checked = validateCreativeForm({ type, materialRef });
-    if (!checked.ok) return setLines((l) => ({ ...l, error: firstMessage(checked.messages, '素材信息不完整') }));
-    void runAction(
+    if (!checked.ok) return setError(firstMessage(checked.messages, '素材信息不完整'));
+    void run(
       {
         progress: '正在保存',
-        request: () => api.createCreative({ ...checked.body }),
-        fallback: '创建素材失败',
-        onSuccess: (response) => {
-          const id = (response as Creative | undefined)?.id;
-          if (id) setCreativeId(id);
+        request: async () => {
+          const created = await api.createCreative(checked.body);
+          if (created?.id) setCreativeId(created.id);
           setMaterialRef('');
           setDialogOpen(false);
         },
+        fallback: '创建素材失败',
       },
-      hooks,
+      reload,
     );
   };
 
   const submit = (id: string, fromDialog: boolean) => {
-    if (id.trim() === '') return setLines((l) => ({ ...l, error: MISSING_CREATIVE_ID }));
-    void runAction(
+    if (id.trim() === '') return setError(MISSING_CREATIVE_ID);
+    void run(
       {
         progress: '正在提交审核',
-        request: () => api.submitCreativeReview(id),
-        fallback: '提交素材审核失败',
-        success: '已提交审核',
-        onSuccess: () => {
+        request: async () => {
+          await api.submitCreativeReview(id);
           if (fromDialog) setDialogOpen(false);
         },
+        fallback: '提交素材审核失败',
+        success: '已提交审核',
       },
-      hooks,
+      reload,
     );
   };
 
@@ -85,7 +83,8 @@ export default function CreativesPage({ view, api }: { view: string; api: Creati
         load={load}
         render={(creatives) => (
           <div className="flex flex-col gap-4">
-            <ActionBar caption="素材操作">
+            <ActionBar label="素材操作" align="start">
+              <span className="mr-auto text-small font-medium text-default-600">素材操作</span>
               <Button size="sm" color="primary" onPress={() => setDialogOpen(true)}>
                 打开素材表单
               </Button>
@@ -93,7 +92,7 @@ export default function CreativesPage({ view, api }: { view: string; api: Creati
             <Card shadow="none" className="border border-divider">
               <CardBody className="flex flex-col gap-3">
                 <CreativeList rows={creatives} onOpen={openWith} onSubmit={submitRow} />
-                <StatusLines {...lines} />
+                <StatusLines status={status} error={error} />
               </CardBody>
             </Card>
           </div>
@@ -129,7 +128,7 @@ export default function CreativesPage({ view, api }: { view: string; api: Creati
               提交审核
             </Button>
             {/* The dialog covers the page's lines, so they show here too. */}
-            <StatusLines {...lines} />
+            <StatusLines status={status} error={error} />
           </ModalBody>
         </ModalContent>
       </Modal>

@@ -1,10 +1,9 @@
 import { Button, Card, CardBody, Input, Modal, ModalBody, ModalContent, ModalHeader } from '@heroui/react';
 import { useCallback, useReducer, useState } from 'react';
 import { formatValue } from '../../../frame/format';
-import { DataPanel, EmptyCard, PageFocusStrip, PageShell } from '../../../frame/kit';
+import { ActionBar, DataPanel, EmptyCard, PageFocusStrip, PageShell, StatusLines, useOperations } from '../../../frame/kit';
 import type { PageProps } from '../../shared/pageProps';
 import { firstMessage } from '../formCheck';
-import { ActionBar, NO_LINES, runAction, StatusLines, type Lines } from '../pageParts';
 import { prepayFocus } from './focus';
 import { BALANCE_LIMIT, INITIAL_AMOUNT, RECHARGE_CURRENCY, rechargeLine, validateRecharge } from './model';
 import type { AdvertiserBalance } from '../../../api';
@@ -16,25 +15,24 @@ export default function PrepayPage({ view, api }: { view: string; api: PrepayApi
   const [amount, setAmount] = useState(INITIAL_AMOUNT);
   const [dialogOpen, setDialogOpen] = useState(false);
   const [lastRecharge, setLastRecharge] = useState<string | null>(null);
-  const [lines, setLines] = useState<Lines>(NO_LINES);
+  const { run, status, error, setError } = useOperations();
   const [generation, reload] = useReducer((n: number) => n + 1, 0);
 
   const load = useCallback(() => api.listAdvertiserBalances({ limit: BALANCE_LIMIT }), [api]);
 
   const recharge = () => {
     const checked = validateRecharge(amount);
-    if (!checked.ok) return setLines((l) => ({ ...l, error: firstMessage(checked.messages, '充值失败') }));
-    void runAction(
+    if (!checked.ok) return setError(firstMessage(checked.messages, '充值失败'));
+    void run(
       {
         progress: '正在保存',
-        request: () => api.rechargeAdvertiser({ ...checked.body }),
-        fallback: '充值失败',
-        onSuccess: (response) => {
-          setLastRecharge(rechargeLine(response));
+        request: async () => {
+          setLastRecharge(rechargeLine(await api.rechargeAdvertiser(checked.body)));
           setDialogOpen(false);
         },
+        fallback: '充值失败',
       },
-      { setLines, reload },
+      reload,
     );
   };
 
@@ -49,14 +47,15 @@ export default function PrepayPage({ view, api }: { view: string; api: PrepayApi
         render={(balances) => (
           <Card shadow="none" className="border border-divider">
             <CardBody className="flex flex-col gap-3">
-              <ActionBar caption="充值操作">
+              <ActionBar label="充值操作" align="start">
+                <span className="mr-auto text-small font-medium text-default-600">充值操作</span>
                 <Button size="sm" color="primary" onPress={() => setDialogOpen(true)}>
                   充值
                 </Button>
               </ActionBar>
               <BalanceList rows={balances} />
               {lastRecharge ? <p className="text-small">{lastRecharge}</p> : null}
-              <StatusLines {...lines} />
+              <StatusLines status={status} error={error} />
             </CardBody>
           </Card>
         )}
@@ -71,7 +70,7 @@ export default function PrepayPage({ view, api }: { view: string; api: PrepayApi
               充值
             </Button>
             {/* The dialog covers the page's lines, so they show here too. */}
-            <StatusLines {...lines} />
+            <StatusLines status={status} error={error} />
           </ModalBody>
         </ModalContent>
       </Modal>

@@ -1,10 +1,9 @@
 import { Button, Card, CardBody, CardHeader, Chip, Input, Modal, ModalBody, ModalContent, ModalHeader } from '@heroui/react';
 import { useCallback, useReducer, useState } from 'react';
 import { formatValue } from '../../../frame/format';
-import { DataPanel, EmptyCard, PageFocusStrip, PageShell } from '../../../frame/kit';
+import { ActionBar, DataPanel, EmptyCard, PageFocusStrip, PageShell, StatusLines, useOperations } from '../../../frame/kit';
 import type { PageProps } from '../../shared/pageProps';
 import { firstMessage } from '../formCheck';
-import { ActionBar, NO_LINES, runAction, StatusLines, type Lines } from '../pageParts';
 import { mediationFocus } from './focus';
 import {
   effectiveAdUnitId,
@@ -29,7 +28,7 @@ export default function MediationPage({ view, api }: { view: string; api: Mediat
   const [networksText, setNetworksText] = useState(INITIAL_NETWORKS_TEXT);
   const [floorText, setFloorText] = useState('');
   const [dialogOpen, setDialogOpen] = useState(false);
-  const [lines, setLines] = useState<Lines>(NO_LINES);
+  const { run, status, error, setError } = useOperations();
   // The rule of the last successful load, shown inside the dialog; none after a failed load.
   const [savedRule, setSavedRule] = useState<{ rule: SavedRule | null } | null>(null);
   const [generation, reload] = useReducer((n: number) => n + 1, 0);
@@ -48,22 +47,25 @@ export default function MediationPage({ view, api }: { view: string; api: Mediat
 
   const save = () => {
     const checked = validateMediationRuleForm({ adUnitText, networksText, floorText });
-    if (!checked.ok) return setLines((l) => ({ ...l, error: firstMessage(checked.messages, '收益排序规则不完整') }));
-    void runAction(
+    if (!checked.ok) return setError(firstMessage(checked.messages, '收益排序规则不完整'));
+    void run(
       {
         progress: '正在保存',
-        request: () => api.saveMediationRule(checked.body),
+        request: async () => {
+          await api.saveMediationRule(checked.body);
+          setDialogOpen(false);
+        },
         fallback: '保存收益排序规则失败',
-        onSuccess: () => setDialogOpen(false),
       },
-      { setLines, reload },
+      reload,
     );
   };
 
   return (
     <PageShell title="收益排序" eyebrow={view}>
       <div className="flex flex-col gap-2">
-        <ActionBar caption="排序规则操作">
+        <ActionBar label="排序规则操作" align="start">
+          <span className="mr-auto text-small font-medium text-default-600">排序规则操作</span>
           <Input
             size="sm"
             label="广告位"
@@ -82,7 +84,7 @@ export default function MediationPage({ view, api }: { view: string; api: Mediat
             重新排序
           </Button>
         </ActionBar>
-        <StatusLines {...lines} />
+        <StatusLines status={status} error={error} />
       </div>
       <DataPanel
         key={generation}
@@ -102,7 +104,7 @@ export default function MediationPage({ view, api }: { view: string; api: Mediat
             <Button size="sm" color="primary" onPress={save}>
               保存规则
             </Button>
-            <StatusLines {...lines} />
+            <StatusLines status={status} error={error} />
             {savedRule ? <SavedMediationRuleCard rule={savedRule.rule} /> : null}
           </ModalBody>
         </ModalContent>

@@ -1,10 +1,9 @@
 import { Button, Card, CardBody, CardHeader, Chip, Input, Modal, ModalBody, ModalContent, ModalFooter, ModalHeader, Select, SelectItem } from '@heroui/react';
 import { useCallback, useReducer, useState } from 'react';
 import { enabledLabel, formatValue, type ControlItem } from '../../../frame/format';
-import { ControlStrip, DataPanel, EmptyCard, MetricStrip, PageShell } from '../../../frame/kit';
+import { ControlStrip, DataPanel, EmptyCard, EnabledToggle, MetricStrip, PageShell, StatusLines, useOperations } from '../../../frame/kit';
 import type { PageProps } from '../../shared/pageProps';
 import { firstMessage } from '../formCheck';
-import { NO_LINES, runAction, StatusLines, type Lines } from '../pageParts';
 import {
   afterSave,
   INITIAL_SETTINGS_FORM,
@@ -37,44 +36,47 @@ type DialogKind = 'aggregator' | 'setting';
 export default function IntegrationSettingsPage({ view, api }: { view: string; api: IntegrationSettingsApi }) {
   const [form, setForm] = useState<SettingsForm>(INITIAL_SETTINGS_FORM);
   const [dialog, setDialog] = useState<DialogKind | null>(null);
-  const [lines, setLines] = useState<Lines>(NO_LINES);
+  const { run, status, error, setError } = useOperations();
   const [generation, reload] = useReducer((n: number) => n + 1, 0);
 
   const load = useCallback(async () => normalizeIntegrationSettings(await api.listIntegrationSettings()), [api]);
   const set = <K extends keyof SettingsForm>(key: K) => (value: SettingsForm[K]) => setForm((f) => ({ ...f, [key]: value }));
 
-  const saved = (kind: DialogKind) => () => {
+  /** After a save the key, secret and endpoint (or the reference) are emptied and the dialog closes. */
+  const saved = (kind: DialogKind) => {
     setForm((f) => afterSave(f, kind));
     setDialog(null);
   };
-  const hooks = { setLines, reload };
-  const refuse = (messages: string[], fallback: string) => setLines((l) => ({ ...l, error: firstMessage(messages, fallback) }));
 
   const saveAggregator = () => {
     const checked = validateAggregatorCredentialForm(form);
-    if (!checked.ok) return refuse(checked.messages, '授权信息不完整');
-    void runAction(
+    if (!checked.ok) return setError(firstMessage(checked.messages, '授权信息不完整'));
+    void run(
       {
         progress: '正在保存',
-        request: () => api.createIntegrationCredential(checked.body),
+        request: async () => {
+          await api.createIntegrationCredential(checked.body);
+          saved('aggregator');
+        },
         fallback: '保存聚合商授权失败',
-        onSuccess: saved('aggregator'),
       },
-      hooks,
+      reload,
     );
   };
 
   const saveSetting = () => {
     const checked = validateIntegrationSettingForm(form);
-    if (!checked.ok) return refuse(checked.messages, '授权设置不完整');
-    void runAction(
+    if (!checked.ok) return setError(firstMessage(checked.messages, '授权设置不完整'));
+    void run(
       {
         progress: '正在保存',
-        request: () => api.createIntegrationSetting(checked.body),
+        request: async () => {
+          await api.createIntegrationSetting(checked.body);
+          saved('setting');
+        },
         fallback: '保存授权设置失败',
-        onSuccess: saved('setting'),
       },
-      hooks,
+      reload,
     );
   };
 
@@ -85,18 +87,7 @@ export default function IntegrationSettingsPage({ view, api }: { view: string; a
     text(key, label, { type: 'password', autoComplete: 'new-password', className: 'flex-1' });
 
   const shared = {
-    toggle: (
-      <Button
-        size="sm"
-        variant={form.enabled ? 'flat' : 'bordered'}
-        color={form.enabled ? 'success' : 'default'}
-        aria-pressed={form.enabled}
-        className="self-start"
-        onPress={() => set('enabled')(!form.enabled)}
-      >
-        {enabledLabel(form.enabled)}
-      </Button>
-    ),
+    toggle: <EnabledToggle label="启用这个授权" isEnabled={form.enabled} onChange={set('enabled')} />,
     owner: (
       <Select
         size="sm"
@@ -140,7 +131,7 @@ export default function IntegrationSettingsPage({ view, api }: { view: string; a
               </Button>
             </div>
             <IntegrationSettingList settings={settings} />
-            <StatusLines {...lines} />
+            <StatusLines status={status} error={error} />
           </div>
         )}
       />
@@ -160,7 +151,7 @@ export default function IntegrationSettingsPage({ view, api }: { view: string; a
               {secret('apiSecret', '密钥密码')}
             </div>
             {text('apiVersion', '接口版本')}
-            <StatusLines {...lines} />
+            <StatusLines status={status} error={error} />
           </ModalBody>
           <ModalFooter>
             <Button size="sm" color="primary" onPress={saveAggregator}>
@@ -184,7 +175,7 @@ export default function IntegrationSettingsPage({ view, api }: { view: string; a
             </div>
             {text('externalAccountId', '外部账号')}
             {text('apiVersion', '接口版本')}
-            <StatusLines {...lines} />
+            <StatusLines status={status} error={error} />
           </ModalBody>
           <ModalFooter>
             <Button size="sm" color="primary" onPress={saveSetting}>
