@@ -327,14 +327,14 @@ describe('advertiser', () => {
 
 describe('mix', () => {
   const rows: Row[] = [
-    { network: 'alpha', ad_unit: 'home_banner', downstream_merchant: 'Shop One', gross_revenue: 5, fee_received: 4, platform_margin: 1, cpm: 2, quantity_request: 10, quantity_fill: 9 },
+    { network: 'alpha', ad_unit: 'home_banner', downstream_merchant: 'Shop One', gross_revenue: 5, fee_received: 4, platform_margin: 1, agent_commission: '0.4', cpm: 2, quantity_request: 10, quantity_fill: 9 },
     { network: 'beta', quantity_request: 10, quantity_fill: 8, fee_received: 1 },
     { quantity_request: 0, quantity_fill: 0 },
   ];
 
   it.each([
     ['platform', 'Network mix', ['Network', 'Gross', 'Net', 'Fill'], [['alpha', '$5.00', '$4.00', '90.0%'], ['beta', '$0.00', '$1.00', '80.0%'], ['--', '$0.00', '$0.00', '0.0%']]],
-    ['agent', 'Downline mix', ['Merchant', 'Net', 'Commission', 'Fill'], [['Shop One', '$4.00', '$1.00', '90.0%'], ['beta', '$1.00', '$0.00', '80.0%'], ['--', '$0.00', '$0.00', '0.0%']]],
+    ['agent', 'Downline mix', ['Merchant', 'Net', 'Commission', 'Fill'], [['Shop One', '$4.00', '$0.40', '90.0%'], ['beta', '$1.00', '$0.00', '80.0%'], ['--', '$0.00', '$0.00', '0.0%']]],
     ['merchant', 'Ad unit mix', ['Placement', 'Net revenue', 'eCPM', 'Fill'], [['home_banner', '$4.00', '$2.00', '90.0%'], ['beta', '$1.00', '$0.00', '80.0%'], ['--', '$0.00', '$0.00', '0.0%']]],
   ])('%s: %s', (view, title, columns, cells) => {
     const mix = buildCockpitModel(inputs(view, { report: report(rows) })).mix;
@@ -343,6 +343,20 @@ describe('mix', () => {
     expect(mix.rows.map((r) => r.cells)).toEqual(cells);
     expect(mix.rows.map((r) => r.id)).toEqual(['home_banner', 'beta', '2']);
     expect(mix.rows.map((r) => r.tone)).toEqual(['good', 'warning', 'good']);
+  });
+
+  it("an agent's commission is its own agent_commission figure, never the platform margin it is not sent", () => {
+    // what the service sends an agent: no gross revenue, no platform margin
+    const agentRows: Row[] = [
+      { network: 'alpha', downstream_merchant: 'Shop One', fee_received: '8.000000', agent_commission: '1.250000', quantity_request: 10, quantity_fill: 9 },
+      { network: 'beta', downstream_merchant: 'Shop Two', fee_received: '2.000000', agent_commission: '0.750000', quantity_request: 10, quantity_fill: 9 },
+    ];
+    const model = buildCockpitModel(inputs('agent', { report: report(agentRows) }));
+    expect(kpi(model, 'Agent commission')).toMatchObject({ value: '$2.00', delta: 'commission estimate' });
+    expect(model.mix.rows.map((row) => row.cells[2])).toEqual(['$1.25', '$0.75']);
+    // a platform margin that somehow reached the agent is not its commission
+    const withMargin = agentRows.map((row) => ({ ...row, platform_margin: 99 }));
+    expect(kpi(buildCockpitModel(inputs('agent', { report: report(withMargin) })), 'Agent commission').value).toBe('$2.00');
   });
 
   it('agents count rows without merchant or network as one more merchant', () => {

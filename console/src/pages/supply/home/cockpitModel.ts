@@ -108,6 +108,8 @@ export interface CockpitTotals {
   gross: number;
   net: number;
   margin: number;
+  /** The agent's own commission over its subtree (the report's `agent_commission`). */
+  commission: number;
   /** Net revenue per thousand impressions; 0 without impressions. */
   ecpm: number;
   currency: string;
@@ -160,6 +162,7 @@ export function cockpitTotals(inputs: CockpitInputs): CockpitTotals {
     gross: sum(rows, (row) => row.gross_revenue),
     net,
     margin: sum(rows, (row) => row.platform_margin),
+    commission: sum(rows, (row) => row.agent_commission),
     ecpm: impressions > 0 ? (net / impressions) * 1000 : 0,
     currency: cockpitCurrency(inputs.view, inputs.balances, inputs.advertiserBalances),
     approvedWithdrawals: inputs.withdrawals.filter((w) => w.status === 'approved').length,
@@ -328,7 +331,7 @@ function supplyModel(inputs: CockpitInputs, t: CockpitTotals, command: CockpitCo
       : view === 'agent'
         ? [
             { label: 'Downline net', value: money(t.net), delta: 'subtree revenue', tone: 'good' },
-            { label: 'Agent commission', value: money(t.margin), delta: 'commission estimate', tone: 'neutral' },
+            { label: 'Agent commission', value: money(t.commission), delta: 'commission estimate', tone: 'neutral' },
             { label: 'Active merchants', value: String(activeMerchantCount(rows)), delta: 'subtree', tone: 'good' },
             { label: 'Average fill', value: fillText, delta: 'subtree fill', tone: 'neutral' },
             { label: 'eCPM', value: money(t.ecpm), delta: 'subtree', tone: 'neutral' },
@@ -425,7 +428,7 @@ function supplyMix(view: string, rows: readonly ReportRow[], money: (value: unkn
           ? [
               rowText(row, 'downstream_merchant') ?? rowText(row, 'network') ?? '--',
               money(row.fee_received),
-              money(row.platform_margin),
+              money(row.agent_commission),
               rowFill(row),
             ]
           : [rowText(row, 'ad_unit') ?? rowText(row, 'network') ?? '--', money(row.fee_received), money(row.cpm), rowFill(row)];
