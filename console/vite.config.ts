@@ -13,6 +13,14 @@ export default defineConfig({
     emptyOutDir: true,
     assetsDir: 'assets',
     sourcemap: false,
+    rolldownOptions: {
+      treeshake: {
+        // HeroUI keeps the style variants of all its components in one module, each built
+        // by a top-level `tv(...)` call without a pure annotation; marked pure, the
+        // variants of components a chunk does not use are dropped from it.
+        manualPureFunctions: ['tv'],
+      },
+    },
   },
   server: { port: 5173, strictPort: false },
   preview: { port: 4173, strictPort: false },

@@ -1,6 +1,6 @@
-import { Autocomplete, AutocompleteItem, Button, Input, Spinner } from '@heroui/react';
+import { Button, Input, Spinner } from '@heroui/react';
 import { Eye, EyeOff, Lock } from 'lucide-react';
-import { useCallback, useEffect, useMemo, useRef, useState, type FormEvent, type KeyboardEvent, type ReactNode } from 'react';
+import { Suspense, lazy, useCallback, useEffect, useRef, useState, type FormEvent, type KeyboardEvent, type ReactNode } from 'react';
 import { hostQueueSettled } from './hostCalls';
 import {
   addHistory,
@@ -15,6 +15,8 @@ import {
 import { lookupText, type TextLookup } from './loginTexts';
 import { windowNavigation } from './session';
 import { PROVIDER_ICONS, SSO_PROVIDERS, type SsoProvider } from './ssoProviders';
+
+const CompanyPicker = lazy(() => import('./CompanyPicker'));
 
 export const LOGIN_STYLE_ID = 'lumora-auth-loginpage-style';
 export const ENFORCE_CHECK_DELAY_MS = 600;
@@ -283,71 +285,39 @@ export function LoginPage(props: LoginPageProps) {
   const gradient = `linear-gradient(135deg, ${first}, ${second})`;
   const inputClassNames = { inputWrapper: 'shadow-none', label: 'text-white/90' };
   const fieldsFilled = Boolean(company.trim() && username.trim() && password);
-  const companyItems = useMemo(() => companies.map((name) => ({ name })), [companies]);
-
+  const plainCompanyField = (
+    <Input
+      label={tx('login.company')}
+      placeholder={tx('login.companyPlaceholder')}
+      labelPlacement="outside"
+      value={company}
+      onValueChange={chooseCompany}
+      onKeyDown={onEnter(() => usernameRef.current?.focus())}
+      isDisabled={busy}
+      autoComplete="organization"
+      classNames={inputClassNames}
+      name="company"
+    />
+  );
+  // With a login history the field offers it; the plain field stands in (and keeps
+  // what is typed) while that picker loads.
   const companyField =
     companies.length === 0 ? (
-      <Input
-        label={tx('login.company')}
-        placeholder={tx('login.companyPlaceholder')}
-        labelPlacement="outside"
-        value={company}
-        onValueChange={chooseCompany}
-        onKeyDown={onEnter(() => usernameRef.current?.focus())}
-        isDisabled={busy}
-        autoComplete="organization"
-        classNames={inputClassNames}
-        name="company"
-      />
+      plainCompanyField
     ) : (
-      <Autocomplete
-        label={tx('login.company')}
-        placeholder={tx('login.companyPlaceholder')}
-        labelPlacement="outside"
-        allowsCustomValue
-        menuTrigger="focus"
-        defaultFilter={() => true}
-        defaultItems={companyItems}
-        inputValue={company}
-        onInputChange={chooseCompany}
-        onSelectionChange={(key) => {
-          if (key !== null) chooseCompany(String(key));
-        }}
-        onKeyDown={onEnter(() => usernameRef.current?.focus())}
-        isDisabled={busy}
-        isClearable={false}
-        inputProps={{ classNames: inputClassNames, name: 'company' }}
-        popoverProps={{ classNames: { content: 'lumora-auth-login-popover' } }}
-      >
-        {(item) => (
-          <AutocompleteItem
-            key={item.name}
-            textValue={item.name}
-            endContent={
-              <span
-                role="button"
-                tabIndex={-1}
-                aria-label={`删除 ${item.name} 的登录历史`}
-                className="cursor-pointer rounded px-1 text-white/60 hover:text-white"
-                onPointerDown={(e) => {
-                  e.preventDefault();
-                  e.stopPropagation();
-                }}
-                onPointerUp={(e) => e.stopPropagation()}
-                onClick={(e) => {
-                  e.preventDefault();
-                  e.stopPropagation();
-                  forgetCompany(item.name);
-                }}
-              >
-                ×
-              </span>
-            }
-          >
-            {item.name}
-          </AutocompleteItem>
-        )}
-      </Autocomplete>
+      <Suspense fallback={plainCompanyField}>
+        <CompanyPicker
+          label={tx('login.company')}
+          placeholder={tx('login.companyPlaceholder')}
+          companies={companies}
+          value={company}
+          onChoose={chooseCompany}
+          onForget={forgetCompany}
+          onKeyDown={onEnter(() => usernameRef.current?.focus())}
+          isDisabled={busy}
+          inputClassNames={inputClassNames}
+        />
+      </Suspense>
     );
 
   return (
