@@ -5,7 +5,7 @@ import { I18nextProvider } from 'react-i18next';
 import { Outlet, RouterProvider, createMemoryRouter } from 'react-router';
 import { render, screen, waitFor, within } from '@testing-library/react';
 import { AuthProvider } from 'lumora-auth';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { ConsoleConfigContext, type ConsoleConfig } from './config';
 import { initConsoleI18n } from './i18n';
 import { CONSOLE_PAGES } from './pageManifest';
@@ -13,6 +13,15 @@ import { HOME_PAGE, PAGE_ROUTES, consoleRoutes, findPage } from './routes';
 import { createFileLocaleBackend, memoryStorage } from './testing/fileLocaleBackend';
 import { signInForTest, signOutForTest, startFrameBackend } from './testing/signIn';
 import type { TestBackend } from '../../packages/lumora-auth/src/testing/fixtures';
+
+// The banner's count, observed: how often the frame asks, and for which view.
+const attention = vi.hoisted(() => ({ calls: [] as string[] }));
+vi.mock('../pages/supply/home/attention', () => ({
+  loadAttentionCount: async (_api: unknown, view: string) => {
+    attention.calls.push(view);
+    return 4;
+  },
+}));
 
 const i18n = i18next.createInstance();
 let backend: TestBackend;
@@ -107,4 +116,18 @@ describe('route table', () => {
       await waitFor(() => expect(router.state.location.pathname).toBe('/alerts'));
     },
   );
+
+  it('counts the items waiting for the view once, not again on every page', async () => {
+    await signInForTest(PLATFORM);
+    attention.calls.length = 0;
+    const router = renderRoutes(['/alerts']);
+    const banner = await screen.findByTestId('alert-banner', {}, { timeout: 10_000 });
+    await within(banner).findByText('4 项需要处理');
+    for (const path of ['/networks', '/report', '/']) {
+      await router.navigate(path);
+      await waitFor(() => expect(screen.getByTestId('monetization-page-shell')).toHaveAttribute('data-page-id', CONSOLE_PAGES.find((page) => page.path === path)!.id));
+      expect(within(screen.getByTestId('alert-banner')).getByText('4 项需要处理')).toBeInTheDocument();
+    }
+    expect(attention.calls).toEqual(['platform']);
+  }, 30_000);
 });
