@@ -70,8 +70,16 @@ const line = (what, got, limit) => {
   if (!ok) problems.push(what);
 };
 line('login route JS+CSS', report.login.brotli, budgets.login_route);
+// Every lazily loaded chunk — each page's own, the frame's, shared ones — is held to
+// lazy_chunk by rule, so pages added later are covered without being listed; the chart
+// library has its own budget, and a chunk listed in `chunks` its tighter one.
 for (const [name, s] of Object.entries(report.chunks)) {
-  line(`chunk ${name}`, s.brotli, budgets.chunks[name] ?? budgets.new_chunk);
+  const limit = name === budgets.chart_chunk.name ? budgets.chart_chunk.bytes : Math.min(budgets.chunks[name] ?? Infinity, budgets.lazy_chunk);
+  line(`chunk ${name}`, s.brotli, limit);
+}
+if (!(budgets.chart_chunk.name in report.chunks)) {
+  console.log(`MISSING chunk ${budgets.chart_chunk.name}: the chart library is expected in a lazily loaded chunk of its own`);
+  problems.push(`chunk ${budgets.chart_chunk.name}`);
 }
 if (problems.length) {
   console.log(`over budget: ${problems.join(', ')} (see bench/budgets.json)`);
