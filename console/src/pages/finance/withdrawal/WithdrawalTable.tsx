@@ -27,7 +27,7 @@ export function WithdrawalRowActions({ view, row, actions, busy }: RowActionsPro
   const offer = rowActions(view, row);
   switch (offer.kind) {
     case 'readonly':
-      return <span className="text-tiny text-default-400">Read only</span>;
+      return <span className="text-tiny text-default-500">Read only</span>;
     case 'complete':
       return (
         <Chip size="sm" color="success" variant="flat" data-withdrawal-action="readonly-complete">
@@ -37,7 +37,7 @@ export function WithdrawalRowActions({ view, row, actions, busy }: RowActionsPro
     case 'closed':
     case 'review':
       return (
-        <span className="text-tiny text-default-400" data-withdrawal-action="readonly-closed">
+        <span className="text-tiny text-default-500" data-withdrawal-action="readonly-closed">
           {offer.kind === 'closed' ? 'Closed' : '复核'}
         </span>
       );
