@@ -7,7 +7,7 @@ import { accountName, MAX_LISTED_ACCOUNTS, STEP_COLORS, type AccountRecord, type
 /** The four onboarding steps from choosing a network to receiving revenue. */
 export function OnboardingTrack({ steps }: { steps: readonly OnboardingStep[] }) {
   return (
-    <ol aria-label="Network onboarding" className="grid grid-cols-1 gap-3 md:grid-cols-4">
+    <ol aria-label="接入步骤" className="grid grid-cols-1 gap-3 md:grid-cols-4">
       {steps.map((step) => (
         <li key={step.id} data-onboarding-step={step.id} data-status={step.status} className="flex flex-col gap-1 rounded-medium border border-divider p-3">
           <span className="text-small text-default-500">{step.label}</span>

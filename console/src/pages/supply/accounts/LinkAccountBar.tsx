@@ -1,6 +1,7 @@
 import { Button, Modal, ModalBody, ModalContent, ModalFooter, ModalHeader, Select, SelectItem } from '@heroui/react';
 import { useEffect, useMemo, useState } from 'react';
 import type { MonetizationApi } from '../../../api/monetizationApi';
+import { AutoTranslate } from '../../../frame/autotranslate';
 import { operationFailureText } from '../../../frame/kit/operations';
 import type { NetworkRecord } from '../networks/networkModel';
 import { checkLink, emptyValues, linkAccountSchema, selectedNetwork, VAULT_FIELD, type FieldErrors, type FormValues } from './accountsModel';
@@ -79,6 +80,8 @@ export function LinkAccountBar({ networks, api, reload }: LinkAccountBarProps) {
       </div>
       <Modal isOpen={open} onOpenChange={setOpen} placement="center" size="2xl" scrollBehavior="inside">
         <ModalContent>
+          {/* the modal renders outside the page, so it translates itself */}
+          <AutoTranslate>
           <ModalHeader>新增授权账户</ModalHeader>
           <ModalBody>
             <Select
@@ -86,6 +89,7 @@ export function LinkAccountBar({ networks, api, reload }: LinkAccountBarProps) {
               isDisabled={disabled}
               selectedKeys={network ? [network.network] : []}
               disallowEmptySelection
+              renderValue={(items) => items.map((item) => <span key={item.key} translate="no">{item.textValue}</span>)}
               onSelectionChange={(keys) => {
                 const [key] = Array.from(keys);
                 if (key !== undefined) setSelection(String(key));
@@ -116,6 +120,7 @@ export function LinkAccountBar({ networks, api, reload }: LinkAccountBarProps) {
               保存账户
             </Button>
           </ModalFooter>
+          </AutoTranslate>
         </ModalContent>
       </Modal>
     </div>

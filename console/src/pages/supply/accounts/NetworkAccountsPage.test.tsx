@@ -31,7 +31,7 @@ function memoryApi(options: { networks?: unknown[]; accounts?: unknown[]; failLi
     listAccounts: vi.fn(async () => accounts),
     listNetworks: vi.fn(async () => options.networks ?? NETWORKS),
     listAdUnits: vi.fn(async () => [{ id: 'u1' }, { id: 'u2' }]),
-    queryReport: vi.fn(async () => ({ rows: [] })),
+    queryReport: vi.fn(async (_query: unknown) => ({ rows: [] })),
     linkAccount: vi.fn(async (body: Record<string, unknown>) => {
       if (options.failLink) throw new MonetizationApiError('this external account is already linked', 409, null);
       accounts.unshift({ id: `acc_${accounts.length + 1}`, enterpriseId: 'ent_m', status: 'linked', ...body });
@@ -64,6 +64,7 @@ describe('network accounts page', { timeout: 30_000 }, () => {
     expect(screen.getByText('暂无广告位')).toBeTruthy();
   });
 
+  // the modal translates itself: checks and the network's field labels read in Chinese
   it('links admob with the vault credential alone satisfying its oauth field, sending only the three values', async () => {
     const user = userEvent.setup();
     const api = memoryApi();
@@ -74,13 +75,13 @@ describe('network accounts page', { timeout: 30_000 }, () => {
     expect(inputs[0]).toContain('已保存授权');
     expect(inputs[1]).toContain('外部账号');
     await user.click(within(dialog).getByRole('button', { name: '保存账户' }));
-    expect(await within(dialog).findByText('已保存授权 is required')).toBeTruthy();
-    expect(within(dialog).getByText('Publisher ID is required')).toBeTruthy();
+    expect(await within(dialog).findByText('已保存授权 为必填项')).toBeTruthy();
+    expect(within(dialog).getByText('发布商 ID 为必填项')).toBeTruthy();
     expect(api.linkAccount).not.toHaveBeenCalled();
 
     await user.type(within(dialog).getByLabelText(/已保存授权/), ' vc_bluebird_admob ');
     await user.type(within(dialog).getByLabelText(/外部账号/), ' pub-new ');
-    await user.type(within(dialog).getByLabelText(/Publisher ID/), 'pub-123');
+    await user.type(within(dialog).getByLabelText(/发布商 ID/), 'pub-123');
     await user.click(within(dialog).getByRole('button', { name: '保存账户' }));
     await waitFor(() => expect(api.linkAccount).toHaveBeenCalledTimes(1));
     expect(api.linkAccount).toHaveBeenCalledWith({ network: 'admob', vaultCredentialId: 'vc_bluebird_admob', externalAccountId: 'pub-new' });
@@ -94,7 +95,7 @@ describe('network accounts page', { timeout: 30_000 }, () => {
     const user = userEvent.setup();
     renderPage(memoryApi({ networks: [NETWORKS[1], NETWORKS[0]] }));
     const dialog = await openModal(user);
-    const secret = within(dialog).getByLabelText(/Report key/) as HTMLInputElement;
+    const secret = within(dialog).getByLabelText(/报表密钥/) as HTMLInputElement;
     expect(secret.type).toBe('password');
     expect(secret.getAttribute('autocomplete')).toBe('new-password');
   });
@@ -105,9 +106,9 @@ describe('network accounts page', { timeout: 30_000 }, () => {
     renderPage(api);
     const dialog = await openModal(user);
     await user.type(within(dialog).getByLabelText(/已保存授权/), 'vc_x');
-    await user.type(within(dialog).getByLabelText(/Report key/), 'k');
+    await user.type(within(dialog).getByLabelText(/报表密钥/), 'k');
     await user.click(within(dialog).getByRole('button', { name: '保存账户' }));
-    expect((await within(dialog).findByRole('alert')).textContent).toBe('this external account is already linked');
+    expect((await within(dialog).findByRole('alert')).textContent).toBe('该外部账号已关联');
     expect((within(dialog).getByLabelText(/已保存授权/) as HTMLInputElement).value).toBe('vc_x');
   });
 

@@ -32,7 +32,7 @@ describe('ad units page', { timeout: 30_000 }, () => {
     await user.click(screen.getByRole('button', { name: '创建广告位' }));
     const dialog = await screen.findByRole('dialog');
     await user.click(within(dialog).getByRole('button', { name: '创建' }));
-    expect(await within(dialog).findByText('Name is required')).toBeTruthy();
+    expect(await within(dialog).findByText('请填写名称')).toBeTruthy();
     expect(api.createAdUnit).not.toHaveBeenCalled();
     await user.type(within(dialog).getByLabelText('名称'), ' Level end ');
     await user.type(within(dialog).getByLabelText('应用包名'), ' com.x ');

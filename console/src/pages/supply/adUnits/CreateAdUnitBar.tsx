@@ -1,6 +1,7 @@
 import { Button, Chip, Input, Modal, ModalBody, ModalContent, ModalFooter, ModalHeader, Select, SelectItem } from '@heroui/react';
 import { useEffect, useState } from 'react';
 import type { MonetizationApi } from '../../../api/monetizationApi';
+import { AutoTranslate } from '../../../frame/autotranslate';
 import { operationFailureText } from '../../../frame/kit/operations';
 import { accountName, type AccountRecord } from '../accounts/accountsModel';
 import { AD_FORMATS, SYSTEMS, validateAdUnit, type AdFormat, type AdUnitErrors, type TypeOs } from './adUnitModel';
@@ -87,6 +88,8 @@ export function CreateAdUnitBar({ accounts, api, reload }: CreateAdUnitBarProps)
       </div>
       <Modal isOpen={open} onOpenChange={setOpen} placement="center" size="2xl" scrollBehavior="inside">
         <ModalContent>
+          {/* the modal renders outside the page, so it translates itself */}
+          <AutoTranslate>
           <ModalHeader>创建广告位</ModalHeader>
           <ModalBody>
             <div className="grid grid-cols-1 gap-3 md:grid-cols-2">
@@ -94,6 +97,7 @@ export function CreateAdUnitBar({ accounts, api, reload }: CreateAdUnitBarProps)
                 label="账户"
                 selectedKeys={account ? [account.id] : []}
                 disallowEmptySelection
+                renderValue={(items) => items.map((item) => <span key={item.key} translate="no">{item.textValue}</span>)}
                 isInvalid={errors.accountId !== undefined}
                 errorMessage={errors.accountId}
                 onSelectionChange={(keys) => {
@@ -118,7 +122,9 @@ export function CreateAdUnitBar({ accounts, api, reload }: CreateAdUnitBarProps)
                 }}
               >
                 {AD_FORMATS.map((format) => (
-                  <SelectItem key={format}>{format}</SelectItem>
+                  <SelectItem key={format} textValue={format}>
+                    <AutoTranslate>{format}</AutoTranslate>
+                  </SelectItem>
                 ))}
               </Select>
               <Select
@@ -131,7 +137,9 @@ export function CreateAdUnitBar({ accounts, api, reload }: CreateAdUnitBarProps)
                 }}
               >
                 {SYSTEMS.map((system) => (
-                  <SelectItem key={system}>{system}</SelectItem>
+                  <SelectItem key={system} textValue={system}>
+                    <AutoTranslate>{system}</AutoTranslate>
+                  </SelectItem>
                 ))}
               </Select>
               <Input label="应用包名" value={appBundle} onValueChange={setAppBundle} />
@@ -148,6 +156,7 @@ export function CreateAdUnitBar({ accounts, api, reload }: CreateAdUnitBarProps)
               创建
             </Button>
           </ModalFooter>
+          </AutoTranslate>
         </ModalContent>
       </Modal>
     </div>

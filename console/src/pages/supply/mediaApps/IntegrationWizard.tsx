@@ -49,8 +49,8 @@ export function IntegrationWizard({ apiBase, app, onInstall }: IntegrationWizard
           <>
             <Input size="sm" label="广告位 ID" placeholder="留空则占位符" value={placementId} onValueChange={setPlacementId} />
             <div className="grid grid-cols-2 gap-3">
-              <Input size="sm" label="容器底色" placeholder="#0b1220" value={bg} onValueChange={setBg} />
-              <Input size="sm" label="圆角" placeholder="12px" value={radius} onValueChange={setRadius} />
+              <Input size="sm" label="容器底色" placeholder="#0b1220" translate="no" value={bg} onValueChange={setBg} />
+              <Input size="sm" label="圆角" placeholder="12px" translate="no" value={radius} onValueChange={setRadius} />
             </div>
             <figure className="flex flex-col gap-1">
               <figcaption className="text-tiny text-default-500">容器预览(创意本体仍 iframe 隔离)</figcaption>

@@ -121,7 +121,7 @@ export default function MediaAppsPage({ view, api, scopes }: Pick<PageProps, 'vi
             {permitted ? (
               <div className="flex flex-wrap items-end gap-3 rounded-medium bg-default-50 p-3">
                 <Input size="sm" className="max-w-xs" label="新应用名称" value={appName} onValueChange={setAppName} />
-                <Input size="sm" className="max-w-xs" label="Android 包名" placeholder="com.company.app" value={packageName} onValueChange={setPackageName} />
+                <Input size="sm" className="max-w-xs" label="Android 包名" placeholder="com.company.app" translate="no" value={packageName} onValueChange={setPackageName} />
                 <Button size="sm" color="primary" isLoading={running.has('正在保存应用')} onPress={() => void createApp(reload)}>
                   保存应用
                 </Button>
@@ -144,6 +144,7 @@ export default function MediaAppsPage({ view, api, scopes }: Pick<PageProps, 'vi
                   className="max-w-[220px]"
                   label="店铺域名"
                   placeholder={SAMPLE_STORE_DOMAIN}
+                  translate="no"
                   value={storeDomain}
                   onValueChange={setStoreDomain}
                 />

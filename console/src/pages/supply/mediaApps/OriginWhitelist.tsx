@@ -1,5 +1,5 @@
 import { Button, Chip, Input, Snippet } from '@heroui/react';
-import { useState } from 'react';
+import { useId, useState } from 'react';
 import { addOrigin, EXAMPLE_ORIGIN, INVALID_ORIGIN, normalizeOrigin, originsChanged, removeOrigin } from './origin';
 import { keyPreview, type MediaAppRecord } from './mediaAppModel';
 
@@ -40,6 +40,7 @@ export function OriginWhitelistEditor({
         label={label}
         description={description}
         placeholder={EXAMPLE_ORIGIN}
+        translate="no"
         value={text}
         isInvalid={invalid}
         errorMessage={invalid ? INVALID_ORIGIN : undefined}
@@ -106,6 +107,7 @@ export function AppOriginCard({ app, onSave }: AppOriginCardProps) {
   const [origins, setOrigins] = useState<string[]>(() => [...app.allowedOrigins]);
   const [saving, setSaving] = useState(false);
   const changed = originsChanged(app.allowedOrigins, origins);
+  const nameId = useId();
 
   async function save() {
     setSaving(true);
@@ -117,9 +119,9 @@ export function AppOriginCard({ app, onSave }: AppOriginCardProps) {
   }
 
   return (
-    <section aria-label={app.name} className="flex flex-col gap-3 rounded-medium border border-divider p-3">
+    <section aria-labelledby={nameId} className="flex flex-col gap-3 rounded-medium border border-divider p-3">
       <div className="flex items-center justify-between gap-2">
-        <span className="truncate font-medium text-foreground" translate="no">
+        <span id={nameId} className="truncate font-medium text-foreground" translate="no">
           {app.name}
         </span>
         <Chip size="sm" variant="flat">
