@@ -17,7 +17,7 @@ import {
   isMetricKey,
   metricToneChip,
   noticeTone,
-  PAGE_FOCUS,
+  pageFocus,
   reportColumns,
   splitListText,
   statusColor,
@@ -213,14 +213,9 @@ describe('small rules', () => {
     expect(toneHealthScore(tone)).toBe(score);
   });
 
-  it('every page focus kind has three items', () => {
-    const kinds = Object.keys(PAGE_FOCUS);
-    expect(kinds).toHaveLength(17);
-    for (const kind of kinds) {
-      const entry = PAGE_FOCUS[kind as keyof typeof PAGE_FOCUS];
-      expect(entry.title).toBe('本页重点');
-      expect(entry.items).toHaveLength(3);
-    }
+  it('a page focus carries the common title and the items as given', () => {
+    const items = [{ title: '报表内容', status: '可调整', tone: 'good' as const }];
+    expect(pageFocus(items)).toEqual({ title: '本页重点', items });
   });
 });
 

@@ -2,7 +2,7 @@ import { act, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { useState } from 'react';
 import { describe, expect, it } from 'vitest';
-import { PAGE_FOCUS } from '../format';
+import { pageFocus } from '../format';
 import { DataPanel } from './DataPanel';
 import { MetricStrip } from './MetricStrip';
 import { PageFocusStrip } from './ControlStrip';
@@ -123,15 +123,21 @@ describe('page kit widgets', () => {
     expect(within(shell).getByText('优先处理异常')).toBeInTheDocument();
   });
 
-  it('shows every focus kind with three help buttons named title: description', () => {
-    for (const [kind, focus] of Object.entries(PAGE_FOCUS)) {
-      const { unmount } = render(<PageFocusStrip kind={kind as keyof typeof PAGE_FOCUS} />);
-      expect(screen.getByText('本页重点')).toBeInTheDocument();
-      for (const item of focus.items) {
-        expect(screen.getByRole('button', { name: `${item.title}: ${item.description}` })).toHaveAttribute('data-control-help', item.title);
-      }
-      unmount();
+  it('shows a page focus with help buttons named title: description, and nothing without one', () => {
+    const focus = pageFocus([
+      { title: '报表内容', status: '可调整', tone: 'good', description: '选择汇总方式和要查看的指标。' },
+      { title: '常用配置', status: '可复用', description: '保存常看的报表，下次直接打开。' },
+      { title: '导出前检查', status: '需确认', tone: 'warning' },
+    ]);
+    const { unmount, container } = render(<PageFocusStrip focus={focus} />);
+    expect(screen.getByText('本页重点')).toBeInTheDocument();
+    for (const item of focus.items.filter((i) => i.description)) {
+      expect(screen.getByRole('button', { name: `${item.title}: ${item.description}` })).toHaveAttribute('data-control-help', item.title);
     }
+    expect(container.querySelectorAll('[data-control-help]')).toHaveLength(2);
+    unmount();
+    const empty = render(<PageFocusStrip />);
+    expect(empty.container).toBeEmptyDOMElement();
   });
 
   it('shows a metric chip only for tones other than neutral', () => {

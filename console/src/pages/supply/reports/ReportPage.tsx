@@ -4,6 +4,7 @@ import { DataPanel } from '../../../frame/kit/DataPanel';
 import { useOperationRunner } from '../../../frame/kit/operations';
 import { PageShell } from '../../../frame/kit/PageShell';
 import type { PageProps } from '../../shared/pageProps';
+import { reportFocus } from './focus';
 import { createReportActions, NO_REPORT_ACTIONS } from './reportActions';
 import {
   initialReportState,
@@ -43,7 +44,7 @@ export default function ReportPage({ view, api }: Pick<PageProps, 'view' | 'api'
 
   return (
     <PageShell title="报表" eyebrow={view}>
-      <PageFocusStrip kind="report" />
+      <PageFocusStrip focus={reportFocus} />
       <DataPanel
         title="收益报表"
         summary="选择汇总方式和指标，查看收益明细并导出结果。"
