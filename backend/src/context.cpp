@@ -4,6 +4,7 @@
 
 #include "crypto.hpp"
 #include "time_money.hpp"
+#include "validation.hpp"
 
 namespace lumora {
 
@@ -100,6 +101,21 @@ std::string Ctx::path_arg(std::size_t i) const {
 
 std::string in_subtree(const std::string& column) {
   return column + " IN (SELECT descendant FROM enterprise_closure WHERE ancestor = ?)";
+}
+
+json newest_in_subtree(Ctx& c, const SubtreeList& list) {
+  const auto dot = list.created.rfind('.');
+  const std::string id_column = (dot == std::string::npos ? "" : list.created.substr(0, dot + 1)) + "id";
+  std::string sql = list.select_from + " WHERE " + in_subtree(list.owner);
+  Params params{P(c.me().org_id)};
+  for (const auto& [column, value] : list.equal) {
+    if (value.empty()) continue;
+    sql += " AND " + column + " = ?";
+    params.push_back(P(value));
+  }
+  sql += " ORDER BY " + list.created + " DESC, " + id_column + " LIMIT ?";
+  params.push_back(P(limit_param(c, list.default_limit, 500)));
+  return c.db().query(sql, params);
 }
 
 }  // namespace lumora

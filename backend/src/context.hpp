@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <httplib.h>
@@ -63,5 +64,17 @@ Principal load_principal(App& app, const std::string& user_id, const std::string
 
 // Enterprise subtree filter: "<column> IN (SELECT descendant ...)", bound to the caller's org.
 std::string in_subtree(const std::string& column);
+
+// A list of the rows the caller's enterprise subtree owns, newest first, cut at the "limit"
+// query parameter (default `default_limit`, at most 500).
+struct SubtreeList {
+  std::string select_from;  // fixed text: "SELECT g.* FROM ad_groups g JOIN campaigns m ON ..."
+  std::string owner;        // column naming the owning enterprise, e.g. "m.advertiser_id"
+  std::string created;      // creation time column, e.g. "g.created_at"; equal times in id order
+  std::int64_t default_limit = 50;
+  // Optional "column = value" conditions (fixed column, outside value); an empty value adds none.
+  std::vector<std::pair<std::string, std::string>> equal = {};
+};
+nlohmann::json newest_in_subtree(Ctx& c, const SubtreeList& list);
 
 }  // namespace lumora

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "commission.hpp"
 #include "time_money.hpp"
 #include "validation.hpp"
 
@@ -16,7 +17,7 @@ namespace {
 const std::vector<std::string> kSupplyMetrics = {
     "quantity_request", "quantity_fill", "quantity_show", "quantity_click", "gross_revenue", "fee_received",
     "platform_margin", "fee_received_real", "gross_revenue_real", "cpm", "ecpm", "rate_fill", "rate_show", "ctr",
-    "margin_rate", "fee_rate", "rate_real"};
+    "margin_rate", "fee_rate", "rate_real", "agent_commission"};
 // An advertiser's net amount (`fee_received`) is its own delivery spend: the money its campaigns moved.
 const std::vector<std::string> kAdvertiserMetrics = {"quantity_show", "quantity_click", "spend", "fee_received", "cpm", "ctr"};
 const std::vector<std::string> kDimensions = {"date", "network", "ad_unit", "ad_unit_id", "country", "site",
@@ -44,6 +45,7 @@ std::string delivery_dim_sql(const std::string& d) {
 
 struct Agg {
   double req = 0, fill = 0, show = 0, click = 0, g = 0, n = 0, m = 0, sg = 0, sn = 0, spend = 0;
+  double commission = 0, settled_commission = 0;  // agent commission on g and sg
 };
 
 double div0(double a, double b) { return b == 0 ? 0.0 : a / b; }
@@ -70,6 +72,7 @@ double metric_value(const std::string& k, const Agg& a, bool settled) {
   if (k == "margin_rate") return r6(div0(gross - net, gross));
   if (k == "fee_rate") return r6(div0(net, gross));
   if (k == "rate_real") return r6(div0(a.sn, a.n));
+  if (k == "agent_commission") return r6(settled ? a.settled_commission : a.commission);
   return 0;
 }
 
@@ -82,6 +85,17 @@ std::string group_key(const json& dims, const std::vector<std::string>& group_by
     key += (v.is_string() ? v.get<std::string>() : v.dump()) + "\x1f";
   }
   return key;
+}
+
+// Per enterprise, the share of its gross revenue that the caller's report counts as agent
+// commission: an agent's own share, or for the platform every agent's in its subtree. One bound
+// parameter, the caller's enterprise; for a merchant or advertiser no agent matches and it is 0.
+std::string commission_share_sql(const Principal& p) {
+  const std::string earner = p.is_platform() ? in_subtree("c.ancestor") : "c.ancestor = ?";
+  return "SELECT m.id AS merchant, COALESCE(SUM(CASE WHEN a.kind = 'agent' AND " + earner + " THEN " +
+         agent_commission_rate_sql("c.depth") + " END), 0) AS share FROM enterprises m "
+         "LEFT JOIN enterprise_closure c ON c.descendant = m.id AND c.depth > 0 "
+         "LEFT JOIN enterprises a ON a.id = c.ancestor GROUP BY m.id";
 }
 
 std::map<std::string, std::pair<json, Agg>> aggregate(Db& db, const Principal& p, const ReportQuery& q,
@@ -102,11 +116,12 @@ std::map<std::string, std::pair<json, Agg>> aggregate(Db& db, const Principal& p
   else
     sql = "SELECT " + select +
           "SUM(r.requests) AS req, SUM(r.fills) AS fill, SUM(r.impressions) AS show, SUM(r.clicks) AS click, "
-          "SUM(r.gross) AS g, SUM(r.net) AS n, SUM(r.settled_gross) AS sg, SUM(r.settled_net) AS sn, 0 AS spend "
-          "FROM report_rows r JOIN enterprises e ON e.id = r.enterprise_id WHERE r.date BETWEEN ? AND ? AND " +
-          in_subtree("r.enterprise_id");
+          "SUM(r.gross) AS g, SUM(r.net) AS n, SUM(r.settled_gross) AS sg, SUM(r.settled_net) AS sn, 0 AS spend, "
+          "SUM(r.gross * s.share) AS ac, SUM(r.settled_gross * s.share) AS sac "
+          "FROM report_rows r JOIN enterprises e ON e.id = r.enterprise_id JOIN (" + commission_share_sql(p) +
+          ") s ON s.merchant = r.enterprise_id WHERE r.date BETWEEN ? AND ? AND " + in_subtree("r.enterprise_id");
   if (!group.empty()) sql += " GROUP BY " + group;
-  auto rows = db.query(sql, {P(from), P(to), P(p.org_id)});
+  auto rows = adv ? db.query(sql, {P(from), P(to), P(p.org_id)}) : db.query(sql, {P(p.org_id), P(from), P(to), P(p.org_id)});
   std::map<std::string, std::pair<json, Agg>> out;
   auto num = [](const json& v) { return v.is_number() ? v.get<double>() : 0.0; };
   for (auto& r : rows) {
@@ -115,7 +130,7 @@ std::map<std::string, std::pair<json, Agg>> aggregate(Db& db, const Principal& p
     for (std::size_t i = 0; i < q.group_by.size(); ++i) dims[q.group_by[i]] = r["d" + std::to_string(i)];
     std::string key = group_key(dims, q.group_by);
     Agg a{num(r["req"]), num(r["fill"]), num(r["show"]), num(r["click"]), num(r["g"]), num(r["n"]), 0,
-          num(r["sg"]),  num(r["sn"]),   num(r["spend"])};
+          num(r["sg"]),  num(r["sn"]),   num(r["spend"]), num(r["ac"]), num(r["sac"])};
     out[key] = {dims, a};
   }
   return out;
@@ -126,6 +141,12 @@ std::map<std::string, std::pair<json, Agg>> aggregate(Db& db, const Principal& p
 bool platform_only_metric(const std::string& m) {
   return m == "gross_revenue" || m == "platform_margin" || m == "margin_rate" || m == "fee_rate" ||
          m == "gross_revenue_real";
+}
+
+bool metric_visible(const std::string& m, const Principal& p) {
+  if (p.is_platform()) return true;
+  if (m == "agent_commission") return p.role == "agent";
+  return !platform_only_metric(m);
 }
 
 ReportQuery parse_report_query(const json& b) {
@@ -161,7 +182,7 @@ json run_report(Db& db, const Principal& p, const ReportQuery& q) {
   for (auto& m : q.metrics) {
     if (adv && !contains(kAdvertiserMetrics, m)) continue;
     if (!adv && !contains(kSupplyMetrics, m)) continue;
-    if (!p.is_platform() && platform_only_metric(m)) continue;
+    if (!metric_visible(m, p)) continue;
     metrics.push_back(m);
   }
   bool settled = q.basis == "settled";
@@ -193,7 +214,7 @@ json run_report(Db& db, const Principal& p, const ReportQuery& q) {
   std::stable_sort(idx.begin(), idx.end(), [&](std::size_t a, std::size_t b) {
     if (by_date) {
       auto da = cur[keys[a]].first["date"].dump(), db_ = cur[keys[b]].first["date"].dump();
-      if (da != db_) return da < db_;
+      if (da != db_) return da > db_;  // newest first: a limit cuts the oldest days
     }
     if (!primary.empty()) {
       double va = metric_value(primary, cur[keys[a]].second, settled), vb = metric_value(primary, cur[keys[b]].second, settled);

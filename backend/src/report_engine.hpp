@@ -20,5 +20,7 @@ ReportQuery parse_report_query(const nlohmann::json& body);
 nlohmann::json run_report(Db& db, const Principal& p, const ReportQuery& q);
 // Metrics an agent, merchant or advertiser never receives.
 bool platform_only_metric(const std::string& m);
+// Whether the caller receives a metric: the platform all, agents also their `agent_commission`.
+bool metric_visible(const std::string& m, const Principal& p);
 
 }  // namespace lumora

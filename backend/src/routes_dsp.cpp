@@ -78,8 +78,7 @@ void register_dsp_routes(httplib::Server& svr, App& app) {
   route(svr, app, Method::Get, "/monetization/dsp/campaigns", [](Ctx& c) {
     c.require_any(kDspRead);
     json out = json::array();
-    for (auto& r : c.db().query("SELECT * FROM campaigns WHERE " + in_subtree("advertiser_id") + " ORDER BY created_at DESC, id LIMIT ?",
-                                {P(c.me().org_id), P(limit_param(c, 20, 500))}))
+    for (auto& r : newest_in_subtree(c, {"SELECT * FROM campaigns", "advertiser_id", "created_at", 20}))
       out.push_back(campaign_json(c.db(), r));
     return out;
   });
@@ -101,7 +100,7 @@ void register_dsp_routes(httplib::Server& svr, App& app) {
       owner = *adv;
     }
     std::string id = new_id("cmp"), now = now_iso();
-    c.db().run("INSERT INTO campaigns VALUES (?,?,?,?,?,?,?,'USD',?,?)",
+    c.db().run("INSERT INTO campaigns (id, advertiser_id, name, status, bid_micros, daily_budget_micros, total_budget_micros, currency, created_at, updated_at) VALUES (?,?,?,?,?,?,?,'USD',?,?)",
                {P(id), P(owner), P(name), P(status), P(bid), P(daily), P(total), P(now), P(now)});
     audit(c, "campaign.create", "mon_dsp_campaigns", id, json{{"bid", micros_text(bid)}});
     c.status = 201;
@@ -110,17 +109,10 @@ void register_dsp_routes(httplib::Server& svr, App& app) {
 
   route(svr, app, Method::Get, "/monetization/dsp/ad-groups", [](Ctx& c) {
     c.require_any(kDspRead);
-    std::string cid = c.param("campaign_id");
-    std::string sql = "SELECT g.* FROM ad_groups g JOIN campaigns m ON m.id = g.campaign_id WHERE " + in_subtree("m.advertiser_id");
-    Params ps{P(c.me().org_id)};
-    if (!cid.empty()) {
-      sql += " AND g.campaign_id = ?";
-      ps.push_back(P(cid));
-    }
-    sql += " ORDER BY g.created_at DESC, g.id LIMIT ?";
-    ps.push_back(P(limit_param(c, 20, 500)));
     json out = json::array();
-    for (auto& r : c.db().query(sql, ps)) out.push_back(ad_group_json(r));
+    for (auto& r : newest_in_subtree(c, {"SELECT g.* FROM ad_groups g JOIN campaigns m ON m.id = g.campaign_id",
+                                         "m.advertiser_id", "g.created_at", 20, {{"g.campaign_id", c.param("campaign_id")}}}))
+      out.push_back(ad_group_json(r));
     return out;
   });
 
@@ -135,7 +127,7 @@ void register_dsp_routes(httplib::Server& svr, App& app) {
     if (status != "active" && status != "paused") throw ApiError(400, "status must be active or paused");
     visible_campaign(c, cid);
     std::string id = new_id("ag");
-    c.db().run("INSERT INTO ad_groups VALUES (?,?,?,?,?,?)", {P(id), P(cid), P(name), P(bid), P(status), P(now_iso())});
+    c.db().run("INSERT INTO ad_groups (id, campaign_id, name, bid_micros, status, created_at) VALUES (?,?,?,?,?,?)", {P(id), P(cid), P(name), P(bid), P(status), P(now_iso())});
     audit(c, "ad_group.create", "mon_dsp_ad_groups", id, json{{"campaignId", cid}});
     c.status = 201;
     return ad_group_json(*c.db().query_one("SELECT * FROM ad_groups WHERE id = ?", {P(id)}));
@@ -143,18 +135,11 @@ void register_dsp_routes(httplib::Server& svr, App& app) {
 
   route(svr, app, Method::Get, "/monetization/dsp/ads", [](Ctx& c) {
     c.require_any(kDspRead);
-    std::string gid = c.param("ad_group_id");
-    std::string sql = "SELECT a.* FROM direct_ads a JOIN ad_groups g ON g.id = a.ad_group_id JOIN campaigns m ON m.id = g.campaign_id WHERE " +
-                      in_subtree("m.advertiser_id");
-    Params ps{P(c.me().org_id)};
-    if (!gid.empty()) {
-      sql += " AND a.ad_group_id = ?";
-      ps.push_back(P(gid));
-    }
-    sql += " ORDER BY a.created_at DESC, a.id LIMIT ?";
-    ps.push_back(P(limit_param(c, 20, 500)));
     json out = json::array();
-    for (auto& r : c.db().query(sql, ps)) out.push_back(ad_json(r));
+    for (auto& r : newest_in_subtree(
+             c, {"SELECT a.* FROM direct_ads a JOIN ad_groups g ON g.id = a.ad_group_id JOIN campaigns m ON m.id = g.campaign_id",
+                 "m.advertiser_id", "a.created_at", 20, {{"a.ad_group_id", c.param("ad_group_id")}}}))
+      out.push_back(ad_json(r));
     return out;
   });
 
@@ -170,7 +155,7 @@ void register_dsp_routes(httplib::Server& svr, App& app) {
     if (!cr) throw ApiError(404, "creative " + crid + " not found for this advertiser");
     if ((*cr)["audit_status"] != "approved") throw ApiError(409, "creative " + crid + " is not approved (" + (*cr)["audit_status"].get<std::string>() + ")");
     std::string id = new_id("ad");
-    c.db().run("INSERT INTO direct_ads VALUES (?,?,?,?,?,?)", {P(id), P(gid), P(crid), P(url), P(status), P(now_iso())});
+    c.db().run("INSERT INTO direct_ads (id, ad_group_id, creative_id, landing_url, status, created_at) VALUES (?,?,?,?,?,?)", {P(id), P(gid), P(crid), P(url), P(status), P(now_iso())});
     audit(c, "ad.create", "mon_dsp_ads", id, json{{"adGroupId", gid}, {"creativeId", crid}});
     c.status = 201;
     return ad_json(*c.db().query_one("SELECT * FROM direct_ads WHERE id = ?", {P(id)}));
@@ -179,8 +164,7 @@ void register_dsp_routes(httplib::Server& svr, App& app) {
   route(svr, app, Method::Get, "/monetization/dsp/creatives", [](Ctx& c) {
     c.require_any(kDspRead);
     json out = json::array();
-    for (auto& r : c.db().query("SELECT * FROM creatives WHERE " + in_subtree("advertiser_id") + " ORDER BY created_at DESC, id LIMIT ?",
-                                {P(c.me().org_id), P(limit_param(c, 40, 500))}))
+    for (auto& r : newest_in_subtree(c, {"SELECT * FROM creatives", "advertiser_id", "created_at", 40}))
       out.push_back(creative_json(r));
     return out;
   });
@@ -196,7 +180,7 @@ void register_dsp_routes(httplib::Server& svr, App& app) {
     // Only reviewers move a creative past review; a new one starts as draft or straight in review.
     if (status != "draft" && status != "pending") throw ApiError(400, "auditStatus of a new creative must be draft or pending");
     std::string id = new_id("cr"), now = now_iso();
-    c.db().run("INSERT INTO creatives VALUES (?,?,?,?,?,?,?)", {P(id), P(c.me().org_id), P(type), P(ref), P(status), P(now), P(now)});
+    c.db().run("INSERT INTO creatives (id, advertiser_id, type, material_ref, audit_status, created_at, updated_at) VALUES (?,?,?,?,?,?,?)", {P(id), P(c.me().org_id), P(type), P(ref), P(status), P(now), P(now)});
     audit(c, "creative.create", "mon_dsp_creatives", id);
     c.status = 201;
     return creative_json(*c.db().query_one("SELECT * FROM creatives WHERE id = ?", {P(id)}));
@@ -250,10 +234,10 @@ void register_dsp_routes(httplib::Server& svr, App& app) {
     if (!std::regex_match(currency, std::regex("^[A-Z]{3}$"))) throw ApiError(400, "currency must be a three-letter code");
     const auto& p = c.me();
     std::string now = now_iso(), id = new_id("rc");
-    c.db().run("INSERT INTO advertiser_balances VALUES (?,?,?,0,?) ON CONFLICT(advertiser_id, currency) DO UPDATE SET "
+    c.db().run("INSERT INTO advertiser_balances (advertiser_id, currency, available_micros, spent_micros, updated_at) VALUES (?,?,?,0,?) ON CONFLICT(advertiser_id, currency) DO UPDATE SET "
                "available_micros = available_micros + excluded.available_micros, updated_at = excluded.updated_at",
                {P(p.org_id), P(currency), P(amount), P(now)});
-    c.db().run("INSERT INTO recharges VALUES (?,?,?,?,'succeeded',?)", {P(id), P(p.org_id), P(amount), P(currency), P(now)});
+    c.db().run("INSERT INTO recharges (id, advertiser_id, amount_micros, currency, status, created_at) VALUES (?,?,?,?,'succeeded',?)", {P(id), P(p.org_id), P(amount), P(currency), P(now)});
     audit(c, "recharge.create", "mon_dsp_recharges", id, json{{"amount", micros_text(amount)}, {"currency", currency}});
     auto bal = *c.db().query_one("SELECT * FROM advertiser_balances WHERE advertiser_id = ? AND currency = ?", {P(p.org_id), P(currency)});
     c.status = 201;
@@ -286,7 +270,7 @@ void register_dsp_routes(httplib::Server& svr, App& app) {
       if (all + spend > cmp["total_budget_micros"].get<std::int64_t>()) throw ApiError(409, "spend would exceed the total budget");
     }
     std::string id = new_id("sp"), now = now_iso();
-    c.db().run("INSERT INTO spend_ledger VALUES (?,?,?,?,?,?,?)", {P(id), P(cid), P(gid), P(aid), P(date), P(spend), P(now)});
+    c.db().run("INSERT INTO spend_ledger (id, campaign_id, ad_group_id, ad_id, date, spend_micros, created_at) VALUES (?,?,?,?,?,?,?)", {P(id), P(cid), P(gid), P(aid), P(date), P(spend), P(now)});
     c.db().run("UPDATE advertiser_balances SET available_micros = available_micros - ?, spent_micros = spent_micros + ?, updated_at = ? "
                "WHERE advertiser_id = ? AND currency = ?",
                {P(spend), P(spend), P(now), P(adv), P(cur)});

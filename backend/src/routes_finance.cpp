@@ -68,8 +68,7 @@ void register_finance_routes(httplib::Server& svr, App& app) {
   route(svr, app, Method::Get, "/monetization/withdrawals", [](Ctx& c) {
     c.require_any({scope::kPlatformRead, scope::kPlatformManage, scope::kPlatformApprove,
                    scope::kWithdrawalRead, scope::kWithdrawalCreate});
-    auto rows = c.db().query("SELECT * FROM withdrawals WHERE " + in_subtree("enterprise_id") + " ORDER BY requested_at DESC, id DESC LIMIT ?",
-                             {P(c.me().org_id), P(limit_param(c, 20, 500))});
+    auto rows = newest_in_subtree(c, {"SELECT * FROM withdrawals", "enterprise_id", "requested_at", 20});
     json out = json::array();
     for (auto& r : rows) out.push_back(withdrawal_json(c.db(), r));
     return out;
@@ -112,7 +111,7 @@ void register_finance_routes(httplib::Server& svr, App& app) {
     if (c.db().scalar_int("SELECT COUNT(*) FROM withdrawal_approvals WHERE withdrawal_id = ? AND status = 'pending'", {P(c.path_arg(1))}) > 0)
       throw ApiError(409, "this withdrawal already has a pending approval");
     std::string id = new_id("wap");
-    c.db().run("INSERT INTO withdrawal_approvals VALUES (?,?,?,?,'pending',?,NULL)",
+    c.db().run("INSERT INTO withdrawal_approvals (id, withdrawal_id, submitter_employee_id, approver_employee_id, status, created_at, decided_at) VALUES (?,?,?,?,'pending',?,NULL)",
                {P(id), P(c.path_arg(1)), P(submitter.value_or(c.me().user_id)), P(approver), P(now_iso())});
     audit(c, "withdrawal.approval_create", "mon_withdrawals", c.path_arg(1), json{{"approvalId", id}});
     c.status = 201;

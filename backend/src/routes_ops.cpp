@@ -160,7 +160,7 @@ void register_ops_routes(httplib::Server& svr, App& app) {
     c.require_any(kAlertWriters);
     RuleInput in = check_rule(c.body());
     std::string id = new_id("ar"), now = now_iso();
-    c.db().run("INSERT INTO alert_rules VALUES (?,?,?,?,?,?,?,?,?,?)",
+    c.db().run("INSERT INTO alert_rules (id, enterprise_id, metric, op, threshold, window_spec, channels, enabled, created_at, updated_at) VALUES (?,?,?,?,?,?,?,?,?,?)",
                {P(id), P(c.me().org_id), P(in.metric), P(in.op), P(in.threshold), P(in.window), P(json(in.channels).dump()),
                 P(in.enabled), P(now), P(now)});
     audit(c, "alert_rule.create", "mon_alert_rules", id, json{{"metric", in.metric}, {"threshold", in.threshold}});
@@ -206,7 +206,7 @@ void register_ops_routes(httplib::Server& svr, App& app) {
       throw ApiError(400, "target of the email channel must be an e-mail address");
     if (channel == "webhook" && !http_url(target)) throw ApiError(400, "target of the webhook channel must be an http(s) address");
     std::string now = now_iso();
-    c.db().run("INSERT INTO alert_channel_routes VALUES (?,?,?,?,?,?) ON CONFLICT(enterprise_id, channel) DO UPDATE SET "
+    c.db().run("INSERT INTO alert_channel_routes (id, enterprise_id, channel, target, enabled, updated_at) VALUES (?,?,?,?,?,?) ON CONFLICT(enterprise_id, channel) DO UPDATE SET "
                "target = excluded.target, enabled = excluded.enabled, updated_at = excluded.updated_at",
                {P(new_id("rt")), P(c.me().org_id), P(channel), P(target), P(enabled), P(now)});
     auto r = *c.db().query_one("SELECT * FROM alert_channel_routes WHERE enterprise_id = ? AND channel = ?", {P(c.me().org_id), P(channel)});
@@ -263,7 +263,7 @@ void register_ops_routes(httplib::Server& svr, App& app) {
       if (any_failed) ++failed;
       std::string eid = new_id("ae");
       json detail = {{"metric", metric}, {"value", value}, {"delivered", delivered}};
-      c.db().run("INSERT INTO alert_events VALUES (?,?,?,?,?,?)", {P(eid), P(r["id"].get<std::string>()), P(now_iso()), P(value),
+      c.db().run("INSERT INTO alert_events (id, rule_id, fired_at, value, status, detail) VALUES (?,?,?,?,?,?)", {P(eid), P(r["id"].get<std::string>()), P(now_iso()), P(value),
                                                                     P(any_failed ? "partial" : "fired"), P(detail.dump())});
       events.push_back({{"id", eid}, {"ruleId", r["id"]}, {"value", value}, {"status", any_failed ? "partial" : "fired"}, {"delivered", delivered}});
     }
@@ -295,7 +295,7 @@ void register_ops_routes(httplib::Server& svr, App& app) {
     if (expires && !valid_iso_instant(*expires)) throw ApiError(400, "expiresAt must be an ISO 8601 time");
     std::string secret = "lmk_" + crypto::random_hex(20);
     std::string id = new_id("key"), now = now_iso();
-    c.db().run("INSERT INTO open_api_keys VALUES (?,?,?,?,?,?,?,?,NULL)",
+    c.db().run("INSERT INTO open_api_keys (id, enterprise_id, name, key_prefix, secret_hash, scopes, expires_at, created_at, revoked_at) VALUES (?,?,?,?,?,?,?,?,NULL)",
                {P(id), P(p.org_id), P(name), P(secret.substr(0, 12)), P(crypto::sha256_hex(secret)), P(json(scopes).dump()), P(expires), P(now)});
     audit(c, "api_key.create", "mon_open_api_keys", id, json{{"scopes", scopes}});
     c.status = 201;
@@ -341,7 +341,7 @@ void register_ops_routes(httplib::Server& svr, App& app) {
     bool active = req_bool(b, "isActive");
     auto secret = opt_string(b, "secret", 256);
     std::string id = new_id("wh"), now = now_iso();
-    c.db().run("INSERT INTO webhooks VALUES (?,?,?,?,?,?,?,?)",
+    c.db().run("INSERT INTO webhooks (id, enterprise_id, url, events, is_active, sealed_secret, created_at, updated_at) VALUES (?,?,?,?,?,?,?,?)",
                {P(id), P(c.me().org_id), P(url), P(json(events).dump()), P(active),
                 secret ? P(crypto::seal(*secret, c.app.seal_key)) : Pnull(), P(now), P(now)});
     audit(c, "webhook.create", "mon_webhook_subscriptions", id, json{{"events", events}});

@@ -233,7 +233,7 @@ void register_report_routes(httplib::Server& svr, App& app) {
     std::string code = page_code(b, true);
     json cols = check_columns(b);
     std::string id = new_id("ctp"), now = now_iso();
-    c.db().run("INSERT INTO column_templates VALUES (?,?,?,?,?,?)", {P(id), P(p.user_id), P(code), P(cols.dump()), P(now), P(now)});
+    c.db().run("INSERT INTO column_templates (id, user_id, page_code, columns, created_at, updated_at) VALUES (?,?,?,?,?,?)", {P(id), P(p.user_id), P(code), P(cols.dump()), P(now), P(now)});
     audit(c, "column_template.create", "mon_column_templates", id);
     c.status = 201;
     return column_template_json(*c.db().query_one("SELECT * FROM column_templates WHERE id = ?", {P(id)}));
@@ -279,7 +279,7 @@ void register_report_routes(httplib::Server& svr, App& app) {
     std::string code = page_code(b, true);
     json filters = check_filters(b);
     std::string id = new_id("rtp"), now = now_iso();
-    c.db().run("INSERT INTO report_templates VALUES (?,?,?,?,?,?,?)",
+    c.db().run("INSERT INTO report_templates (id, user_id, page_code, name, filters, created_at, updated_at) VALUES (?,?,?,?,?,?,?)",
                {P(id), P(p.user_id), P(code), P(name), P(filters.dump()), P(now), P(now)});
     audit(c, "report_template.create", "mon_report_templates", id);
     c.status = 201;

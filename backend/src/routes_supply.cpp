@@ -157,8 +157,7 @@ void register_supply_routes(httplib::Server& svr, App& app) {
 
   route(svr, app, Method::Get, "/monetization/accounts", [](Ctx& c) {
     c.require_any({scope::kPlatformRead, scope::kPlatformManage, scope::kAccountManage, scope::kAdUnitRead});
-    auto rows = c.db().query("SELECT * FROM accounts WHERE " + in_subtree("enterprise_id") + " ORDER BY created_at DESC, id LIMIT ?",
-                             {P(c.me().org_id), P(limit_param(c, 50, 500))});
+    auto rows = newest_in_subtree(c, {"SELECT * FROM accounts", "enterprise_id", "created_at"});
     json out = json::array();
     for (auto& r : rows) out.push_back(account_json(r));
     return out;
@@ -180,7 +179,7 @@ void register_supply_routes(httplib::Server& svr, App& app) {
     if (external && c.db().scalar_int("SELECT COUNT(*) FROM accounts WHERE network = ? AND external_account_id = ?", {P(network), P(*external)}) > 0)
       throw ApiError(409, "this external account is already linked");
     std::string id = new_id("acc");
-    c.db().run("INSERT INTO accounts VALUES (?,?,?,?,?,'linked',?)", {P(id), P(owner), P(network), P(external), P(vault), P(now_iso())});
+    c.db().run("INSERT INTO accounts (id, enterprise_id, network, external_account_id, vault_credential_id, status, created_at) VALUES (?,?,?,?,?,'linked',?)", {P(id), P(owner), P(network), P(external), P(vault), P(now_iso())});
     audit(c, "account.link", "mon_accounts", id, json{{"network", network}});
     c.status = 201;
     return account_json(*c.db().query_one("SELECT * FROM accounts WHERE id = ?", {P(id)}));
@@ -188,8 +187,7 @@ void register_supply_routes(httplib::Server& svr, App& app) {
 
   route(svr, app, Method::Get, "/monetization/ad-units", [](Ctx& c) {
     c.require_any(kSupplyReaders);
-    auto rows = c.db().query("SELECT * FROM ad_units WHERE " + in_subtree("enterprise_id") + " ORDER BY created_at DESC, id LIMIT ?",
-                             {P(c.me().org_id), P(limit_param(c, 50, 500))});
+    auto rows = newest_in_subtree(c, {"SELECT * FROM ad_units", "enterprise_id", "created_at"});
     json out = json::array();
     for (auto& r : rows) out.push_back(ad_unit_json(r));
     return out;
@@ -216,7 +214,7 @@ void register_supply_routes(httplib::Server& svr, App& app) {
     if (!acc) throw ApiError(404, "account " + account_id + " not found");
     if ((*acc)["network"] != network) throw ApiError(409, "the account belongs to network " + (*acc)["network"].get<std::string>());
     std::string id = new_id("unit");
-    c.db().run("INSERT INTO ad_units VALUES (?,?,?,?,?,?,?,?,?,?,?,?,'pending',1,?)",
+    c.db().run("INSERT INTO ad_units (id, enterprise_id, account_id, network, name, ad_format, type_os, app_bundle, site_domain, site_id, server_verify, reward_count, audit_status, enabled, created_at) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,'pending',1,?)",
                {P(id), P((*acc)["enterprise_id"].get<std::string>()), P(account_id), P(network), P(name), P(fmt), P(os), P(bundle),
                 P(domain), P(site), P(verify), P(rewards), P(now_iso())});
     audit(c, "ad_unit.create", "mon_ad_units", id, json{{"network", network}, {"adFormat", fmt}});
@@ -226,8 +224,7 @@ void register_supply_routes(httplib::Server& svr, App& app) {
 
   route(svr, app, Method::Get, "/monetization/media-apps", [](Ctx& c) {
     c.require_any(kSupplyReaders);
-    auto rows = c.db().query("SELECT * FROM media_apps WHERE " + in_subtree("enterprise_id") + " ORDER BY created_at DESC, id LIMIT ?",
-                             {P(c.me().org_id), P(limit_param(c, 50, 500))});
+    auto rows = newest_in_subtree(c, {"SELECT * FROM media_apps", "enterprise_id", "created_at"});
     json out = json::array();
     for (auto& r : rows) out.push_back(media_app_json(c.db(), r));
     return out;
@@ -250,7 +247,7 @@ void register_supply_routes(httplib::Server& svr, App& app) {
     if (c.db().scalar_int("SELECT COUNT(*) FROM media_apps WHERE enterprise_id = ? AND package_name = ?", {P(owner), P(pkg)}) > 0)
       throw ApiError(409, "an app with this package name already exists");
     std::string id = new_id("app"), now = now_iso();
-    c.db().run("INSERT INTO media_apps VALUES (?,?,?,?,?,?,?,'[]',NULL,?,?)",
+    c.db().run("INSERT INTO media_apps (id, enterprise_id, name, platform, package_name, app_key, status, allowed_origins, sdk_version, created_at, updated_at) VALUES (?,?,?,?,?,?,?,'[]',NULL,?,?)",
                {P(id), P(owner), P(name), P(platform), P(pkg), P("lk_" + crypto::random_hex(8)), P(status), P(now), P(now)});
     audit(c, "media_app.create", "mon_media_apps", id);
     c.status = 201;
@@ -299,7 +296,7 @@ void register_supply_routes(httplib::Server& svr, App& app) {
     if (shop.empty() || shop.size() > 253 || !std::regex_match(shop, host)) throw ApiError(400, "shop must be a store domain such as demo.myshopify.com");
     std::string state = crypto::random_hex(16);
     std::string id = new_id("inst");
-    c.db().run("INSERT INTO app_installs VALUES (?,?,?,?,?,?)", {P(id), P(platform), P(shop), P(state), P(c.me().org_id), P(now_iso())});
+    c.db().run("INSERT INTO app_installs (id, platform, shop, state, enterprise_id, created_at) VALUES (?,?,?,?,?,?)", {P(id), P(platform), P(shop), P(state), P(c.me().org_id), P(now_iso())});
     std::string client = setting(c.db(), "apps.install_client_id", "lumora-monetization-store-app");
     std::string url = "https://" + shop + "/admin/oauth/authorize?client_id=" + client + "&scope=read_themes,write_script_tags&state=" + state;
     audit(c, "store_app.install_link", "mon_app_installs", id, json{{"platform", platform}, {"shop", shop}});
@@ -308,8 +305,7 @@ void register_supply_routes(httplib::Server& svr, App& app) {
 
   route(svr, app, Method::Get, "/monetization/ad-spaces", [](Ctx& c) {
     c.require_any(kSupplyReaders);
-    auto rows = c.db().query("SELECT * FROM ad_spaces WHERE " + in_subtree("enterprise_id") + " ORDER BY created_at DESC, id LIMIT ?",
-                             {P(c.me().org_id), P(limit_param(c, 50, 500))});
+    auto rows = newest_in_subtree(c, {"SELECT * FROM ad_spaces", "enterprise_id", "created_at"});
     json out = json::array();
     for (auto& r : rows) out.push_back(ad_space_json(r));
     return out;
@@ -333,7 +329,7 @@ void register_supply_routes(httplib::Server& svr, App& app) {
     auto appr = c.db().query_one("SELECT * FROM media_apps WHERE id = ? AND " + in_subtree("enterprise_id"), {P(app_id), P(c.me().org_id)});
     if (!appr) throw ApiError(404, "media app " + app_id + " not found");
     std::string id = new_id("as");
-    c.db().run("INSERT INTO ad_spaces VALUES (?,?,?,?,?,?,?,?,1,'pending',?)",
+    c.db().run("INSERT INTO ad_spaces (id, app_id, enterprise_id, name, ad_format, area, countries, frequency_daily, enabled, status, created_at) VALUES (?,?,?,?,?,?,?,?,1,'pending',?)",
                {P(id), P(app_id), P((*appr)["enterprise_id"].get<std::string>()), P(name), P(fmt), P(area), P(json(countries).dump()),
                 P(freq), P(now_iso())});
     audit(c, "ad_space.create", "mon_ad_spaces", id);
@@ -386,7 +382,7 @@ void register_supply_routes(httplib::Server& svr, App& app) {
     if (!cred) throw ApiError(404, "stored credential " + ref + " not found");
     if ((*cred)["network"] != network) throw ApiError(409, "stored credential " + ref + " belongs to another network");
     std::string id = new_id("is");
-    c.db().run("INSERT INTO integration_settings VALUES (?,?,?,?,?,?,?,?,?,?,?,'{}',?)",
+    c.db().run("INSERT INTO integration_settings (id, owner_type, enterprise_id, network, credential_ref, provider, mode, cred_type, external_account_id, api_version, enabled, metadata, created_at) VALUES (?,?,?,?,?,?,?,?,?,?,?,'{}',?)",
                {P(id), P(owner_type), P(ent), P(network), P(ref), P(opt_string(b, "provider", 64)), P(opt_string(b, "mode", 32)),
                 P(opt_string(b, "credType", 32)), P(opt_string(b, "externalAccountId", 128)), P(opt_string(b, "apiVersion", 32)),
                 P(enabled), P(now_iso())});
@@ -415,11 +411,11 @@ void register_supply_routes(httplib::Server& svr, App& app) {
     std::string vc = new_id("vc");
     json sealed_body = {{"apiKey", key}};
     if (secret) sealed_body["apiSecret"] = *secret;
-    c.db().run("INSERT INTO vault_credentials VALUES (?,?,?,'api_key',?,?)",
+    c.db().run("INSERT INTO vault_credentials (id, owner_enterprise_id, network, kind, sealed_secret, created_at) VALUES (?,?,?,'api_key',?,?)",
                {P(vc), P(ent), P(network), P(crypto::seal(sealed_body.dump(), c.app.seal_key)), P(now_iso())});
     std::string id = new_id("is");
     json metadata = {{"reportEndpoint", endpoint}, {"authHeaderName", auth_header}, {"secretHeaderName", secret_header}, {"hasSecret", secret.has_value()}};
-    c.db().run("INSERT INTO integration_settings VALUES (?,?,?,?,?,'aggregator','api_key','api_key',?,?,?,?,?)",
+    c.db().run("INSERT INTO integration_settings (id, owner_type, enterprise_id, network, credential_ref, provider, mode, cred_type, external_account_id, api_version, enabled, metadata, created_at) VALUES (?,?,?,?,?,'aggregator','api_key','api_key',?,?,?,?,?)",
                {P(id), P(owner_type), P(ent), P(network), P(vc), P(opt_string(b, "externalAccountId", 128)),
                 P(opt_string(b, "apiVersion", 32)), P(enabled), P(metadata.dump()), P(now_iso())});
     audit(c, "integration_credential.create", "mon_integration_settings", id, json{{"network", network}, {"credentialRef", vc}});
@@ -455,7 +451,7 @@ void register_supply_routes(httplib::Server& svr, App& app) {
       floor = micros_text(parse_micros(b["floorEcpm"].get<std::string>(), "floorEcpm"));
     }
     visible_ad_unit(c, unit);
-    c.db().run("INSERT INTO mediation_rules VALUES (?,?,?,?,?) ON CONFLICT(ad_unit_id) DO UPDATE SET enabled_networks = excluded.enabled_networks, "
+    c.db().run("INSERT INTO mediation_rules (ad_unit_id, enabled_networks, floor_ecpm, updated_at, updated_by) VALUES (?,?,?,?,?) ON CONFLICT(ad_unit_id) DO UPDATE SET enabled_networks = excluded.enabled_networks, "
                "floor_ecpm = excluded.floor_ecpm, updated_at = excluded.updated_at, updated_by = excluded.updated_by",
                {P(unit), P(json(nets).dump()), P(floor), P(now_iso()), P(c.me().user_id)});
     audit(c, "mediation_rule.save", "mon_mediation_rules", unit, json{{"enabledNetworks", nets}, {"floorEcpm", floor ? json(*floor) : json(nullptr)}});
@@ -497,9 +493,8 @@ void register_supply_routes(httplib::Server& svr, App& app) {
   route(svr, app, Method::Get, "/monetization/ai-skill/placement-proposals", [](Ctx& c) {
     c.require_any({scope::kPlatformManage, scope::kAiSkillAct});
     json out = json::array();
-    for (auto& r : c.db().query("SELECT p.* FROM placement_proposals p JOIN ad_units u ON u.id = p.ad_unit_id WHERE " +
-                                    in_subtree("u.enterprise_id") + " ORDER BY p.created_at DESC, p.id LIMIT ?",
-                                {P(c.me().org_id), P(limit_param(c, 50, 500))}))
+    for (auto& r : newest_in_subtree(
+             c, {"SELECT p.* FROM placement_proposals p JOIN ad_units u ON u.id = p.ad_unit_id", "u.enterprise_id", "p.created_at"}))
       out.push_back(proposal_json(r));
     return out;
   });
@@ -553,7 +548,7 @@ void register_supply_routes(httplib::Server& svr, App& app) {
                 {"expectedLiftPct", lift}, {"comment", "Revenue per thousand requests " + fixed6(cur_ecpm) + " -> " + fixed6(best_ecpm)},
                 {"decidedAt", nullptr}, {"updatedAt", now}};
       if (!dry) {
-        c.db().run("INSERT INTO placement_proposals VALUES (?,?,?,?,?,?,'pending_approval',?,?,?,NULL,?)",
+        c.db().run("INSERT INTO placement_proposals (id, title, ad_unit_id, from_network, to_network, expected_lift_pct, status, comment, approver_employee_id, created_at, decided_at, updated_at) VALUES (?,?,?,?,?,?,'pending_approval',?,?,?,NULL,?)",
                    {P(pid), P(p["title"].get<std::string>()), P(id), P(current), P(best_net), P(lift), P(p["comment"].get<std::string>()),
                     P(approver), P(now), P(now)});
         ++created;

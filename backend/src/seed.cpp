@@ -5,6 +5,7 @@
 #include <map>
 
 #include "crypto.hpp"
+#include "commission.hpp"
 #include "config.hpp"
 #include "scopes.hpp"
 #include "time_money.hpp"
@@ -34,6 +35,10 @@ struct Rng {
     return static_cast<double>(s % 1000000) / 1000000.0;
   }
 };
+
+// More than three months of history: a 30-day range and the 30 days before it are both real data,
+// even when the database was seeded weeks before it is used.
+constexpr int kReportDays = 100;
 
 double round6(double v) { return std::round(v * 1e6) / 1e6; }
 
@@ -159,7 +164,7 @@ void seed_demo_data(Db& db, const std::string& today, int iterations) {
             n.gran ? P(n.gran) : Pnull(), P(sort++)});
 
   // ---- vault credentials, accounts, ad units ----
-  std::string created = at(today, 70, "08:00:00");
+  std::string created = at(today, kReportDays + 10, "08:00:00");
   struct Unit { const char* id; const char* ent; const char* net; const char* name; const char* fmt; const char* os;
                 const char* site; double base; double fill; double ecpm; };
   const Unit units[] = {
@@ -197,11 +202,11 @@ void seed_demo_data(Db& db, const std::string& today, int iterations) {
     db.run("INSERT INTO vault_credentials (id, owner_enterprise_id, network, kind, sealed_secret, created_at) VALUES (?,?,?,?,NULL,?)",
            {P(std::string("vc_platform_") + net), P("ent_platform"), P(net), P("reference"), P(created)});
 
-  // ---- report rows: 60 days x 8 units x 3 countries ----
+  // ---- report rows: kReportDays days x 8 units x 3 countries ----
   Rng rng;
   struct Country { const char* code; double traffic; double price; };
   const Country countries[] = {{"US", 1.0, 1.0}, {"JP", 0.6, 0.85}, {"DE", 0.45, 0.7}};
-  for (int d = 60; d >= 1; --d) {
+  for (int d = kReportDays; d >= 1; --d) {
     std::string date = add_days(today, -d);
     double season = 1.0 + 0.12 * std::sin(d / 4.0);
     for (auto& u : units)
@@ -218,7 +223,7 @@ void seed_demo_data(Db& db, const std::string& today, int iterations) {
         bool settled = d > 3;
         double sg = settled ? round6(gross * (0.96 + 0.06 * rng.next())) : 0.0;
         double sn = settled ? round6(sg * 0.7) : 0.0;
-        db.run("INSERT INTO report_rows VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+        db.run("INSERT INTO report_rows (date, network, ad_unit_id, country, enterprise_id, site, requests, fills, impressions, clicks, gross, net, margin, settled_gross, settled_net) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
                {P(date), P(u.net), P(u.id), P(c.code), P(u.ent), P(u.site), P(requests), P(fills), P(impressions),
                 P(clicks), P(gross), P(net), P(margin), P(sg), P(sn)});
       }
@@ -238,19 +243,18 @@ void seed_demo_data(Db& db, const std::string& today, int iterations) {
     double g = a["g"].get<double>(), n = a["n"].get<double>();
     double overrides = 0;
     std::string cur = merchant;
-    const double rates[] = {0.03, 0.02, 0.01};
     int level = 0;
-    while (parent.count(cur) && parent[cur] != "ent_platform" && level < 3) {
+    while (parent.count(cur) && parent[cur] != "ent_platform" && agent_commission_rate(level + 1) > 0) {
       std::string ag = parent[cur];
-      double amt = round6(g * rates[level]);
+      double amt = round6(g * agent_commission_rate(level + 1));
       overrides += amt;
-      db.run("INSERT INTO settlement_lines VALUES (?,?,?,?,?,'agent',?,?,'USD',0,?,0,?,?,'pending')",
+      db.run("INSERT INTO settlement_lines (id, period, report_date, issued_date, payee_enterprise_id, payee_role, source_enterprise_id, network, currency, gross_revenue, fee_received, platform_margin, amount_local, own_override_amount, pay_status) VALUES (?,?,?,?,?,'agent',?,?,'USD',0,?,0,?,?,'pending')",
              {P("stl_" + std::to_string(line++)), P(period), P(prev_end), P(month_start), P(ag), P(merchant), P(net),
               P(amt), P(amt), P(amt)});
       cur = ag;
       ++level;
     }
-    db.run("INSERT INTO settlement_lines VALUES (?,?,?,?,?,'merchant',?,?,'USD',?,?,?,?,0,'pending')",
+    db.run("INSERT INTO settlement_lines (id, period, report_date, issued_date, payee_enterprise_id, payee_role, source_enterprise_id, network, currency, gross_revenue, fee_received, platform_margin, amount_local, own_override_amount, pay_status) VALUES (?,?,?,?,?,'merchant',?,?,'USD',?,?,?,?,0,'pending')",
            {P("stl_" + std::to_string(line++)), P(period), P(prev_end), P(month_start), P(merchant), P(merchant), P(net),
             P(round6(g)), P(round6(n)), P(round6(g - n - overrides)), P(round6(n))});
   }
@@ -261,7 +265,7 @@ void seed_demo_data(Db& db, const std::string& today, int iterations) {
                       {"ent_agent_south", "1500"}, {"ent_merchant_bluebird", "1850.25"}, {"ent_merchant_coral", "640"},
                       {"ent_merchant_dune", "720"}, {"ent_merchant_ember", "410"}, {"ent_merchant_harbor", "0"}};
   for (auto& b : bals)
-    db.run("INSERT INTO balances VALUES (?, 'USD', ?, 0, 0, ?)", {P(b.ent), P(parse_micros(b.avail, "seed")), P(created)});
+    db.run("INSERT INTO balances (enterprise_id, currency, available_micros, pending_micros, withdrawn_micros, updated_at) VALUES (?, 'USD', ?, 0, 0, ?)", {P(b.ent), P(parse_micros(b.avail, "seed")), P(created)});
   struct Wd { const char* id; const char* ent; const char* role; const char* amount; const char* status; int age; };
   const Wd wds[] = {{"wd_1001", "ent_merchant_bluebird", "merchant", "300", "requested", 2},
                     {"wd_1002", "ent_merchant_bluebird", "merchant", "500", "paid", 20},
@@ -297,87 +301,87 @@ void seed_demo_data(Db& db, const std::string& today, int iterations) {
       {"app_4", "ent_merchant_ember", "Ember News", "web", "ember-news.example", "lk_9e8d7c6b5a4f3e2d", "enabled", "2.9.4"},
   };
   for (auto& a : apps)
-    db.run("INSERT INTO media_apps VALUES (?,?,?,?,?,?,?,?,?,?,?)",
+    db.run("INSERT INTO media_apps (id, enterprise_id, name, platform, package_name, app_key, status, allowed_origins, sdk_version, created_at, updated_at) VALUES (?,?,?,?,?,?,?,?,?,?,?)",
            {P(a.id), P(a.ent), P(a.name), P(a.plat), P(a.pkg), a.key ? P(a.key) : Pnull(), P(a.status),
             P(std::string(a.plat) == "web" ? json{std::string("https://") + a.pkg}.dump() : "[]"), P(a.sdk), P(created), P(created)});
-  db.run("INSERT INTO ad_spaces VALUES ('as_1','app_1','ent_merchant_bluebird','Home feed','feed','overseas','[\"US\",\"JP\"]',20,1,'enabled',?)", {P(created)});
-  db.run("INSERT INTO ad_spaces VALUES ('as_2','app_2','ent_merchant_coral','Article footer','banner','global','[\"ALL\"]',30,1,'enabled',?)", {P(created)});
-  db.run("INSERT INTO ad_spaces VALUES ('as_3','app_3','ent_merchant_dune','Launch splash','splash','domestic','[\"CN\"]',5,0,'pending',?)", {P(created)});
+  db.run("INSERT INTO ad_spaces (id, app_id, enterprise_id, name, ad_format, area, countries, frequency_daily, enabled, status, created_at) VALUES ('as_1','app_1','ent_merchant_bluebird','Home feed','feed','overseas','[\"US\",\"JP\"]',20,1,'enabled',?)", {P(created)});
+  db.run("INSERT INTO ad_spaces (id, app_id, enterprise_id, name, ad_format, area, countries, frequency_daily, enabled, status, created_at) VALUES ('as_2','app_2','ent_merchant_coral','Article footer','banner','global','[\"ALL\"]',30,1,'enabled',?)", {P(created)});
+  db.run("INSERT INTO ad_spaces (id, app_id, enterprise_id, name, ad_format, area, countries, frequency_daily, enabled, status, created_at) VALUES ('as_3','app_3','ent_merchant_dune','Launch splash','splash','domestic','[\"CN\"]',5,0,'pending',?)", {P(created)});
 
   // ---- integration settings ----
-  db.run("INSERT INTO integration_settings VALUES ('is_1','platform','ent_platform','adsense','vc_platform_adsense','google','oauth','oauth2',NULL,'v2',1,'{}',?)", {P(created)});
-  db.run("INSERT INTO integration_settings VALUES ('is_2','platform','ent_platform','admob','vc_platform_admob','google','oauth','oauth2',NULL,'v1',1,'{}',?)", {P(created)});
-  db.run("INSERT INTO integration_settings VALUES ('is_3','enterprise','ent_merchant_bluebird','applovin','vc_bluebird_applovin','applovin','api_key','api_key','ext-bluebird-applovin',NULL,1,'{}',?)", {P(created)});
+  db.run("INSERT INTO integration_settings (id, owner_type, enterprise_id, network, credential_ref, provider, mode, cred_type, external_account_id, api_version, enabled, metadata, created_at) VALUES ('is_1','platform','ent_platform','adsense','vc_platform_adsense','google','oauth','oauth2',NULL,'v2',1,'{}',?)", {P(created)});
+  db.run("INSERT INTO integration_settings (id, owner_type, enterprise_id, network, credential_ref, provider, mode, cred_type, external_account_id, api_version, enabled, metadata, created_at) VALUES ('is_2','platform','ent_platform','admob','vc_platform_admob','google','oauth','oauth2',NULL,'v1',1,'{}',?)", {P(created)});
+  db.run("INSERT INTO integration_settings (id, owner_type, enterprise_id, network, credential_ref, provider, mode, cred_type, external_account_id, api_version, enabled, metadata, created_at) VALUES ('is_3','enterprise','ent_merchant_bluebird','applovin','vc_bluebird_applovin','applovin','api_key','api_key','ext-bluebird-applovin',NULL,1,'{}',?)", {P(created)});
 
   // ---- advertiser side ----
-  db.run("INSERT INTO campaigns VALUES ('cmp_1','ent_adv_brightwave','Q3 sponsored traffic','active',2500000,200000000,5000000000,'USD',?,?)", {P(created), P(created)});
-  db.run("INSERT INTO campaigns VALUES ('cmp_2','ent_adv_brightwave','Holiday launch','draft',1800000,NULL,NULL,'USD',?,?)", {P(created), P(created)});
-  db.run("INSERT INTO campaigns VALUES ('cmp_3','ent_adv_kite','Kite spring sale','active',3100000,100000000,NULL,'USD',?,?)", {P(created), P(created)});
-  db.run("INSERT INTO ad_groups VALUES ('ag_1','cmp_1','US Android',NULL,'active',?)", {P(created)});
-  db.run("INSERT INTO ad_groups VALUES ('ag_2','cmp_3','Retail web',3300000,'active',?)", {P(created)});
-  db.run("INSERT INTO creatives VALUES ('cr_1','ent_adv_brightwave','image','https://cdn.brightwave.example/banner-728x90.png','approved',?,?)", {P(created), P(created)});
-  db.run("INSERT INTO creatives VALUES ('cr_2','ent_adv_brightwave','image','https://cdn.brightwave.example/square-300.png','pending',?,?)", {P(created), P(created)});
-  db.run("INSERT INTO creatives VALUES ('cr_3','ent_adv_brightwave','video','MAT-20261101-07','draft',?,?)", {P(created), P(created)});
-  db.run("INSERT INTO creatives VALUES ('cr_4','ent_adv_kite','image','https://cdn.kite.example/spring.png','approved',?,?)", {P(created), P(created)});
-  db.run("INSERT INTO direct_ads VALUES ('ad_1','ag_1','cr_1','https://brightwave.example/landing','active',?)", {P(created)});
-  db.run("INSERT INTO direct_ads VALUES ('ad_2','ag_2','cr_4','https://kite.example/spring','active',?)", {P(created)});
+  db.run("INSERT INTO campaigns (id, advertiser_id, name, status, bid_micros, daily_budget_micros, total_budget_micros, currency, created_at, updated_at) VALUES ('cmp_1','ent_adv_brightwave','Q3 sponsored traffic','active',2500000,200000000,5000000000,'USD',?,?)", {P(created), P(created)});
+  db.run("INSERT INTO campaigns (id, advertiser_id, name, status, bid_micros, daily_budget_micros, total_budget_micros, currency, created_at, updated_at) VALUES ('cmp_2','ent_adv_brightwave','Holiday launch','draft',1800000,NULL,NULL,'USD',?,?)", {P(created), P(created)});
+  db.run("INSERT INTO campaigns (id, advertiser_id, name, status, bid_micros, daily_budget_micros, total_budget_micros, currency, created_at, updated_at) VALUES ('cmp_3','ent_adv_kite','Kite spring sale','active',3100000,100000000,NULL,'USD',?,?)", {P(created), P(created)});
+  db.run("INSERT INTO ad_groups (id, campaign_id, name, bid_micros, status, created_at) VALUES ('ag_1','cmp_1','US Android',NULL,'active',?)", {P(created)});
+  db.run("INSERT INTO ad_groups (id, campaign_id, name, bid_micros, status, created_at) VALUES ('ag_2','cmp_3','Retail web',3300000,'active',?)", {P(created)});
+  db.run("INSERT INTO creatives (id, advertiser_id, type, material_ref, audit_status, created_at, updated_at) VALUES ('cr_1','ent_adv_brightwave','image','https://cdn.brightwave.example/banner-728x90.png','approved',?,?)", {P(created), P(created)});
+  db.run("INSERT INTO creatives (id, advertiser_id, type, material_ref, audit_status, created_at, updated_at) VALUES ('cr_2','ent_adv_brightwave','image','https://cdn.brightwave.example/square-300.png','pending',?,?)", {P(created), P(created)});
+  db.run("INSERT INTO creatives (id, advertiser_id, type, material_ref, audit_status, created_at, updated_at) VALUES ('cr_3','ent_adv_brightwave','video','MAT-20261101-07','draft',?,?)", {P(created), P(created)});
+  db.run("INSERT INTO creatives (id, advertiser_id, type, material_ref, audit_status, created_at, updated_at) VALUES ('cr_4','ent_adv_kite','image','https://cdn.kite.example/spring.png','approved',?,?)", {P(created), P(created)});
+  db.run("INSERT INTO direct_ads (id, ad_group_id, creative_id, landing_url, status, created_at) VALUES ('ad_1','ag_1','cr_1','https://brightwave.example/landing','active',?)", {P(created)});
+  db.run("INSERT INTO direct_ads (id, ad_group_id, creative_id, landing_url, status, created_at) VALUES ('ad_2','ag_2','cr_4','https://kite.example/spring','active',?)", {P(created)});
   std::map<std::string, std::int64_t> spent;
   for (int d = 20; d >= 1; --d) {
     std::string date = add_days(today, -d);
     struct S { const char* cmp; const char* ag; const char* ad; const char* adv; double base; double bid; const char* unit; };
     for (S s : {S{"cmp_1", "ag_1", "ad_1", "ent_adv_brightwave", 55, 2.5, "unit_1"}, S{"cmp_3", "ag_2", "ad_2", "ent_adv_kite", 9, 3.3, "unit_5"}}) {
       auto micros = static_cast<std::int64_t>(std::round((s.base * (0.8 + 0.4 * rng.next())) * 100)) * 10000;
-      db.run("INSERT INTO spend_ledger VALUES (?,?,?,?,?,?,?)",
+      db.run("INSERT INTO spend_ledger (id, campaign_id, ad_group_id, ad_id, date, spend_micros, created_at) VALUES (?,?,?,?,?,?,?)",
              {P("sp_" + std::string(s.ad) + "_" + std::to_string(d)), P(s.cmp), P(s.ag), P(s.ad), P(date), P(micros),
               P(date + "T23:00:00Z")});
       spent[s.adv] += micros;
       auto impressions = static_cast<std::int64_t>(micros_to_double(micros) / s.bid * 1000);
-      db.run("INSERT INTO delivery_rows VALUES (?,?,?,?,'US',?,?,?)",
+      db.run("INSERT INTO delivery_rows (date, advertiser_id, campaign_id, ad_unit_id, country, impressions, clicks, spend) VALUES (?,?,?,?,'US',?,?,?)",
              {P(date), P(s.adv), P(s.cmp), P(s.unit), P(impressions), P(impressions * 12 / 1000), P(micros_to_double(micros))});
     }
   }
-  db.run("INSERT INTO advertiser_balances VALUES ('ent_adv_brightwave','USD',5000000000,?,?)", {P(spent["ent_adv_brightwave"]), P(created)});
-  db.run("INSERT INTO advertiser_balances VALUES ('ent_adv_kite','USD',800000000,?,?)", {P(spent["ent_adv_kite"]), P(created)});
-  db.run("INSERT INTO recharges VALUES ('rc_1','ent_adv_brightwave',6000000000,'USD','succeeded',?)", {P(created)});
+  db.run("INSERT INTO advertiser_balances (advertiser_id, currency, available_micros, spent_micros, updated_at) VALUES ('ent_adv_brightwave','USD',5000000000,?,?)", {P(spent["ent_adv_brightwave"]), P(created)});
+  db.run("INSERT INTO advertiser_balances (advertiser_id, currency, available_micros, spent_micros, updated_at) VALUES ('ent_adv_kite','USD',800000000,?,?)", {P(spent["ent_adv_kite"]), P(created)});
+  db.run("INSERT INTO recharges (id, advertiser_id, amount_micros, currency, status, created_at) VALUES ('rc_1','ent_adv_brightwave',6000000000,'USD','succeeded',?)", {P(created)});
 
   // ---- mediation and proposals ----
-  db.run("INSERT INTO mediation_rules VALUES ('unit_1','[\"admob\",\"applovin\",\"unity\"]','0.80',?,'usr_admin')", {P(at(today, 6, "11:00:00"))});
-  db.run("INSERT INTO placement_proposals VALUES ('pp_1','Move Dune Splash to pangle','unit_5','admob','pangle',6.5,'pending_approval',"
+  db.run("INSERT INTO mediation_rules (ad_unit_id, enabled_networks, floor_ecpm, updated_at, updated_by) VALUES ('unit_1','[\"admob\",\"applovin\",\"unity\"]','0.80',?,'usr_admin')", {P(at(today, 6, "11:00:00"))});
+  db.run("INSERT INTO placement_proposals (id, title, ad_unit_id, from_network, to_network, expected_lift_pct, status, comment, approver_employee_id, created_at, decided_at, updated_at) VALUES ('pp_1','Move Dune Splash to pangle','unit_5','admob','pangle',6.5,'pending_approval',"
          "'Awaiting finance review','platform-approval',?,NULL,?)", {P(at(today, 3, "08:00:00")), P(at(today, 3, "08:00:00"))});
-  db.run("INSERT INTO placement_proposals VALUES ('pp_2','Shift Coral Reader Feed to admob','unit_3','adsense','admob',4.2,'approved',"
+  db.run("INSERT INTO placement_proposals (id, title, ad_unit_id, from_network, to_network, expected_lift_pct, status, comment, approver_employee_id, created_at, decided_at, updated_at) VALUES ('pp_2','Shift Coral Reader Feed to admob','unit_3','adsense','admob',4.2,'approved',"
          "'Approved after a 7-day test','platform-approval',?,?,?)", {P(at(today, 10, "08:00:00")), P(at(today, 8, "12:00:00")), P(at(today, 8, "12:00:00"))});
-  db.run("INSERT INTO placement_proposals VALUES ('pp_3','Route Ember Rewarded to unity','unit_8','applovin','unity',-1.5,'rejected',"
+  db.run("INSERT INTO placement_proposals (id, title, ad_unit_id, from_network, to_network, expected_lift_pct, status, comment, approver_employee_id, created_at, decided_at, updated_at) VALUES ('pp_3','Route Ember Rewarded to unity','unit_8','applovin','unity',-1.5,'rejected',"
          "'Lower fill in JP','platform-approval',?,?,?)", {P(at(today, 15, "08:00:00")), P(at(today, 14, "09:00:00")), P(at(today, 14, "09:00:00"))});
 
   // ---- alerts ----
-  db.run("INSERT INTO alert_rules VALUES ('ar_1','ent_platform','fee_received','lt','100','1d','[\"inapp\"]',1,?,?)", {P(created), P(created)});
-  db.run("INSERT INTO alert_rules VALUES ('ar_2','ent_platform','rate_fill','lt','0.5','7d','[\"inapp\",\"email\"]',1,?,?)", {P(created), P(created)});
-  db.run("INSERT INTO alert_rules VALUES ('ar_3','ent_merchant_bluebird','fee_received','lt','10','1d','[\"inapp\"]',1,?,?)", {P(created), P(created)});
-  db.run("INSERT INTO alert_rules VALUES ('ar_4','ent_agent_north','quantity_request','gt','1000','1d','[\"inapp\"]',1,?,?)", {P(created), P(created)});
-  db.run("INSERT INTO alert_rules VALUES ('ar_5','ent_merchant_bluebird','rate_fill','lt','0.2','1d','[\"inapp\"]',0,?,?)", {P(created), P(created)});
-  db.run("INSERT INTO alert_channel_routes VALUES ('rt_1','ent_platform','email','finance@lumora.example',1,?)", {P(created)});
-  db.run("INSERT INTO alert_channel_routes VALUES ('rt_2','ent_merchant_bluebird','email','finance@bluebird.example',1,?)", {P(created)});
+  db.run("INSERT INTO alert_rules (id, enterprise_id, metric, op, threshold, window_spec, channels, enabled, created_at, updated_at) VALUES ('ar_1','ent_platform','fee_received','lt','100','1d','[\"inapp\"]',1,?,?)", {P(created), P(created)});
+  db.run("INSERT INTO alert_rules (id, enterprise_id, metric, op, threshold, window_spec, channels, enabled, created_at, updated_at) VALUES ('ar_2','ent_platform','rate_fill','lt','0.5','7d','[\"inapp\",\"email\"]',1,?,?)", {P(created), P(created)});
+  db.run("INSERT INTO alert_rules (id, enterprise_id, metric, op, threshold, window_spec, channels, enabled, created_at, updated_at) VALUES ('ar_3','ent_merchant_bluebird','fee_received','lt','10','1d','[\"inapp\"]',1,?,?)", {P(created), P(created)});
+  db.run("INSERT INTO alert_rules (id, enterprise_id, metric, op, threshold, window_spec, channels, enabled, created_at, updated_at) VALUES ('ar_4','ent_agent_north','quantity_request','gt','1000','1d','[\"inapp\"]',1,?,?)", {P(created), P(created)});
+  db.run("INSERT INTO alert_rules (id, enterprise_id, metric, op, threshold, window_spec, channels, enabled, created_at, updated_at) VALUES ('ar_5','ent_merchant_bluebird','rate_fill','lt','0.2','1d','[\"inapp\"]',0,?,?)", {P(created), P(created)});
+  db.run("INSERT INTO alert_channel_routes (id, enterprise_id, channel, target, enabled, updated_at) VALUES ('rt_1','ent_platform','email','finance@lumora.example',1,?)", {P(created)});
+  db.run("INSERT INTO alert_channel_routes (id, enterprise_id, channel, target, enabled, updated_at) VALUES ('rt_2','ent_merchant_bluebird','email','finance@bluebird.example',1,?)", {P(created)});
 
   // ---- open API keys, webhooks, deliveries ----
-  db.run("INSERT INTO open_api_keys VALUES ('key_1','ent_platform','Reporting key','lmk_3f9a2c1d',?,'[\"monetization:revenue:read\"]',NULL,?,NULL)",
+  db.run("INSERT INTO open_api_keys (id, enterprise_id, name, key_prefix, secret_hash, scopes, expires_at, created_at, revoked_at) VALUES ('key_1','ent_platform','Reporting key','lmk_3f9a2c1d',?,'[\"monetization:revenue:read\"]',NULL,?,NULL)",
          {P(crypto::sha256_hex(crypto::random_hex(20))), P(created)});
-  db.run("INSERT INTO open_api_keys VALUES ('key_2','ent_platform','Legacy export','lmk_77b0e4aa',?,'[\"monetization:revenue:read\",\"monetization:settlement:read\"]',NULL,?,?)",
+  db.run("INSERT INTO open_api_keys (id, enterprise_id, name, key_prefix, secret_hash, scopes, expires_at, created_at, revoked_at) VALUES ('key_2','ent_platform','Legacy export','lmk_77b0e4aa',?,'[\"monetization:revenue:read\",\"monetization:settlement:read\"]',NULL,?,?)",
          {P(crypto::sha256_hex(crypto::random_hex(20))), P(created), P(at(today, 9, "10:00:00"))});
-  db.run("INSERT INTO webhooks VALUES ('wh_1','ent_platform','https://hooks.partner.example/lumora','[\"monetization.revenue.available\",\"monetization.withdrawal.paid\"]',1,NULL,?,?)", {P(created), P(created)});
-  db.run("INSERT INTO webhooks VALUES ('wh_2','ent_platform','https://old.partner.example/hook','[\"monetization.withdrawal.paid\"]',0,NULL,?,?)", {P(created), P(created)});
+  db.run("INSERT INTO webhooks (id, enterprise_id, url, events, is_active, sealed_secret, created_at, updated_at) VALUES ('wh_1','ent_platform','https://hooks.partner.example/lumora','[\"monetization.revenue.available\",\"monetization.withdrawal.paid\"]',1,NULL,?,?)", {P(created), P(created)});
+  db.run("INSERT INTO webhooks (id, enterprise_id, url, events, is_active, sealed_secret, created_at, updated_at) VALUES ('wh_2','ent_platform','https://old.partner.example/hook','[\"monetization.withdrawal.paid\"]',0,NULL,?,?)", {P(created), P(created)});
   for (int i = 1; i <= 6; ++i) {
     bool ok = i != 3 && i != 5;
-    db.run("INSERT INTO webhook_deliveries VALUES (?,?,?,?,?,?,'{}',?)",
+    db.run("INSERT INTO webhook_deliveries (id, webhook_id, event, status, attempts, status_code, payload, created_at) VALUES (?,?,?,?,?,?,'{}',?)",
            {P("dlv_" + std::to_string(i)), P("wh_1"), P(i % 2 ? "monetization.revenue.available" : "monetization.withdrawal.paid"),
             P(ok ? "success" : "failed"), P(ok ? 1 : 3), P(ok ? 200 : 503), P(at(today, 7 - i, "06:00:00"))});
   }
 
   // ---- templates ----
-  db.run("INSERT INTO report_templates VALUES ('rtp_1','usr_admin','revenue_detail','Daily revenue',?,?,?)",
+  db.run("INSERT INTO report_templates (id, user_id, page_code, name, filters, created_at, updated_at) VALUES ('rtp_1','usr_admin','revenue_detail','Daily revenue',?,?,?)",
          {P(json{{"groupByList", {"date", "network"}}, {"metrics", {"gross_revenue", "fee_received", "cpm"}}, {"revenueBasis", "estimated"}}.dump()), P(created), P(created)});
-  db.run("INSERT INTO report_templates VALUES ('rtp_2','usr_merchant_bluebird','revenue_detail','Network revenue',?,?,?)",
+  db.run("INSERT INTO report_templates (id, user_id, page_code, name, filters, created_at, updated_at) VALUES ('rtp_2','usr_merchant_bluebird','revenue_detail','Network revenue',?,?,?)",
          {P(json{{"groupByList", {"network"}}, {"metrics", {"fee_received", "cpm"}}, {"revenueBasis", "estimated"}}.dump()), P(created), P(created)});
-  db.run("INSERT INTO column_templates VALUES ('ctp_1','usr_admin','revenue_detail',?,?,?)",
+  db.run("INSERT INTO column_templates (id, user_id, page_code, columns, created_at, updated_at) VALUES ('ctp_1','usr_admin','revenue_detail',?,?,?)",
          {P(json::array({{{"key", "date"}, {"order", 1}}, {{"key", "network"}, {"order", 2}}, {{"key", "gross_revenue"}, {"order", 3}}, {{"key", "fee_received"}, {"order", 4}}}).dump()), P(created), P(created)});
 
   // ---- notifications ----
@@ -422,7 +426,7 @@ void seed_demo_data(Db& db, const std::string& today, int iterations) {
            {"area", "domestic", "国内"}, {"area", "global", "全球"}, {"country", "US", "美国"}, {"country", "JP", "日本"},
            {"country", "DE", "德国"}, {"country", "CN", "中国"}, {"country", "ALL", "全部"}, {"currency", "USD", "美元"},
            {"currency", "CNY", "人民币"}, {"currency", "EUR", "欧元"}})
-    db.run("INSERT INTO dictionaries VALUES (?,?,?,?)", {P(kind), P(code), P(label), P(s++)});
+    db.run("INSERT INTO dictionaries (kind, code, label, sort) VALUES (?,?,?,?)", {P(kind), P(code), P(label), P(s++)});
   set_setting(db, "release_train.stable",
               json{{"train", "stable-2026.12"},
                    {"components", {{{"component", "monetization"}, {"componentType", "desktop"}, {"version", "0.1.1"},

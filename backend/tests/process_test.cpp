@@ -140,7 +140,7 @@ TEST(Process, SeedIsDeterministic) {
   fs::path b = fs::temp_directory_path() / ("lumora-seed-b-" + std::to_string(getpid()) + ".db");
   std::string da = digest(a.string()), db = digest(b.string());
   EXPECT_EQ(da, db);
-  EXPECT_NE(da.find(":2026-04-16:2026-06-14|"), std::string::npos) << da;
+  EXPECT_NE(da.find(":2026-03-07:2026-06-14|"), std::string::npos) << da;
   for (auto& p : {a, b})
     for (auto suffix : {"", "-wal", "-shm"}) fs::remove(p.string() + suffix);
 }

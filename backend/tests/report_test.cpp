@@ -19,7 +19,7 @@ void load_fixture(TestServer& s) {
       {"2026-01-04", "pangle", "unit_6", "ent_merchant_dune", 500, 250, 200, 2, 2.0, 1.4, 2.0, 1.4},
   };
   for (auto& r : rows)
-    db.run("INSERT INTO report_rows VALUES (?,?,?,'US',?,'site',?,?,?,?,?,?,?,?,?)",
+    db.run("INSERT INTO report_rows (date, network, ad_unit_id, country, enterprise_id, site, requests, fills, impressions, clicks, gross, net, margin, settled_gross, settled_net) VALUES (?,?,?,'US',?,'site',?,?,?,?,?,?,?,?,?)",
            {P(r.date), P(r.net), P(r.unit), P(r.ent), P(r.req), P(r.fill), P(r.show), P(r.click), P(r.g), P(r.n), P(r.g - r.n), P(r.sg), P(r.sn)});
 }
 
@@ -108,10 +108,15 @@ TEST(Report, SettledBasisLimitDateOrderAndProjection) {
   ASSERT_EQ(limited["rows"].size(), 1u);
   EXPECT_EQ(limited["rows"][0]["network"], "admob");
 
+  // Daily rows come newest first, so a limit drops the oldest days.
   json daily = query(s, platform, {{"groupByList", {"date", "network"}}, {"dateRange", {{"from", "2026-01-01"}, {"to", "2026-01-04"}}}});
   ASSERT_EQ(daily["rows"].size(), 6u);
-  EXPECT_EQ(daily["rows"][0]["date"], "2026-01-01");
-  EXPECT_EQ(daily["rows"][5]["date"], "2026-01-04");
+  EXPECT_EQ(daily["rows"][0]["date"], "2026-01-04");
+  EXPECT_EQ(daily["rows"][5]["date"], "2026-01-01");
+  json recent = query(s, platform, {{"groupByList", {"date"}}, {"dateRange", {{"from", "2026-01-01"}, {"to", "2026-01-04"}}}, {"limit", 2}});
+  ASSERT_EQ(recent["rows"].size(), 2u);
+  EXPECT_EQ(recent["rows"][0]["date"], "2026-01-04");
+  EXPECT_EQ(recent["rows"][1]["date"], "2026-01-03");
 
   json total = query(s, platform, {{"groupByList", json::array()}, {"dateCompare", nullptr}});
   ASSERT_EQ(total["rows"].size(), 1u);
@@ -125,4 +130,55 @@ TEST(Report, SettledBasisLimitDateOrderAndProjection) {
   EXPECT_FALSE(agent["rows"][0].contains("margin_rate"));
   EXPECT_EQ(agent["query"]["metrics"], json({"fee_received", "quantity_request", "cpm", "rate_fill"}));
   EXPECT_EQ(agent["projection"]["view"], "agent");
+}
+
+TEST(Report, AgentCommissionByLevelForAgentsAndPlatformOnly) {
+  TestServer s;
+  load_fixture(s);
+  // Coral sits two levels below North Star (under North Star East), Bluebird one, Dune one below South Gate.
+  s.app().db->run("INSERT INTO report_rows (date, network, ad_unit_id, country, enterprise_id, site, requests, fills, impressions, "
+                  "clicks, gross, net, margin, settled_gross, settled_net) VALUES ('2026-01-03','adsense','unit_3','US',"
+                  "'ent_merchant_coral','site',100,100,100,1,50.0,35.0,15.0,40.0,28.0)");
+  json only = {{"groupByList", json::array()}, {"metrics", {"agent_commission"}}, {"dateCompare", nullptr}};
+  auto commission = [&](const std::string& who, const std::string& basis) {
+    json body = only;
+    body["revenueBasis"] = basis;
+    json rep = query(s, s.as(who), body);
+    EXPECT_EQ(rep["rows"].size(), 1u) << who;
+    return rep["rows"][0].value("agent_commission", -1.0);
+  };
+  // North Star: 3% of Bluebird's gross (20) and 2% of Coral's (50).
+  EXPECT_NEAR(commission("agent", "estimated"), 0.6 + 1.0, 1e-9);
+  EXPECT_NEAR(commission("agent", "settled"), 0.54 + 0.8, 1e-9);
+  // The platform counts every agent: Bluebird 3%, Coral 3% + 2%, Dune 3%.
+  EXPECT_NEAR(commission("platform", "estimated"), 0.6 + 2.5 + 0.12, 1e-9);
+
+  // A merchant never receives it, not even as a column.
+  json merchant = query(s, s.as("merchant"), {{"metrics", {"fee_received", "agent_commission"}}});
+  ASSERT_FALSE(merchant["rows"].empty());
+  for (auto& r : merchant["rows"]) EXPECT_FALSE(r.contains("agent_commission"));
+  EXPECT_EQ(merchant["query"]["metrics"], json({"fee_received"}));
+}
+
+TEST(Report, SeededAgentCommissionMatchesTheSettlementLines) {
+  TestServer s;
+  auto& db = *s.app().db;
+  auto period = db.query_one("SELECT MIN(period) AS p, MAX(report_date) AS last FROM settlement_lines");
+  ASSERT_TRUE(period && (*period)["p"].is_string());
+  std::string from = (*period)["p"].get<std::string>() + "-01", to = (*period)["last"].get<std::string>();
+  auto settled_commission = [&](const std::string& who) {
+    json rep = query(s, s.as(who), {{"groupByList", json::array()}, {"metrics", {"agent_commission"}}, {"dateCompare", nullptr},
+                                    {"revenueBasis", "settled"}, {"dateRange", {{"from", from}, {"to", to}}}});
+    EXPECT_EQ(rep["rows"].size(), 1u) << who;
+    return rep["rows"][0].value("agent_commission", -1.0);
+  };
+  auto lines_total = [&](const std::string& where) {
+    auto r = db.query_one("SELECT SUM(own_override_amount) AS t FROM settlement_lines WHERE payee_role = 'agent'" + where);
+    return (*r)["t"].get<double>();
+  };
+  double north = lines_total(" AND payee_enterprise_id = 'ent_agent_north'");
+  EXPECT_GT(north, 0.0);
+  // Lines are rounded one by one, the report once.
+  EXPECT_NEAR(settled_commission("agent"), north, 1e-4);
+  EXPECT_NEAR(settled_commission("platform"), lines_total(""), 1e-4);
 }
