@@ -157,7 +157,7 @@ describe('withdrawals across the merchant and the platform', () => {
     expect((await withdrawalById(platformToken, paidId)).status).toBe('approved');
 
     await row(platform.page, paidId).getByRole('button', { name: '付款' }).click();
-    const confirmPay = platform.page.getByRole('alertdialog');
+    const confirmPay = platform.page.getByRole('dialog', { name: '确认付款这笔提现？' });
     await confirmPay.getByText('acct_bluebird_bank').waitFor();
     await confirmPay.getByRole('button', { name: '确认付款' }).dblclick();
     await expect.poll(() => statusOf(platform.page, paidId)).toBe('已付款');
@@ -175,7 +175,7 @@ describe('withdrawals across the merchant and the platform', () => {
     // Reject asks first and gives the 7.25 back.
     await row(platform.page, rejectedId).getByRole('button', { name: '更多提现操作' }).click();
     await platform.page.getByRole('menuitem', { name: '拒绝' }).click();
-    await platform.page.getByRole('alertdialog').getByRole('button', { name: '拒绝提现' }).click();
+    await platform.page.getByRole('dialog', { name: '拒绝这笔提现？' }).getByRole('button', { name: '拒绝提现' }).click();
     await expect.poll(() => statusOf(platform.page, rejectedId)).toBe('已拒绝');
     const afterReject = await balanceOf(merchantToken);
     expect(afterReject.available).toBe(start.available - 12_500_000n);

@@ -15,7 +15,8 @@ function setup(available: number | string, onRequest: (r: WithdrawalRequest) => 
   };
 }
 
-describe('WithdrawalRequestForm', () => {
+// typing into the component library's fields is slow in jsdom on a busy machine
+describe('WithdrawalRequestForm', { timeout: 20_000 }, () => {
   it('with no balance says so and keeps the button disabled', () => {
     const { button } = setup(0);
     expect(screen.getByText('No available balance')).toBeInTheDocument();

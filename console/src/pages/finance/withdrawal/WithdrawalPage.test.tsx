@@ -170,7 +170,7 @@ describe('WithdrawalPage', { timeout: 30_000 }, () => {
 
     service.state.hold = true;
     await user.click(within(row('wd_1')).getByRole('button', { name: '付款' }));
-    const confirm = await screen.findByRole('alertdialog');
+    const confirm = await screen.findByRole('dialog', { name: '确认付款这笔提现？' });
     expect(confirm).toHaveTextContent('acct_bank');
     expect(confirm).toHaveTextContent('12.50 USD');
     const pay = within(confirm).getByRole('button', { name: '确认付款' });
@@ -198,14 +198,14 @@ describe('WithdrawalPage', { timeout: 30_000 }, () => {
 
     await user.click(within(await waitFor(() => row('wd_1'))).getByRole('button', { name: '更多提现操作' }));
     await user.click(await screen.findByRole('menuitem', { name: '拒绝' }));
-    const confirm = await screen.findByRole('alertdialog');
+    const confirm = await screen.findByRole('dialog', { name: '拒绝这笔提现？' });
     await user.click(within(confirm).getByRole('button', { name: '取消' }));
-    await waitFor(() => expect(screen.queryByRole('alertdialog')).toBeNull());
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
     expect(service.api.decideWithdrawal).not.toHaveBeenCalled();
 
     await user.click(within(row('wd_1')).getByRole('button', { name: '更多提现操作' }));
     await user.click(await screen.findByRole('menuitem', { name: '拒绝' }));
-    await user.click(within(await screen.findByRole('alertdialog')).getByRole('button', { name: '拒绝提现' }));
+    await user.click(within(await screen.findByRole('dialog', { name: '拒绝这笔提现？' })).getByRole('button', { name: '拒绝提现' }));
     await waitFor(() => expect(within(row('wd_1')).getByTestId('withdrawal-status')).toHaveTextContent('已拒绝'));
     expect(service.api.decideWithdrawal).toHaveBeenCalledWith('wd_1', { status: 'rejected' });
     expect(service.text(service.balance.available)).toBe('95.000000');

@@ -3,9 +3,8 @@ import { WithdrawalRequestForm } from 'lumora-finance-ui';
 import { useCallback, useState } from 'react';
 import { AutoTranslate } from '../../../frame/autotranslate';
 import { formatFixed } from '../../../frame/format';
-import { ActionBar, ControlStrip, DataPanel, MetricStrip, PageShell, StatusLines, useOperationRunner } from '../../../frame/kit';
+import { ActionBar, ConfirmDialog, ControlStrip, DataPanel, MetricStrip, PageShell, StatusLines, useOperationRunner } from '../../../frame/kit';
 import type { PageProps } from '../../shared/pageProps';
-import { ConfirmDialog } from '../shared/ConfirmDialog';
 import { createWithdrawalActions, INITIAL_PAGE_STATE, type WithdrawalActions, type WithdrawalPageState } from './actions';
 import { BALANCE_LIMIT, balanceSummary, WITHDRAWAL_LIMIT, withdrawalMetrics, withdrawalRows, type WithdrawalData } from './model';
 import { PayoutSettingsDialog } from './PayoutSettingsDialog';
@@ -75,27 +74,28 @@ function WithdrawalWorkspace({ view, data, state, actions, busy }: WorkspaceProp
       ) : null}
       <ConfirmDialog
         isOpen={confirming !== null}
-        title={confirming?.kind === 'pay' ? '确认付款' : '确认拒绝'}
+        title={confirming?.kind === 'pay' ? '确认付款这笔提现？' : '拒绝这笔提现？'}
         confirmLabel={confirming?.kind === 'pay' ? '确认付款' : '拒绝提现'}
-        destructive={confirming?.kind === 'reject'}
-        busy={busy}
+        tone={confirming?.kind === 'pay' ? 'primary' : 'danger'}
+        isBusy={busy}
         onConfirm={actions.confirm}
         onCancel={actions.dismissConfirm}
-      >
-        {confirming ? (
-          <p>
-            {confirming.kind === 'pay' ? '将向付款账户 ' : '将拒绝提现 '}
-            <span translate="no" className="font-mono">
-              {confirming.kind === 'pay' ? state.settings.connectedAccountId.trim() : confirming.row.id}
-            </span>
-            {confirming.kind === 'pay' ? ' 付出 ' : '，金额 '}
-            <span translate="no" className="font-mono">
-              {formatFixed(confirming.row.amount)} {confirming.row.currency}
-            </span>
-            {confirming.kind === 'pay' ? '，付款后不可撤回。' : ' 将退回可提现余额。'}
-          </p>
-        ) : null}
-      </ConfirmDialog>
+        description={
+          confirming ? (
+            <p data-testid="withdrawal-confirm-text">
+              {confirming.kind === 'pay' ? '将从付款账户 ' : '将拒绝提现 '}
+              <span translate="no" className="font-mono">
+                {confirming.kind === 'pay' ? state.settings.connectedAccountId.trim() : confirming.row.id}
+              </span>
+              {confirming.kind === 'pay' ? ' 付出 ' : '，金额 '}
+              <span translate="no" className="font-mono">
+                {formatFixed(confirming.row.amount)} {confirming.row.currency}
+              </span>
+              {confirming.kind === 'pay' ? '，付款后不可撤回。' : ' 将退回可提现余额。'}
+            </p>
+          ) : null
+        }
+      />
       <StatusLines status={state.status} error={state.error} />
       <WithdrawalTable view={view} withdrawals={data.withdrawals} actions={actions} busy={busy} />
     </div>
