@@ -1,19 +1,12 @@
 import { Button, Card, CardBody, CardHeader, Chip, Dropdown, DropdownItem, DropdownMenu, DropdownTrigger } from '@heroui/react';
 import { MoreHorizontal } from 'lucide-react';
 import { EmptyCard } from '../../../frame/kit';
-import { formatFixed, formatValue } from '../../../frame/format';
+import { formatFixed, formatLocalDate, formatValue } from '../../../frame/format';
 import type { View } from '../../../frame/views';
 import type { WithdrawalActions } from './actions';
 import { rowActions, TABLE_ROWS, withdrawalStatusChip, type MenuAction, type WithdrawalRow } from './model';
 
 const MENU_LABELS: Record<MenuAction, string> = { approve: '通过', reject: '拒绝', cancel: '取消' };
-
-/** A request time as a local date, "--" when there is none. */
-function requestDate(value: string | undefined): string {
-  if (!value) return '--';
-  const time = new Date(value);
-  return Number.isNaN(time.getTime()) ? value : time.toLocaleDateString('zh-CN');
-}
 
 interface RowActionsProps {
   view: View;
@@ -123,7 +116,7 @@ export function WithdrawalTable({ view, withdrawals, actions, busy }: Withdrawal
                       </div>
                     </td>
                     <td className="px-3 py-2">
-                      <div translate="no">{requestDate(row.requestedAt)}</div>
+                      <div translate="no">{formatLocalDate(row.requestedAt)}</div>
                       <div className="text-tiny text-default-500" translate="no">
                         {row.id}
                       </div>
