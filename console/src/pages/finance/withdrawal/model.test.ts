@@ -23,7 +23,7 @@ describe('balanceSummary', () => {
       ],
       { currency: 'USD', availableText: '1850.250000', available: 1850.25, pending: 300 },
     ],
-    ['snake_case twins', [{ currency: 'CNY', available_amount: '5', pending_amount: '1.5' }], { currency: 'CNY', availableText: '5', available: 5, pending: 1.5 }],
+    ['another currency', [{ currency: 'CNY', availableAmount: '5', pendingAmount: '1.5' }], { currency: 'CNY', availableText: '5', available: 5, pending: 1.5 }],
     // an unreadable amount shows as 0 and never lets a request through (the form checks the text)
     ['unreadable amounts', [{ availableAmount: 'abc', pendingAmount: null }], { currency: 'USD', availableText: 'abc', available: 0, pending: 0 }],
   ])('%s', (_name, response, expected) => {
@@ -35,9 +35,9 @@ describe('withdrawalRows', () => {
   it('reads the records in received order with their latest approval', () => {
     const rows = withdrawalRows([
       { id: 'wd_1', amount: '12.500000', currency: 'USD', payeeEnterpriseId: 'ent_m', requestedAt: '2026-12-01T09:30:00Z', approvedAt: null, status: 'requested', approval: { status: 'pending' } },
-      { amount: 3, status: 'paid', payRef: 'PAY-1', pay_channel: 'connected_account', requestedAt: '' },
+      { amount: 3, status: 'paid', payRef: 'PAY-1', payChannel: 'connected_account', requestedAt: '' },
     ]);
-    expect(rows[0]).toMatchObject({ id: 'wd_1', amount: '12.500000', payeeEnterpriseId: 'ent_m', approvalStatus: 'pending', approvedAt: undefined });
+    expect(rows[0]).toMatchObject({ id: 'wd_1', amount: '12.500000', payeeEnterpriseId: 'ent_m', approvalStatus: 'pending', approvedAt: null });
     expect(rows[1]).toMatchObject({ id: 'withdrawal-2', amount: '3', currency: 'USD', requestedAt: undefined, payRef: 'PAY-1', payChannel: 'connected_account', approvalStatus: undefined });
   });
 });

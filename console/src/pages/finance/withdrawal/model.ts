@@ -3,9 +3,10 @@
  * metric strip and which actions a row offers in which view.
  */
 import { formatFixed, statusColor, statusLabel, toNumber } from '../../../frame/format';
+import type { PayeeBalance, Withdrawal } from '../../../api/monetizationApi';
 import type { MetricItem } from '../../../frame/kit';
 import type { View } from '../../../frame/views';
-import { asRecord, asRecordList, firstNonBlank, pick } from '../../shared/records';
+import { asRecord, asRecordList, firstNonBlank } from '../../shared/records';
 
 export const BALANCE_LIMIT = 10;
 export const WITHDRAWAL_LIMIT = 20;
@@ -23,15 +24,15 @@ export interface BalanceSummary {
 export const EMPTY_BALANCE: BalanceSummary = { currency: 'USD', availableText: '0', available: 0, pending: 0 };
 
 /** The first balance record (the caller's own: the service sends it first), or no balance. */
-export function balanceSummary(response: unknown): BalanceSummary {
-  const first = asRecordList(response)[0];
+export function balanceSummary(response: readonly PayeeBalance[] | unknown): BalanceSummary {
+  const first = asRecordList(response)[0] as PayeeBalance | undefined;
   if (!first) return EMPTY_BALANCE;
-  const availableRaw = pick(first, 'availableAmount', 'available_amount');
+  const available: unknown = first.availableAmount;
   return {
     currency: firstNonBlank(first.currency) ?? 'USD',
-    availableText: typeof availableRaw === 'number' || typeof availableRaw === 'string' ? String(availableRaw) : '0',
-    available: toNumber(availableRaw),
-    pending: toNumber(pick(first, 'pendingAmount', 'pending_amount')),
+    availableText: typeof available === 'number' || typeof available === 'string' ? String(available) : '0',
+    available: toNumber(available),
+    pending: toNumber(first.pendingAmount),
   };
 }
 
@@ -52,19 +53,19 @@ export interface WithdrawalRow {
 }
 
 /** The withdrawal records in received order; a record without an id gets a position-numbered one. */
-export function withdrawalRows(response: unknown): WithdrawalRow[] {
-  return asRecordList(response).map((record, index) => {
-    const amount = record.amount;
+export function withdrawalRows(response: readonly Withdrawal[] | unknown): WithdrawalRow[] {
+  return (asRecordList(response) as Withdrawal[]).map((record, index) => {
+    const amount: unknown = record.amount;
     return {
       id: firstNonBlank(record.id) ?? `withdrawal-${index + 1}`,
       amount: typeof amount === 'number' || typeof amount === 'string' ? String(amount) : '0',
       currency: firstNonBlank(record.currency) ?? 'USD',
-      payeeEnterpriseId: firstNonBlank(pick(record, 'payeeEnterpriseId', 'payee_enterprise_id')),
-      requestedAt: firstNonBlank(pick(record, 'requestedAt', 'requested_at')),
-      approvedAt: pick(record, 'approvedAt', 'approved_at'),
-      paidAt: pick(record, 'paidAt', 'paid_at'),
-      payChannel: pick(record, 'payChannel', 'pay_channel'),
-      payRef: pick(record, 'payRef', 'pay_ref'),
+      payeeEnterpriseId: firstNonBlank(record.payeeEnterpriseId),
+      requestedAt: firstNonBlank(record.requestedAt),
+      approvedAt: record.approvedAt,
+      paidAt: record.paidAt,
+      payChannel: record.payChannel,
+      payRef: record.payRef,
       status: firstNonBlank(record.status) ?? '',
       approvalStatus: firstNonBlank(asRecord(record.approval).status),
     };
