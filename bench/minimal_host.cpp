@@ -6,9 +6,13 @@
 
 #include <string>
 
-#include "assets.hpp"
+#include "framework/assets.hpp"
 
-static lumora::AssetTable* table;
+namespace lumora {
+std::span<const fw::EmbeddedAsset> console_assets();
+}
+
+static lumora::fw::AssetTable* table;
 static WebKitWebView* view;
 
 static void serve(WebKitURISchemeRequest* request, gpointer) {
@@ -36,7 +40,7 @@ static void automation_started(WebKitWebContext*, WebKitAutomationSession* sessi
 
 int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
-    static lumora::AssetTable assets(lumora::console_assets());
+    static lumora::fw::AssetTable assets(lumora::console_assets());
     table = &assets;
     bool automation = g_getenv("LUMORA_AUTOMATION") != nullptr;
     WebKitWebContext* context = webkit_web_context_get_default();

@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "session_store.hpp"
+#include "lib/session_store.hpp"
 
 using Clock = std::chrono::steady_clock;
 using namespace lumora;
