@@ -1,6 +1,7 @@
 import { Button, Modal, ModalBody, ModalContent, ModalFooter, ModalHeader, Select, SelectItem } from '@heroui/react';
 import { useEffect, useMemo, useState } from 'react';
 import type { MonetizationApi } from '../../../api/monetizationApi';
+import { useModalPortal } from './modalPortal';
 import { AutoTranslate } from '../../../frame/autotranslate';
 import { operationFailureText } from '../../../frame/kit/operations';
 import type { NetworkRecord } from '../networks/networkModel';
@@ -25,6 +26,7 @@ export function LinkAccountBar({ networks, api, reload }: LinkAccountBarProps) {
   const [status, setStatus] = useState<string | null>(null);
   const [failure, setFailure] = useState<string | null>(null);
   const [open, setOpen] = useState(false);
+  const [portalRef, popoverProps] = useModalPortal();
   const [saving, setSaving] = useState(false);
   const disabled = networks.length === 0;
 
@@ -82,9 +84,11 @@ export function LinkAccountBar({ networks, api, reload }: LinkAccountBarProps) {
         <ModalContent>
           {/* the modal renders outside the page, so it translates itself */}
           <AutoTranslate>
+          <div ref={portalRef} />
           <ModalHeader>新增授权账户</ModalHeader>
           <ModalBody>
             <Select
+                popoverProps={popoverProps}
               label="广告源"
               isDisabled={disabled}
               selectedKeys={network ? [network.network] : []}

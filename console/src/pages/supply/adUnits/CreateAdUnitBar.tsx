@@ -1,6 +1,7 @@
 import { Button, Chip, Input, Modal, ModalBody, ModalContent, ModalFooter, ModalHeader, Select, SelectItem } from '@heroui/react';
 import { useEffect, useState } from 'react';
 import type { MonetizationApi } from '../../../api/monetizationApi';
+import { useModalPortal } from '../accounts/modalPortal';
 import { AutoTranslate } from '../../../frame/autotranslate';
 import { operationFailureText } from '../../../frame/kit/operations';
 import { accountName, type AccountRecord } from '../accounts/accountsModel';
@@ -32,6 +33,7 @@ export function CreateAdUnitBar({ accounts, api, reload }: CreateAdUnitBarProps)
   const [status, setStatus] = useState<string | null>(null);
   const [failure, setFailure] = useState<string | null>(null);
   const [open, setOpen] = useState(false);
+  const [portalRef, popoverProps] = useModalPortal();
   const [saving, setSaving] = useState(false);
   const account = accounts.find((item) => item.id === selection) ?? accounts[0];
   const disabled = accounts.length === 0;
@@ -90,10 +92,12 @@ export function CreateAdUnitBar({ accounts, api, reload }: CreateAdUnitBarProps)
         <ModalContent>
           {/* the modal renders outside the page, so it translates itself */}
           <AutoTranslate>
+          <div ref={portalRef} />
           <ModalHeader>创建广告位</ModalHeader>
           <ModalBody>
             <div className="grid grid-cols-1 gap-3 md:grid-cols-2">
               <Select
+                popoverProps={popoverProps}
                 label="账户"
                 selectedKeys={account ? [account.id] : []}
                 disallowEmptySelection
@@ -113,6 +117,7 @@ export function CreateAdUnitBar({ accounts, api, reload }: CreateAdUnitBarProps)
               </Select>
               <Input label="名称" value={name} onValueChange={setName} isInvalid={errors.name !== undefined} errorMessage={errors.name} />
               <Select
+                popoverProps={popoverProps}
                 label="展示形式"
                 selectedKeys={[adFormat]}
                 disallowEmptySelection
@@ -128,6 +133,7 @@ export function CreateAdUnitBar({ accounts, api, reload }: CreateAdUnitBarProps)
                 ))}
               </Select>
               <Select
+                popoverProps={popoverProps}
                 label="系统"
                 selectedKeys={[typeOs]}
                 disallowEmptySelection
