@@ -2,6 +2,7 @@ import { Button, Card, CardBody, CardHeader, Chip, Divider, Input, Modal, ModalB
 import { useCallback, useReducer, useRef, useState, type ReactNode } from 'react';
 import { formatValue, statusLabel } from '../../../frame/format';
 import { ActionBar, ControlStrip, DataPanel, EmptyCard, MetricStrip, PageShell, StatusLines, useOperations } from '../../../frame/kit';
+import { AutoTranslate } from '../../../frame/autotranslate';
 import type { PageProps } from '../../shared/pageProps';
 import { firstMessage, type FormCheck } from '../formCheck';
 import { IdLink } from '../IdLink';
@@ -159,48 +160,51 @@ export default function CampaignsPage({ view, api, now = () => new Date() }: Cam
         <ModalContent>
           <ModalHeader>广告上线表单</ModalHeader>
           <ModalBody className="pb-6">
-            <div className="grid grid-cols-1 gap-3 md:grid-cols-2">
-              <FormCard title="广告活动">
-                {field('campaignName', '活动名称')}
-                {field('campaignBid', '出价', { inputMode: 'decimal' })}
-                {field('dailyBudget', '每日预算', { inputMode: 'decimal' })}
-                {field('totalBudget', '总预算', { inputMode: 'decimal' })}
-                <Button size="sm" color="primary" onPress={actions.createCampaign}>
-                  创建广告活动
-                </Button>
-              </FormCard>
-              <FormCard title="投放组">
-                {field('campaignId', '活动 ID')}
-                {field('adGroupName', '投放组名称')}
-                {field('adGroupBid', '单独出价', { inputMode: 'decimal' })}
-                <Button size="sm" variant="flat" onPress={actions.createAdGroup}>
-                  创建投放组
-                </Button>
-              </FormCard>
-              <FormCard title="广告">
-                {field('adGroupId', '投放组 ID')}
-                {field('creativeId', '素材 ID')}
-                {field('landingUrl', '落地页地址', { type: 'url' })}
-                <Button size="sm" variant="flat" onPress={actions.createAd}>
-                  创建广告
-                </Button>
-              </FormCard>
-              <FormCard title="消耗和可投放检查">
-                {field('adId', '广告 ID')}
-                {field('spend', '消耗金额', { inputMode: 'decimal' })}
-                {field('adUnit', '广告位')}
-                <div className="flex flex-wrap gap-2">
-                  <Button size="sm" variant="flat" onPress={actions.deductSpend}>
-                    记录消耗
+            {/* the dialog is portalled out of the page's translated subtree */}
+            <AutoTranslate>
+              <div className="grid grid-cols-1 gap-3 md:grid-cols-2">
+                <FormCard title="广告活动">
+                  {field('campaignName', '活动名称')}
+                  {field('campaignBid', '出价', { inputMode: 'decimal' })}
+                  {field('dailyBudget', '每日预算', { inputMode: 'decimal' })}
+                  {field('totalBudget', '总预算', { inputMode: 'decimal' })}
+                  <Button size="sm" color="primary" onPress={actions.createCampaign}>
+                    创建广告活动
                   </Button>
-                  <Button size="sm" variant="flat" onPress={actions.checkFill}>
-                    预览可投放状态
+                </FormCard>
+                <FormCard title="投放组">
+                  {field('campaignId', '活动 ID')}
+                  {field('adGroupName', '投放组名称')}
+                  {field('adGroupBid', '单独出价', { inputMode: 'decimal' })}
+                  <Button size="sm" variant="flat" onPress={actions.createAdGroup}>
+                    创建投放组
                   </Button>
-                </div>
-              </FormCard>
-            </div>
-            {/* The dialog covers the status card, so its lines show here too. */}
-            <StatusCardLines form={form} fill={fill} lines={lines} />
+                </FormCard>
+                <FormCard title="广告">
+                  {field('adGroupId', '投放组 ID')}
+                  {field('creativeId', '素材 ID')}
+                  {field('landingUrl', '落地页地址', { type: 'url' })}
+                  <Button size="sm" variant="flat" onPress={actions.createAd}>
+                    创建广告
+                  </Button>
+                </FormCard>
+                <FormCard title="消耗和可投放检查">
+                  {field('adId', '广告 ID')}
+                  {field('spend', '消耗金额', { inputMode: 'decimal' })}
+                  {field('adUnit', '广告位')}
+                  <div className="flex flex-wrap gap-2">
+                    <Button size="sm" variant="flat" onPress={actions.deductSpend}>
+                      记录消耗
+                    </Button>
+                    <Button size="sm" variant="flat" onPress={actions.checkFill}>
+                      预览可投放状态
+                    </Button>
+                  </div>
+                </FormCard>
+              </div>
+              {/* The dialog covers the status card, so its lines show here too. */}
+              <StatusCardLines form={form} fill={fill} lines={lines} />
+            </AutoTranslate>
           </ModalBody>
         </ModalContent>
       </Modal>

@@ -2,6 +2,7 @@ import { Button, Card, CardBody, Chip, Divider, Input, Modal, ModalBody, ModalCo
 import { useCallback, useReducer, useState } from 'react';
 import { formatValue } from '../../../frame/format';
 import { ActionBar, DataPanel, EmptyCard, PageFocusStrip, PageShell, StatusLines, useOperations } from '../../../frame/kit';
+import { AutoTranslate } from '../../../frame/autotranslate';
 import type { PageProps } from '../../shared/pageProps';
 import { firstMessage } from '../formCheck';
 import { IdLink } from '../IdLink';
@@ -21,7 +22,7 @@ export type CreativesApi = Pick<PageProps['api'], 'listCreatives' | 'createCreat
 /** The creative library ("/creatives"): register a creative and submit it for review. */
 export default function CreativesPage({ view, api }: { view: string; api: CreativesApi }) {
   const [creativeId, setCreativeId] = useState('');
-  const [type, setType] = useState<string>(CREATIVE_TYPES[0]);
+  const [type, setType] = useState<string>(CREATIVE_TYPES[0].value);
   const [materialRef, setMaterialRef] = useState('');
   const [dialogOpen, setDialogOpen] = useState(false);
   const { run, status, error, setError } = useOperations();
@@ -102,33 +103,39 @@ export default function CreativesPage({ view, api }: { view: string; api: Creati
         <ModalContent>
           <ModalHeader>素材信息</ModalHeader>
           <ModalBody className="flex flex-col gap-3 pb-6">
-            <Select
-              size="sm"
-              label="素材类型"
-              selectedKeys={[type]}
-              disallowEmptySelection
-              onSelectionChange={(keys) => {
-                const next = [...keys][0];
-                if (typeof next === 'string') setType(next);
-              }}
-            >
-              {CREATIVE_TYPES.map((t) => (
-                <SelectItem key={t} textValue={t}>
-                  <span translate="no">{t}</span>
-                </SelectItem>
-              ))}
-            </Select>
-            <Input size="sm" label="素材地址或编号" value={materialRef} onValueChange={setMaterialRef} />
-            <Button size="sm" color="primary" onPress={create}>
-              创建素材
-            </Button>
-            <Divider />
-            <Input size="sm" label="素材 ID" value={creativeId} onValueChange={setCreativeId} />
-            <Button size="sm" variant="flat" onPress={() => submit(creativeId, true)}>
-              提交审核
-            </Button>
-            {/* The dialog covers the page's lines, so they show here too. */}
-            <StatusLines status={status} error={error} />
+            {/* the dialog is portalled out of the page's translated subtree */}
+            <AutoTranslate>
+              <Select
+                size="sm"
+                label="素材类型"
+                selectedKeys={[type]}
+                disallowEmptySelection
+                onSelectionChange={(keys) => {
+                  const next = [...keys][0];
+                  if (typeof next === 'string') setType(next);
+                }}
+              >
+                {CREATIVE_TYPES.map((t) => (
+                  <SelectItem key={t.value} textValue={t.label}>
+                    {t.label}{' '}
+                    <span translate="no" className="text-tiny text-default-500">
+                      {t.value}
+                    </span>
+                  </SelectItem>
+                ))}
+              </Select>
+              <Input size="sm" label="素材地址或编号" value={materialRef} onValueChange={setMaterialRef} />
+              <Button size="sm" color="primary" onPress={create}>
+                创建素材
+              </Button>
+              <Divider />
+              <Input size="sm" label="素材 ID" value={creativeId} onValueChange={setCreativeId} />
+              <Button size="sm" variant="flat" onPress={() => submit(creativeId, true)}>
+                提交审核
+              </Button>
+              {/* The dialog covers the page's lines, so they show here too. */}
+              <StatusLines status={status} error={error} />
+            </AutoTranslate>
           </ModalBody>
         </ModalContent>
       </Modal>

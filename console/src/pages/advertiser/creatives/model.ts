@@ -9,8 +9,14 @@ import type { FormCheck } from '../formCheck';
 export const CREATIVE_LIMIT = 40;
 export const CREATIVES_SHOWN = 16;
 
-/** The creative types the backend accepts, the first being the form's default. */
-export const CREATIVE_TYPES = ['image', 'video', 'html', 'native', 'text'] as const;
+/** The creative types the backend accepts, the first being the form's default, with their names on screen. */
+export const CREATIVE_TYPES = [
+  { value: 'image', label: '图片' },
+  { value: 'video', label: '视频' },
+  { value: 'html', label: 'HTML' },
+  { value: 'native', label: '原生' },
+  { value: 'text', label: '文字' },
+] as const;
 
 export interface ReviewChip {
   label: string;

@@ -2,6 +2,7 @@ import { Button, Card, CardBody, Input, Modal, ModalBody, ModalContent, ModalHea
 import { useCallback, useReducer, useState } from 'react';
 import { formatValue } from '../../../frame/format';
 import { ActionBar, DataPanel, EmptyCard, PageFocusStrip, PageShell, StatusLines, useOperations } from '../../../frame/kit';
+import { AutoTranslate } from '../../../frame/autotranslate';
 import type { PageProps } from '../../shared/pageProps';
 import { firstMessage } from '../formCheck';
 import { prepayFocus } from './focus';
@@ -64,13 +65,16 @@ export default function PrepayPage({ view, api }: { view: string; api: PrepayApi
         <ModalContent>
           <ModalHeader>充值</ModalHeader>
           <ModalBody className="flex flex-col gap-3 pb-6">
-            <Input size="sm" label="金额" inputMode="decimal" value={amount} onValueChange={setAmount} />
-            <Input size="sm" label="币种" value={RECHARGE_CURRENCY} isReadOnly />
-            <Button size="sm" color="primary" onPress={recharge}>
-              充值
-            </Button>
-            {/* The dialog covers the page's lines, so they show here too. */}
-            <StatusLines status={status} error={error} />
+            {/* the dialog is portalled out of the page's translated subtree */}
+            <AutoTranslate>
+              <Input size="sm" label="金额" inputMode="decimal" value={amount} onValueChange={setAmount} />
+              <Input size="sm" label="币种" value={RECHARGE_CURRENCY} isReadOnly />
+              <Button size="sm" color="primary" onPress={recharge}>
+                充值
+              </Button>
+              {/* The dialog covers the page's lines, so they show here too. */}
+              <StatusLines status={status} error={error} />
+            </AutoTranslate>
           </ModalBody>
         </ModalContent>
       </Modal>

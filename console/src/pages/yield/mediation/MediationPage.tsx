@@ -2,6 +2,7 @@ import { Button, Card, CardBody, CardHeader, Chip, Input, Modal, ModalBody, Moda
 import { useCallback, useReducer, useState } from 'react';
 import { formatValue } from '../../../frame/format';
 import { ActionBar, DataPanel, EmptyCard, PageFocusStrip, PageShell, StatusLines, useOperations } from '../../../frame/kit';
+import { AutoTranslate } from '../../../frame/autotranslate';
 import type { PageProps } from '../../shared/pageProps';
 import { firstMessage } from '../formCheck';
 import { mediationFocus } from './focus';
@@ -98,14 +99,17 @@ export default function MediationPage({ view, api }: { view: string; api: Mediat
         <ModalContent>
           <ModalHeader>收益排序规则</ModalHeader>
           <ModalBody className="flex flex-col gap-3 pb-6">
-            <Input size="sm" label="广告位" value={adUnitText} placeholder="unit_1" onValueChange={setAdUnitText} />
-            <Input size="sm" label="参与排序的广告源" value={networksText} onValueChange={setNetworksText} />
-            <Input size="sm" label="最低 eCPM" inputMode="decimal" value={floorText} onValueChange={setFloorText} />
-            <Button size="sm" color="primary" onPress={save}>
-              保存规则
-            </Button>
-            <StatusLines status={status} error={error} />
-            {savedRule ? <SavedMediationRuleCard rule={savedRule.rule} /> : null}
+            {/* the dialog is portalled out of the page's translated subtree */}
+            <AutoTranslate>
+              <Input size="sm" label="广告位" value={adUnitText} placeholder="unit_1" onValueChange={setAdUnitText} />
+              <Input size="sm" label="参与排序的广告源" value={networksText} onValueChange={setNetworksText} />
+              <Input size="sm" label="最低 eCPM" inputMode="decimal" value={floorText} onValueChange={setFloorText} />
+              <Button size="sm" color="primary" onPress={save}>
+                保存规则
+              </Button>
+              <StatusLines status={status} error={error} />
+              {savedRule ? <SavedMediationRuleCard rule={savedRule.rule} /> : null}
+            </AutoTranslate>
           </ModalBody>
         </ModalContent>
       </Modal>

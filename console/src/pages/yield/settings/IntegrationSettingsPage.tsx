@@ -2,6 +2,7 @@ import { Button, Card, CardBody, CardHeader, Chip, Input, Modal, ModalBody, Moda
 import { useCallback, useReducer, useState } from 'react';
 import { enabledLabel, formatValue, type ControlItem } from '../../../frame/format';
 import { ControlStrip, DataPanel, EmptyCard, EnabledToggle, MetricStrip, PageShell, StatusLines, useOperations } from '../../../frame/kit';
+import { AutoTranslate } from '../../../frame/autotranslate';
 import type { PageProps } from '../../shared/pageProps';
 import { firstMessage } from '../formCheck';
 import {
@@ -139,19 +140,22 @@ export default function IntegrationSettingsPage({ view, api }: { view: string; a
         <ModalContent>
           <ModalHeader>连接聚合商</ModalHeader>
           <ModalBody className="flex flex-col gap-3">
-            {shared.toggle}
-            <div className="flex gap-3">
-              {shared.owner}
-              {text('aggregatorNetwork', '广告源', { className: 'flex-1' })}
-            </div>
-            {text('externalAccountId', '外部账号')}
-            {text('reportEndpoint', '报表地址', { type: 'url' })}
-            <div className="flex gap-3">
-              {secret('apiKey', '访问密钥')}
-              {secret('apiSecret', '密钥密码')}
-            </div>
-            {text('apiVersion', '接口版本')}
-            <StatusLines status={status} error={error} />
+            {/* the dialog is portalled out of the page's translated subtree */}
+            <AutoTranslate>
+              {shared.toggle}
+              <div className="flex gap-3">
+                {shared.owner}
+                {text('aggregatorNetwork', '广告源', { className: 'flex-1' })}
+              </div>
+              {text('externalAccountId', '外部账号')}
+              {text('reportEndpoint', '报表地址', { type: 'url' })}
+              <div className="flex gap-3">
+                {secret('apiKey', '访问密钥')}
+                {secret('apiSecret', '密钥密码')}
+              </div>
+              {text('apiVersion', '接口版本')}
+              <StatusLines status={status} error={error} />
+            </AutoTranslate>
           </ModalBody>
           <ModalFooter>
             <Button size="sm" color="primary" onPress={saveAggregator}>
@@ -164,18 +168,21 @@ export default function IntegrationSettingsPage({ view, api }: { view: string; a
         <ModalContent>
           <ModalHeader>保存授权</ModalHeader>
           <ModalBody className="flex flex-col gap-3">
-            {shared.toggle}
-            {shared.owner}
-            {text('settingNetwork', '广告源')}
-            {text('credentialRef', '已保存授权')}
-            <div className="flex gap-3">
-              {text('provider', '服务商', { className: 'flex-1' })}
-              {text('mode', '授权方式', { className: 'flex-1' })}
-              {text('credType', '授权类型', { className: 'flex-1' })}
-            </div>
-            {text('externalAccountId', '外部账号')}
-            {text('apiVersion', '接口版本')}
-            <StatusLines status={status} error={error} />
+            {/* the dialog is portalled out of the page's translated subtree */}
+            <AutoTranslate>
+              {shared.toggle}
+              {shared.owner}
+              {text('settingNetwork', '广告源')}
+              {text('credentialRef', '已保存授权')}
+              <div className="flex gap-3">
+                {text('provider', '服务商', { className: 'flex-1' })}
+                {text('mode', '授权方式', { className: 'flex-1' })}
+                {text('credType', '授权类型', { className: 'flex-1' })}
+              </div>
+              {text('externalAccountId', '外部账号')}
+              {text('apiVersion', '接口版本')}
+              <StatusLines status={status} error={error} />
+            </AutoTranslate>
           </ModalBody>
           <ModalFooter>
             <Button size="sm" color="primary" onPress={saveSetting}>
