@@ -49,12 +49,15 @@ describe('loadHomeData', () => {
     expect(data).toMatchObject({ view: 'platform', balances: [{ currency: 'CNY' }], advertiserBalances: [], campaigns: [] });
   });
 
-  it.each(['agent', 'merchant'])('%s leaves gross revenue and margin out of the query', async (view) => {
+  it.each([
+    ['merchant', []],
+    ['agent', ['agent_commission']],
+  ])('%s leaves gross revenue and margin out of the query', async (view, extra) => {
     const { api, calls, release } = fakeApi();
     release();
     await loadHomeData(api, view);
     expect((calls[0][1] as { metrics: string[] }).metrics).toEqual([
-      'fee_received', 'cpm', 'quantity_request', 'quantity_fill', 'quantity_show', 'quantity_click',
+      'fee_received', 'cpm', 'quantity_request', 'quantity_fill', 'quantity_show', 'quantity_click', ...extra,
     ]);
     expect(calls.map(([name]) => name)).toEqual(['queryReport', 'listBalances', 'listWithdrawals']);
   });

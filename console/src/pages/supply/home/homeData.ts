@@ -8,12 +8,20 @@ import type { CockpitInputs } from './cockpitModel';
 
 const SUPPLY_METRICS = ['fee_received', 'cpm', 'quantity_request', 'quantity_fill', 'quantity_show', 'quantity_click'];
 const PLATFORM_METRICS = ['gross_revenue', 'fee_received', 'platform_margin', 'cpm', 'quantity_request', 'quantity_fill', 'quantity_show', 'quantity_click'];
+// An agent is never sent the platform's margin; its own commission comes as a metric of its own.
+const AGENT_METRICS = [...SUPPLY_METRICS, 'agent_commission'];
 
-/** The home report query; only the platform sees gross revenue and margin. */
+function homeMetrics(view: string): string[] {
+  if (view === 'platform') return [...PLATFORM_METRICS];
+  if (view === 'agent') return [...AGENT_METRICS];
+  return [...SUPPLY_METRICS];
+}
+
+/** The home report query; only the platform sees gross revenue and margin, only an agent asks for its commission. */
 export function homeReportQuery(view: string): ReportQueryBody {
   return {
     groupByList: ['network', 'ad_unit'],
-    metrics: view === 'platform' ? [...PLATFORM_METRICS] : [...SUPPLY_METRICS],
+    metrics: homeMetrics(view),
     dateRange: defaultDateRange(),
     revenueBasis: 'estimated',
     limit: 20,
