@@ -3,6 +3,7 @@ import { render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it, vi } from 'vitest';
 import { MonetizationApiError } from '../../../api';
+import { translateText } from '../../../frame/autotranslate/translate';
 import CampaignsPage, { type CampaignsApi } from './CampaignsPage';
 
 function fakeApi() {
@@ -25,6 +26,9 @@ function fakeApi() {
 
 const now = () => new Date('2026-12-13T10:00:00.000Z');
 
+/** The dialogs show their English messages through the zh-CN glossary. */
+const zh = (text: string) => translateText(text, 'zh-CN');
+
 describe('campaigns page', { timeout: 30_000 }, () => {
   it('chains the created ids into the next forms and the list filters', async () => {
     const api = fakeApi();
@@ -44,7 +48,7 @@ describe('campaigns page', { timeout: 30_000 }, () => {
 
     // A refused form sends nothing and says why, inside the open dialog.
     await user.click(within(dialog).getByRole('button', { name: '创建广告' }));
-    expect(within(dialog).getByRole('alert').textContent).toBe('Creative is required');
+    expect(within(dialog).getByRole('alert').textContent).toBe(zh('Creative is required'));
     expect(api.createAd).not.toHaveBeenCalled();
 
     // Spend with blanks around the amount goes out trimmed; the backend's refusal is shown.
@@ -53,7 +57,7 @@ describe('campaigns page', { timeout: 30_000 }, () => {
     await user.clear(spend);
     await user.type(spend, ' 0.5 ');
     await user.click(within(dialog).getByRole('button', { name: '记录消耗' }));
-    await waitFor(() => expect(within(dialog).getByRole('alert').textContent).toBe('insufficient prepaid balance'));
+    await waitFor(() => expect(within(dialog).getByRole('alert').textContent).toBe(zh('insufficient prepaid balance')));
     expect(api.deductDirectSpend).toHaveBeenCalledWith({ campaignId: 'cmp_new', adGroupId: 'ag_new', adId: 'ad_1', spend: '0.5', date: '2026-12-13' });
 
     await user.click(within(dialog).getByRole('button', { name: '预览可投放状态' }));

@@ -3,6 +3,7 @@ import { render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it, vi } from 'vitest';
 import { MonetizationApiError } from '../../../api';
+import { translateText } from '../../../frame/autotranslate/translate';
 import MediationPage, { type MediationApi } from './MediationPage';
 
 function fakeApi() {
@@ -20,6 +21,9 @@ function fakeApi() {
     saveMediationRule: vi.fn(async () => ({})),
   };
 }
+
+/** The dialogs show their English messages through the zh-CN glossary. */
+const zh = (text: string) => translateText(text, 'zh-CN');
 
 describe('mediation page', { timeout: 30_000 }, () => {
   it('lets a wrong unit be corrected after the load failed', async () => {
@@ -46,7 +50,7 @@ describe('mediation page', { timeout: 30_000 }, () => {
     const floor = within(dialog).getByLabelText('最低 eCPM');
     await user.type(floor, '-1');
     await user.click(within(dialog).getByRole('button', { name: '保存规则' }));
-    expect(within(dialog).getByRole('alert').textContent).toBe('Floor eCPM must be a non-negative number');
+    expect(within(dialog).getByRole('alert').textContent).toBe(zh('Floor eCPM must be a non-negative number'));
     expect(api.saveMediationRule).not.toHaveBeenCalled();
     await user.clear(floor);
     await user.type(floor, ' 0 ');

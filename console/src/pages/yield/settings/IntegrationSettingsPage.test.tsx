@@ -2,7 +2,11 @@ import '../../shared/testEnvironment';
 import { render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it, vi } from 'vitest';
+import { translateText } from '../../../frame/autotranslate/translate';
 import IntegrationSettingsPage, { type IntegrationSettingsApi } from './IntegrationSettingsPage';
+
+/** The dialogs show their English messages through the zh-CN glossary. */
+const zh = (text: string) => translateText(text, 'zh-CN');
 
 describe('integration settings page', { timeout: 30_000 }, () => {
   it('masks the key and secret, and never shows them again after a save', async () => {
@@ -31,7 +35,7 @@ describe('integration settings page', { timeout: 30_000 }, () => {
     await user.type(secret, 'secret-456');
     await user.type(within(dialog).getByLabelText('报表地址'), 'http://agg.example/report');
     await user.click(within(dialog).getByRole('button', { name: '保存授权' }));
-    expect(within(dialog).getByRole('alert').textContent).toBe('HTTPS report endpoint is required');
+    expect(within(dialog).getByRole('alert').textContent).toBe(zh('HTTPS report endpoint is required'));
     expect(api.createIntegrationCredential).not.toHaveBeenCalled();
 
     const endpoint = within(dialog).getByLabelText('报表地址');
