@@ -8,6 +8,7 @@ export const opsGlossary: readonly GlossaryEntry[] = [
   ['Threshold must be numeric', '阈值必须是数字'],
   ['Window is required', '请填写检查周期'],
   ['Operator is required', '请填写判断条件'],
+  ['Channel is required', '请填写通知渠道'],
   ['Target is required', '请填写接收地址'],
   ['Alert operation failed', '预警操作失败'],
   ['Enable', '启用'],

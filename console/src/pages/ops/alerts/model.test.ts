@@ -1,0 +1,105 @@
+import { describe, expect, it } from 'vitest';
+import {
+  INITIAL_RULE_FORM,
+  normalizeAlertRules,
+  normalizeChannelRoutes,
+  ruleConditionText,
+  ruleFormOf,
+  savedRouteTarget,
+  scanCounters,
+  thresholdText,
+  validateAlertRuleForm,
+  validateRouteForm,
+} from './model';
+
+describe('thresholdText', () => {
+  it.each([
+    ['decimal text as sent', '100', '100'],
+    ['text with decimals', '0.5', '0.5'],
+    ['whole number', 100, '100'],
+    ['fraction', 0.25, '0.25'],
+    ['negative', -3.5, '-3.5'],
+    ['tiny number without exponent', 1e-7, '0.0000001'],
+    ['huge number without exponent', 1e21, '1000000000000000000000'],
+    ['missing', undefined, '0'],
+    ['blank text', '  ', '0'],
+    ['not finite', Number.NaN, '0'],
+    ['infinity', Number.POSITIVE_INFINITY, '0'],
+    ['boolean', true, '0'],
+  ])('%s', (_, value, text) => {
+    expect(thresholdText(value)).toBe(text);
+  });
+});
+
+describe('normalizeAlertRules', () => {
+  it('reads a complete rule and fills fallbacks by position', () => {
+    expect(
+      normalizeAlertRules([
+        { id: 'ar_1', metric: 'rate_fill', op: 'lt', threshold: '0.5', windowSpec: '7d', channels: ['inapp', 'email', 3], enabled: false, updatedAt: 't' },
+        { threshold: 100, window_spec: '12h', updated_at: 'u' },
+        'junk',
+      ]),
+    ).toEqual([
+      { id: 'ar_1', metric: 'rate_fill', op: 'lt', threshold: '0.5', windowSpec: '7d', channels: ['inapp', 'email'], enabled: false, updatedAt: 't' },
+      { id: 'rule-2', metric: 'fee_received', op: 'gt', threshold: '100', windowSpec: '12h', channels: [], enabled: true, updatedAt: 'u' },
+      { id: 'rule-3', metric: 'fee_received', op: 'gt', threshold: '0', windowSpec: '1d', channels: [], enabled: true, updatedAt: undefined },
+    ]);
+    expect(normalizeAlertRules(null)).toEqual([]);
+  });
+
+  it('edits a numeric threshold as its own value, so saving unchanged keeps it', () => {
+    const [rule] = normalizeAlertRules([{ id: 'ar_9', threshold: 100 }]);
+    const saved = validateAlertRuleForm(ruleFormOf(rule));
+    expect(saved).toMatchObject({ ok: true, body: { threshold: '100' } });
+    expect(ruleConditionText(rule)).toBe('gt 100，周期 1d');
+  });
+});
+
+describe('validateAlertRuleForm', () => {
+  it.each([
+    ['initial values', INITIAL_RULE_FORM, { ok: true, body: { metric: 'fee_received', op: 'gt', threshold: '100', windowSpec: '1d', channels: ['inapp'], enabled: true } }],
+    ['channels of blanks save none', { ...INITIAL_RULE_FORM, channels: '  ' }, { ok: true, body: expect.objectContaining({ channels: [] }) }],
+    ['channels split and deduplicated', { ...INITIAL_RULE_FORM, channels: 'inapp, email inapp' }, { ok: true, body: expect.objectContaining({ channels: ['inapp', 'email'] }) }],
+    ['letters as threshold', { ...INITIAL_RULE_FORM, threshold: 'abc' }, { ok: false, messages: ['Threshold must be numeric'] }],
+    ['empty threshold', { ...INITIAL_RULE_FORM, threshold: ' ' }, { ok: false, messages: ['Threshold is required'] }],
+    ['metric and threshold empty', { ...INITIAL_RULE_FORM, metric: '', threshold: '' }, { ok: false, messages: ['Metric is required', 'Threshold is required'] }],
+    ['window and operator empty', { ...INITIAL_RULE_FORM, windowSpec: '', op: ' ' }, { ok: false, messages: ['Window is required', 'Operator is required'] }],
+  ])('%s', (_, form, expected) => {
+    expect(validateAlertRuleForm(form)).toEqual(expected);
+  });
+});
+
+describe('channel routes', () => {
+  const routes = normalizeChannelRoutes([{ id: 'rt_1', channel: 'email', target: 'finance@lumora.example' }, 7]);
+
+  it('reads routes; a non-object element is an empty one; a non-list is none', () => {
+    expect(routes).toEqual([
+      { id: 'rt_1', channel: 'email', target: 'finance@lumora.example' },
+      { id: 'route-2', channel: '--', target: '--' },
+    ]);
+    expect(normalizeChannelRoutes({ channel: 'email' })).toEqual([]);
+  });
+
+  it('prefills from the saved route of the channel only', () => {
+    expect(savedRouteTarget(routes, ' email ')).toBe('finance@lumora.example');
+    expect(savedRouteTarget(routes, 'webhook')).toBeUndefined();
+  });
+
+  it.each([
+    ['complete', 'email', ' ops@lumora.example ', { ok: true, body: { channel: 'email', target: 'ops@lumora.example', enabled: true } }],
+    ['blank target', 'email', '  ', { ok: false, messages: ['Target is required'] }],
+    ['blank channel', ' ', 'x', { ok: false, messages: ['Channel is required'] }],
+  ])('route form: %s', (_, channel, target, expected) => {
+    expect(validateRouteForm(channel, target)).toEqual(expected);
+  });
+});
+
+describe('scanCounters', () => {
+  it.each([
+    ['all counters', { scanned: 4, fired: 1, skipped: 0, failed: 0 }, ['4', '1', '0', '0']],
+    ['no fired', { scanned: 4, skipped: 1, failed: 0 }, ['4', '--', '1', '0']],
+    ['a plain number', 3, ['--', '--', '--', '--']],
+  ])('%s', (_, response, values) => {
+    expect(scanCounters(response).map((c) => c.value)).toEqual(values);
+  });
+});
