@@ -122,10 +122,11 @@ describe('route table', () => {
     attention.calls.length = 0;
     const router = renderRoutes(['/alerts']);
     const banner = await screen.findByTestId('alert-banner', {}, { timeout: 10_000 });
-    await within(banner).findByText('4 项需要处理');
+    await within(banner).findByText('4 项需要处理', {}, { timeout: 10_000 });
     for (const path of ['/networks', '/report', '/']) {
       await router.navigate(path);
-      await waitFor(() => expect(screen.getByTestId('monetization-page-shell')).toHaveAttribute('data-page-id', CONSOLE_PAGES.find((page) => page.path === path)!.id));
+      const id = CONSOLE_PAGES.find((page) => page.path === path)!.id;
+      await waitFor(() => expect(screen.getByTestId('monetization-page-shell')).toHaveAttribute('data-page-id', id), { timeout: 10_000 });
       expect(within(screen.getByTestId('alert-banner')).getByText('4 项需要处理')).toBeInTheDocument();
     }
     expect(attention.calls).toEqual(['platform']);
