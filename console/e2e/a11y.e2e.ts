@@ -136,9 +136,11 @@ describe('accessibility (axe-core, serious and critical)', () => {
       for (const entry of pages) {
         if (entry.path !== '/') {
           settled = trackSettling(page);
-          // A reload per page: the session lives in this tab's storage, and each page
-          // starts from a clean document as it does when opened from a link.
-          await page.goto(`${CONSOLE_ORIGIN}${entry.path}`);
+          // Client-side navigation, as the rail does it: the router follows the history.
+          await page.evaluate((path) => {
+            window.history.pushState({}, '', path);
+            window.dispatchEvent(new PopStateEvent('popstate'));
+          }, entry.path);
         }
         await page.locator(`[data-testid="monetization-page-shell"][data-page-id="${entry.id}"]`).waitFor();
         await settled();
