@@ -253,20 +253,49 @@ function ListCard({ title, empty, count, children }: { title: string; empty: str
   );
 }
 
-function Row({ children }: { children: ReactNode }) {
-  return <li className="flex flex-wrap items-center gap-x-4 gap-y-1 px-3 py-2 text-small">{children}</li>;
+/** One record of a list: its name, its id as a link, the details, and "使用" (plus any other actions) at the end. */
+function PickRow({ name, id, linkLabel, onUse, actions, children }: { name?: unknown; id: string; linkLabel: string; onUse: (id: string) => void; actions?: ReactNode; children: ReactNode }) {
+  return (
+    <li className="flex flex-wrap items-center gap-x-4 gap-y-1 px-3 py-2 text-small">
+      {name === undefined ? null : <span className="font-medium">{formatValue(name)}</span>}
+      <IdLink id={id} label={linkLabel} onPress={() => onUse(id)} />
+      {children}
+      <span className="ml-auto flex gap-2">
+        {actions}
+        <Button size="sm" variant="light" aria-label={`使用 ${id}`} onPress={() => onUse(id)}>
+          使用
+        </Button>
+      </span>
+    </li>
+  );
+}
+
+function ActiveChip({ status }: { status: unknown }) {
+  return (
+    <Chip size="sm" variant="flat" color={status === 'active' ? 'success' : 'default'}>
+      {statusLabel(status)}
+    </Chip>
+  );
 }
 
 function CampaignList({ rows, onUse, onLaunch }: { rows: Campaign[]; onUse: (id: string) => void; onLaunch: (row: Campaign) => void }) {
   return (
     <ListCard title="广告活动" empty="暂无广告活动" count={rows.length}>
       {rows.slice(0, ROWS_SHOWN).map((row, index) => {
-        const id = row.id ?? '';
         const switchTo = launchAction(row.status);
+        const launch = switchTo ? (
+          <Button
+            size="sm"
+            variant="flat"
+            color={switchTo.target === 'active' ? 'success' : 'warning'}
+            aria-label={`${switchTo.label} ${formatValue(row.name)}`}
+            onPress={() => onLaunch(row)}
+          >
+            {switchTo.label}
+          </Button>
+        ) : null;
         return (
-          <Row key={id || index}>
-            <span className="font-medium">{formatValue(row.name)}</span>
-            <IdLink id={id} label="使用活动" onPress={() => onUse(id)} />
+          <PickRow key={row.id || index} name={row.name} id={row.id ?? ''} linkLabel="使用活动" onUse={onUse} actions={launch}>
             <Chip size="sm" variant="flat" color={campaignChipColor(row.status)}>
               {statusLabel(row.status)}
             </Chip>
@@ -274,20 +303,7 @@ function CampaignList({ rows, onUse, onLaunch }: { rows: Campaign[]; onUse: (id:
             <span>
               消耗 {formatValue(row.todaySpend)} / {formatValue(row.totalSpend)}
             </span>
-            <span className="ml-auto flex gap-2">
-              {switchTo ? (
-                <Button size="sm" variant="flat" color={switchTo.target === 'active' ? 'success' : 'warning'}
-                  aria-label={`${switchTo.label} ${formatValue(row.name)}`}
-                  onPress={() => onLaunch(row)}
-                >
-                  {switchTo.label}
-                </Button>
-              ) : null}
-              <Button size="sm" variant="light" aria-label={`使用 ${id}`} onPress={() => onUse(id)}>
-                使用
-              </Button>
-            </span>
-          </Row>
+          </PickRow>
         );
       })}
     </ListCard>
@@ -297,24 +313,14 @@ function CampaignList({ rows, onUse, onLaunch }: { rows: Campaign[]; onUse: (id:
 function AdGroupList({ rows, onUse }: { rows: AdGroup[]; onUse: (id: string) => void }) {
   return (
     <ListCard title="投放组" empty="暂无投放组" count={rows.length}>
-      {rows.slice(0, ROWS_SHOWN).map((row, index) => {
-        const id = row.id ?? '';
-        return (
-        <Row key={id || index}>
-          <span className="font-medium">{formatValue(row.name)}</span>
-          <IdLink id={id} label="使用投放组" onPress={() => onUse(id)} />
+      {rows.slice(0, ROWS_SHOWN).map((row, index) => (
+        <PickRow key={row.id || index} name={row.name} id={row.id ?? ''} linkLabel="使用投放组" onUse={onUse}>
           <span>
             活动 <span translate="no">{formatValue(row.campaignId)}</span>
           </span>
-          <Chip size="sm" variant="flat" color={row.status === 'active' ? 'success' : 'default'}>
-            {statusLabel(row.status)}
-          </Chip>
-          <Button size="sm" variant="light" className="ml-auto" aria-label={`使用 ${id}`} onPress={() => onUse(id)}>
-            使用
-          </Button>
-        </Row>
-        );
-      })}
+          <ActiveChip status={row.status} />
+        </PickRow>
+      ))}
     </ListCard>
   );
 }
@@ -322,26 +328,17 @@ function AdGroupList({ rows, onUse }: { rows: AdGroup[]; onUse: (id: string) => 
 function DirectAdList({ rows, onUse }: { rows: DirectAd[]; onUse: (id: string) => void }) {
   return (
     <ListCard title="广告" empty="暂无广告" count={rows.length}>
-      {rows.slice(0, ROWS_SHOWN).map((row, index) => {
-        const id = row.id ?? '';
-        return (
-        <Row key={id || index}>
-          <IdLink id={id} label="使用广告" onPress={() => onUse(id)} />
+      {rows.slice(0, ROWS_SHOWN).map((row, index) => (
+        <PickRow key={row.id || index} id={row.id ?? ''} linkLabel="使用广告" onUse={onUse}>
           <span>
             素材 <span translate="no">{formatValue(row.creativeId)}</span>
           </span>
           <span translate="no" className="break-all text-default-500">
             {formatValue(row.landingUrl)}
           </span>
-          <Chip size="sm" variant="flat" color={row.status === 'active' ? 'success' : 'default'}>
-            {statusLabel(row.status)}
-          </Chip>
-          <Button size="sm" variant="light" className="ml-auto" aria-label={`使用 ${id}`} onPress={() => onUse(id)}>
-            使用
-          </Button>
-        </Row>
-        );
-      })}
+          <ActiveChip status={row.status} />
+        </PickRow>
+      ))}
     </ListCard>
   );
 }

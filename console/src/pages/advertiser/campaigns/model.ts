@@ -5,7 +5,7 @@
  */
 import { formatFixed, formatValue, toNumber, type ControlItem, type Tone } from '../../../frame/format';
 import type { MetricItem } from '../../../frame/kit';
-import type { AdGroup, Campaign, DirectAd } from '../../../api';
+import type { AdGroup, AdGroupBody, Campaign, CampaignBody, DirectAd, DirectAdBody, DirectFillBody, SpendDeductionBody } from '../../../api';
 import { asRecord } from '../../shared/records';
 import { checkPositiveDecimal, type FormCheck } from '../formCheck';
 
@@ -124,14 +124,6 @@ const positiveNumber = (text: string) => {
   return text.trim() !== '' && Number.isFinite(n) && n > 0;
 };
 
-export interface CampaignBody {
-  name: string;
-  bid: string;
-  status: 'draft';
-  dailyBudget?: string;
-  totalBudget?: string;
-}
-
 export function validateCampaignForm(form: Pick<CampaignForm, 'campaignName' | 'campaignBid' | 'dailyBudget' | 'totalBudget'>): FormCheck<CampaignBody> {
   const name = form.campaignName === '' ? 'New campaign' : form.campaignName;
   const messages: string[] = [];
@@ -142,13 +134,6 @@ export function validateCampaignForm(form: Pick<CampaignForm, 'campaignName' | '
   if (!blank(form.dailyBudget)) body.dailyBudget = form.dailyBudget.trim();
   if (!blank(form.totalBudget)) body.totalBudget = form.totalBudget.trim();
   return { ok: true, body };
-}
-
-export interface AdGroupBody {
-  campaignId: string;
-  name: string;
-  bid?: string;
-  status: 'active';
 }
 
 export function validateAdGroupForm(form: Pick<CampaignForm, 'campaignId' | 'adGroupName' | 'adGroupBid'>): FormCheck<AdGroupBody> {
@@ -163,14 +148,7 @@ export function validateAdGroupForm(form: Pick<CampaignForm, 'campaignId' | 'adG
   return { ok: true, body };
 }
 
-export interface AdBody {
-  adGroupId: string;
-  creativeId: string;
-  landingUrl: string;
-  status: 'active';
-}
-
-export function validateAdForm(form: Pick<CampaignForm, 'adGroupId' | 'creativeId' | 'landingUrl'>): FormCheck<AdBody> {
+export function validateAdForm(form: Pick<CampaignForm, 'adGroupId' | 'creativeId' | 'landingUrl'>): FormCheck<DirectAdBody> {
   const messages: string[] = [];
   if (blank(form.adGroupId)) messages.push('Ad group is required');
   if (blank(form.creativeId)) messages.push('Creative is required');
@@ -178,14 +156,6 @@ export function validateAdForm(form: Pick<CampaignForm, 'adGroupId' | 'creativeI
   if (!url.startsWith('http://') && !url.startsWith('https://')) messages.push('Landing URL must start with http:// or https://');
   if (messages.length) return { ok: false, messages };
   return { ok: true, body: { adGroupId: form.adGroupId.trim(), creativeId: form.creativeId.trim(), landingUrl: url, status: 'active' } };
-}
-
-export interface SpendBody {
-  campaignId: string;
-  adGroupId: string;
-  adId: string;
-  spend: string;
-  date: string;
 }
 
 /** Today's calendar date in UTC, YYYY-MM-DD. */
@@ -200,7 +170,7 @@ export function utcDate(now: Date): string {
 export function validateSpendDeduction(
   form: Pick<CampaignForm, 'campaignId' | 'adGroupId' | 'adId' | 'spend'>,
   date: string,
-): FormCheck<SpendBody> {
+): FormCheck<SpendDeductionBody> {
   const spend = form.spend.trim();
   const messages: string[] = [];
   if (blank(form.campaignId)) messages.push('Campaign is required');
@@ -211,12 +181,6 @@ export function validateSpendDeduction(
   if (blank(date)) messages.push('Date is required');
   if (messages.length) return { ok: false, messages };
   return { ok: true, body: { campaignId: form.campaignId, adGroupId: form.adGroupId, adId: form.adId, spend, date } };
-}
-
-export interface DirectFillBody {
-  adUnitId: string;
-  country: 'US';
-  ts: string;
 }
 
 export function validateDirectFillCheck(adUnitText: string, ts: string): FormCheck<DirectFillBody> {

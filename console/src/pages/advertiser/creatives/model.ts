@@ -4,6 +4,7 @@
  * checks of the create form and the review request.
  */
 import { statusLabel } from '../../../frame/format';
+import type { CreativeBody } from '../../../api';
 import type { FormCheck } from '../formCheck';
 
 export const CREATIVE_LIMIT = 40;
@@ -30,11 +31,6 @@ const SUBMITTABLE = new Set(['draft', 'rejected', 'changes_requested']);
 export function reviewChip(status: unknown): ReviewChip {
   const color = status === 'pending' ? 'warning' : status === 'approved' ? 'success' : 'default';
   return { label: statusLabel(status), color, submittable: typeof status === 'string' && SUBMITTABLE.has(status) };
-}
-
-export interface CreativeBody {
-  type: string;
-  materialRef: string;
 }
 
 export function validateCreativeForm(form: { type: string; materialRef: string }): FormCheck<CreativeBody> {

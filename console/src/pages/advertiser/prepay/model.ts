@@ -3,16 +3,12 @@
  * amount check, and the line that reports the last recharge.
  */
 import { formatValue } from '../../../frame/format';
+import type { RechargeBody } from '../../../api';
 import { checkPositiveDecimal, type FormCheck } from '../formCheck';
 
 export const BALANCE_LIMIT = 20;
 export const INITIAL_AMOUNT = '100.000000';
 export const RECHARGE_CURRENCY = 'USD';
-
-export interface RechargeBody {
-  amount: string;
-  currency: string;
-}
 
 /** The amount must be a decimal above zero with at most six decimals; nothing is sent otherwise. */
 export function validateRecharge(amountText: string): FormCheck<RechargeBody> {

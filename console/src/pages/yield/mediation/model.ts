@@ -3,7 +3,7 @@
  * rule and ranking as read from the backend, and the rule form's check.
  */
 import { defaultDateRange, splitListText, toNumber } from '../../../frame/format';
-import type { MediationRule, RankedNetwork } from '../../../api';
+import type { MediationRule, MediationRuleBody, RankedNetwork } from '../../../api';
 import type { FormCheck } from '../formCheck';
 
 export const DEFAULT_AD_UNIT = 'unit_1';
@@ -79,12 +79,6 @@ export function parseFloor(floorText: string): FloorCheck {
   if (floor === '') return { ok: true, floor: null };
   const value = Number(floor);
   return Number.isFinite(value) && value >= 0 ? { ok: true, floor } : { ok: false };
-}
-
-export interface MediationRuleBody {
-  adUnitId: string;
-  enabledNetworks: string[];
-  floorEcpm: string | null;
 }
 
 export interface MediationForm {

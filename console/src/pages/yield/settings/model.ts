@@ -5,7 +5,7 @@
  */
 import { formatValue } from '../../../frame/format';
 import type { MetricItem } from '../../../frame/kit';
-import type { IntegrationSetting as ListedSetting } from '../../../api';
+import type { IntegrationCredentialBody, IntegrationSetting as ListedSetting, IntegrationSettingBody } from '../../../api';
 import type { FormCheck } from '../formCheck';
 
 export type OwnerType = 'platform' | 'enterprise';
@@ -96,18 +96,6 @@ function optional(fields: Record<string, string>): Record<string, string> {
   return out;
 }
 
-export interface IntegrationSettingBody {
-  ownerType: OwnerType;
-  network: string;
-  credentialRef: string;
-  provider?: string;
-  mode?: string;
-  credType?: string;
-  externalAccountId?: string;
-  apiVersion?: string;
-  enabled: boolean;
-}
-
 export function validateIntegrationSettingForm(form: SettingsForm): FormCheck<IntegrationSettingBody> {
   const network = form.settingNetwork.trim();
   const credentialRef = form.credentialRef.trim();
@@ -131,17 +119,6 @@ export function validateIntegrationSettingForm(form: SettingsForm): FormCheck<In
       enabled: form.enabled,
     },
   };
-}
-
-export interface IntegrationCredentialBody {
-  ownerType: OwnerType;
-  network: string;
-  apiKey: string;
-  apiSecret?: string;
-  externalAccountId?: string;
-  apiVersion?: string;
-  enabled: boolean;
-  metadata: { reportEndpoint: string; authHeaderName: 'X-API-Key'; secretHeaderName: 'X-API-Secret' };
 }
 
 /** An absolute URL whose scheme is https, in any letter case. */

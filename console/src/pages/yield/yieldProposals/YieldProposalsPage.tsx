@@ -1,0 +1,230 @@
+import { Button, Card, CardBody, Chip } from '@heroui/react';
+import { RefreshCw } from 'lucide-react';
+import { useCallback, useReducer, useState } from 'react';
+import type { MonetizationApi, PlacementProposal } from '../../../api';
+import { AutoTranslate } from '../../../frame/autotranslate';
+import { formatValue, statusColor, statusLabel, type ReportResult } from '../../../frame/format';
+import { ActionBar, ConfirmDialog, DataPanel, EmptyCard, PageFocusStrip, PageShell, ReportTable, StatusLines, useOperations } from '../../../frame/kit';
+import { yieldProposalsFocus } from './focus';
+import { dryRunAdUnit, dryRunBody, dryRunSummary, expectedChange, isDecidable, liftText, proposalReportQuery, reportRows } from './model';
+
+export type PlacementDecision = 'approved' | 'rejected';
+
+/** The approval of one proposal (the backend's decision endpoint). */
+export interface PlacementDecisionOperations {
+  decidePlacementProposal: (id: string, body: { status: PlacementDecision; comment?: string }) => Promise<unknown>;
+}
+
+export type YieldProposalsPageApi = Pick<MonetizationApi, 'queryReport' | 'listPlacementProposals' | 'runPlacementOptimization'> & PlacementDecisionOperations;
+
+interface Loaded {
+  report: ReportResult;
+  proposals: PlacementProposal[];
+}
+
+const DECISION_TEXT: Record<PlacementDecision, { verb: string; progress: string; success: string }> = {
+  approved: { verb: '通过', progress: '正在通过建议', success: '建议已通过' },
+  rejected: { verb: '拒绝', progress: '正在拒绝建议', success: '建议已拒绝' },
+};
+
+/**
+ * Yield proposals ("/yield-proposals"): the placement proposals with their
+ * expected change, the dry run of the optimisation skill, and the report the
+ * proposals are judged against. A pending proposal is approved or rejected
+ * from its row.
+ */
+export default function YieldProposalsPage({ view, api }: { view: string; api: YieldProposalsPageApi }) {
+  const { run, status, error, setError, running } = useOperations();
+  const [generation, reload] = useReducer((n: number) => n + 1, 0);
+  const [rows, setRows] = useState<Record<string, unknown>[]>([]);
+  const [dryRun, setDryRun] = useState<{ result: unknown } | null>(null);
+  const [deciding, setDeciding] = useState<{ proposal: PlacementProposal; decision: PlacementDecision } | null>(null);
+
+  const load = useCallback(async (): Promise<Loaded> => {
+    const [report, proposals] = await Promise.all([api.queryReport(proposalReportQuery()), api.listPlacementProposals({ limit: 50 })]);
+    setRows(reportRows(report));
+    return { report, proposals };
+  }, [api]);
+
+  const startDryRun = () => {
+    const unit = dryRunAdUnit(rows);
+    if (!unit) return setError('暂无可用于优化的广告位数据');
+    void run(
+      {
+        progress: '正在预演',
+        success: '预演已完成',
+        fallback: '优化预演失败',
+        request: async () => setDryRun({ result: await api.runPlacementOptimization(dryRunBody(unit)) }),
+      },
+      reload,
+    );
+  };
+
+  const decide = (proposal: PlacementProposal, decision: PlacementDecision) => {
+    const text = DECISION_TEXT[decision];
+    void run(
+      {
+        progress: text.progress,
+        success: text.success,
+        fallback: '审批建议失败',
+        key: 'decide',
+        request: async () => {
+          await api.decidePlacementProposal(proposal.id ?? '', { status: decision });
+          setDeciding(null);
+        },
+      },
+      reload,
+    );
+  };
+
+  return (
+    <PageShell title="收益优化建议" eyebrow={view}>
+      <DataPanel
+        key={generation}
+        title="收益优化建议"
+        summary="复核收益优化建议、预估影响和审批状态。"
+        prelude={<PageFocusStrip focus={yieldProposalsFocus} />}
+        load={load}
+        render={(data) => (
+          <div className="flex flex-col gap-4">
+            <ActionBar label="收益优化预演" align="start">
+              <span className="mr-auto text-small font-medium text-default-600">收益优化预演</span>
+              <Button size="sm" color="primary" variant="flat" startContent={<RefreshCw size={14} aria-hidden />} isLoading={running.has('正在预演')} onPress={startDryRun}>
+                预演优化
+              </Button>
+            </ActionBar>
+            <StatusLines status={status} error={error} />
+            {dryRun ? (
+              <Card shadow="none" className="border border-divider" data-yield-visual="dry-run-card">
+                <CardBody className="text-small" translate="no">
+                  {dryRunSummary(dryRun.result)}
+                </CardBody>
+              </Card>
+            ) : null}
+            <ProposalTable proposals={data.proposals} rows={reportRows(data.report)} onDecide={(proposal, decision) => setDeciding({ proposal, decision })} />
+            {reportRows(data.report).length === 0 ? <EmptyCard label="暂无可生成建议的数据" /> : <ReportTable result={data.report} />}
+          </div>
+        )}
+      />
+      <ConfirmDialog
+        isOpen={deciding !== null}
+        title={deciding ? `${DECISION_TEXT[deciding.decision].verb}这条收益优化建议？` : ''}
+        description={
+          deciding ? (
+            <AutoTranslate>
+              <span className="font-medium">{deciding.proposal.title || deciding.proposal.id}</span>：广告位{' '}
+              <span translate="no">{formatValue(deciding.proposal.adUnitId)}</span> 从 <span translate="no">{formatValue(deciding.proposal.fromNetwork)}</span> 调整到{' '}
+              <span translate="no">{formatValue(deciding.proposal.toNetwork)}</span>，预计提升 <span translate="no">{liftText(deciding.proposal.expectedLiftPct)}</span>。
+            </AutoTranslate>
+          ) : null
+        }
+        confirmLabel={deciding ? `${DECISION_TEXT[deciding.decision].verb}建议` : '确认'}
+        tone={deciding?.decision === 'approved' ? 'primary' : 'danger'}
+        isBusy={running.has('decide')}
+        onConfirm={() => deciding && decide(deciding.proposal, deciding.decision)}
+        onCancel={() => setDeciding(null)}
+      />
+    </PageShell>
+  );
+}
+
+const COLUMNS: [string, number][] = [
+  ['建议', 220],
+  ['状态', 126],
+  ['广告位', 156],
+  ['调整', 180],
+  ['预计提升', 132],
+  ['复核', 220],
+  ['审批', 150],
+];
+
+function ProposalTable({
+  proposals,
+  rows,
+  onDecide,
+}: {
+  proposals: readonly PlacementProposal[];
+  rows: readonly Record<string, unknown>[];
+  onDecide: (proposal: PlacementProposal, decision: PlacementDecision) => void;
+}) {
+  if (proposals.length === 0) return <EmptyCard label="暂无收益优化建议" />;
+  return (
+    <div className="overflow-x-auto rounded-medium border border-divider" data-yield-visual="proposal-lifecycle">
+      <table aria-label="收益优化建议" className="w-full min-w-[980px] table-fixed text-left text-small">
+        <colgroup>
+          {COLUMNS.map(([name, width]) => (
+            <col key={name} style={{ width }} />
+          ))}
+        </colgroup>
+        <thead className="text-tiny text-default-500">
+          <tr>
+            {COLUMNS.map(([name]) => (
+              <th key={name} className={`px-3 py-2 font-medium ${name === '预计提升' ? 'text-right' : ''}`}>
+                {name}
+              </th>
+            ))}
+          </tr>
+        </thead>
+        <tbody className="divide-y divide-divider">
+          {proposals.map((proposal, index) => {
+            const change = expectedChange(proposal, rows);
+            const title = proposal.title || proposal.id || '--';
+            return (
+              <tr key={proposal.id ?? index} data-proposal={proposal.id} className="align-top">
+                <td className="px-3 py-2">
+                  <span className="block truncate font-medium" title={proposal.title} translate="no">
+                    {title}
+                  </span>
+                  <span className="text-tiny text-default-500" translate="no">
+                    {formatValue(proposal.createdAt)}
+                  </span>
+                </td>
+                <td className="px-3 py-2">
+                  <Chip size="sm" variant="flat" color={statusColor(proposal.status)}>
+                    {statusLabel(proposal.status)}
+                  </Chip>
+                </td>
+                <td className="px-3 py-2" translate="no">
+                  {formatValue(proposal.adUnitId)}
+                </td>
+                <td className="px-3 py-2" translate="no">
+                  {formatValue(proposal.fromNetwork)} -&gt; {formatValue(proposal.toNetwork)}
+                </td>
+                <td className="px-3 py-2 text-right font-mono">
+                  <span translate="no">{liftText(proposal.expectedLiftPct)}</span>
+                  {change ? (
+                    <span className="block text-tiny text-default-500" data-expected-change="">
+                      当前 <span translate="no">{change.current}</span> → 预计 <span translate="no">{change.expected}</span>
+                    </span>
+                  ) : null}
+                </td>
+                <td className="px-3 py-2">
+                  <span className="block truncate" title={proposal.comment}>
+                    {formatValue(proposal.comment)}
+                  </span>
+                  <span className="text-tiny text-default-500" translate="no">
+                    {formatValue(proposal.decidedAt ?? proposal.updatedAt)}
+                  </span>
+                </td>
+                <td className="px-3 py-2">
+                  {isDecidable(proposal) && proposal.id ? (
+                    <span className="flex gap-1">
+                      <Button size="sm" color="primary" variant="flat" aria-label={`通过 ${title}`} onPress={() => onDecide(proposal, 'approved')}>
+                        通过
+                      </Button>
+                      <Button size="sm" color="danger" variant="flat" aria-label={`拒绝 ${title}`} onPress={() => onDecide(proposal, 'rejected')}>
+                        拒绝
+                      </Button>
+                    </span>
+                  ) : (
+                    <span className="text-tiny text-default-500">--</span>
+                  )}
+                </td>
+              </tr>
+            );
+          })}
+        </tbody>
+      </table>
+    </div>
+  );
+}

@@ -1,0 +1,65 @@
+/** Yield proposals: the report and dry-run requests, the proposal rows, the dry-run card and each proposal's expected change. */
+import type { PlacementOptimizationBody, PlacementProposal, ReportQueryBody } from '../../../api';
+import { defaultDateRange, formatFixed, formatMoney, formatValue, toNumber, type ReportResult } from '../../../frame/format';
+
+export const REPORT_METRICS = ['fee_received', 'rate_fill', 'cpm'];
+
+/**
+ * The report the proposals are judged against, grouped by ad unit and
+ * network: grouped by network alone its rows carry no ad unit, and the dry
+ * run would never find one to optimise.
+ */
+export function proposalReportQuery(now: Date = new Date()): ReportQueryBody {
+  return { groupByList: ['ad_unit_id', 'network'], metrics: REPORT_METRICS, dateRange: defaultDateRange(30, now), revenueBasis: 'estimated', limit: 20 };
+}
+
+/** The ad unit of the first report row that names one, or none. */
+export function dryRunAdUnit(rows: readonly Record<string, unknown>[]): string | undefined {
+  const row = rows.find((r) => typeof r.ad_unit_id === 'string');
+  const unit = row?.ad_unit_id as string | undefined;
+  return unit && unit.trim() !== '' ? unit : undefined;
+}
+
+export function dryRunBody(adUnitId: string, now: Date = new Date()): PlacementOptimizationBody {
+  const range = defaultDateRange(30, now);
+  return { ad_unit_ids: [adUnitId], from: range.from, to: range.to, approver_employee_id: 'platform-approval', dry_run: true };
+}
+
+/** "status · created 个审批 · n 条建议" */
+export function dryRunSummary(result: unknown): string {
+  const record = result !== null && typeof result === 'object' && !Array.isArray(result) ? (result as Record<string, unknown>) : { result };
+  const count = Array.isArray(record.proposals) ? record.proposals.length : 0;
+  return `${formatValue(record.status ?? null)} · ${formatValue(record.created ?? null)} 个审批 · ${count} 条建议`;
+}
+
+export function liftText(lift: unknown): string {
+  return lift === undefined || lift === null ? '--' : `${formatFixed(lift, 2)}%`;
+}
+
+/** Only a proposal waiting for approval can be approved or rejected. */
+export function isDecidable(proposal: PlacementProposal): boolean {
+  return proposal.status === 'pending_approval';
+}
+
+export interface ExpectedChange {
+  current: string;
+  expected: string;
+}
+
+/**
+ * The ad unit's revenue in the shown report (all its networks) and what the
+ * proposal's lift would make of it; none when the report has no row of the
+ * unit or the proposal names no lift.
+ */
+export function expectedChange(proposal: PlacementProposal, rows: readonly Record<string, unknown>[]): ExpectedChange | null {
+  if (proposal.expectedLiftPct === undefined || proposal.expectedLiftPct === null || !proposal.adUnitId) return null;
+  const own = rows.filter((row) => row.ad_unit_id === proposal.adUnitId);
+  if (own.length === 0) return null;
+  const current = own.reduce((sum, row) => sum + toNumber(row.fee_received), 0);
+  const expected = current * (1 + toNumber(proposal.expectedLiftPct) / 100);
+  return { current: formatMoney(current), expected: formatMoney(expected) };
+}
+
+export function reportRows(report: ReportResult | undefined): Record<string, unknown>[] {
+  return Array.isArray(report?.rows) ? report.rows : [];
+}
