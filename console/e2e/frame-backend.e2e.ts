@@ -40,6 +40,14 @@ describe('frame against the reference backend', () => {
       before.count,
     );
 
+    // The banner counts what waits for the platform and says the page just loaded.
+    const banner = page.getByTestId('alert-banner');
+    await banner.getByText(/^\d+ 项需要处理$/).waitFor();
+    await banner.getByText('刚刚更新').waitFor();
+    await page.getByTestId('context-bar').getByText('数据已更新').waitFor();
+    // A notification makes it count again (the home page itself does not reload).
+    const recount = page.waitForRequest((request) => request.method() === 'GET' && /\/api\/v1\/monetization\/withdrawals\b/.test(request.url()));
+
     // A merchant asks for a withdrawal elsewhere: the platform is told at once.
     const merchant = await apiToken(DEMO.merchant);
     const asked = await apiCall(merchant, 'POST', '/monetization/withdrawals', { amount: '1.25', currency: 'USD', payeeRole: 'merchant' });
@@ -48,6 +56,8 @@ describe('frame against the reference backend', () => {
     await toast.waitFor();
     expect(await toast.innerText()).toContain('提现待审批');
     expect(await toast.innerText()).toContain('1.25');
+    await recount;
+    await banner.getByText(/^\d+ 项需要处理$/).waitFor();
     await page.waitForFunction(
       (count) => Number(document.querySelector('[data-testid="notification-badge"]')?.textContent?.replace(/\D/g, '')) === count,
       Math.min(before.count + 1, 99),
