@@ -11,7 +11,8 @@ export function OnboardingTrack({ steps }: { steps: readonly OnboardingStep[] })
       {steps.map((step) => (
         <li key={step.id} data-onboarding-step={step.id} data-status={step.status} className="flex flex-col gap-1 rounded-medium border border-divider p-3">
           <span className="text-small text-default-500">{step.label}</span>
-          <Chip size="sm" variant="flat" color={STEP_COLORS[step.status]}>
+          {/* primary text on a light primary tint is too faint to read; the current step is filled */}
+          <Chip size="sm" variant={step.status === 'current' ? 'solid' : 'flat'} color={STEP_COLORS[step.status]}>
             {step.status}
           </Chip>
         </li>

@@ -88,6 +88,8 @@ export function LinkAccountBar({ networks, api, reload }: LinkAccountBarProps) {
           <ModalHeader>新增授权账户</ModalHeader>
           <ModalBody>
             <Select
+                variant="bordered"
+                labelPlacement="outside"
                 popoverProps={popoverProps}
               label="广告源"
               isDisabled={disabled}

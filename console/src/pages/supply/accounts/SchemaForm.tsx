@@ -46,6 +46,7 @@ export function SchemaForm({ schema, values, errors, onChange, renderCustom, gra
         const error = errors[field.fieldCode];
         return (
           <Input
+            variant="bordered"
             key={field.fieldCode}
             ref={(element: HTMLInputElement | null) => {
               if (element) inputs.current.set(field.fieldCode, element);

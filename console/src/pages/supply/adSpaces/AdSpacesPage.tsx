@@ -39,10 +39,16 @@ const STATUS_OPTIONS = [
   ['pending', '待审核'],
 ] as const;
 
-/** A select of fixed options whose empty choice means "any". */
+/**
+ * A select of fixed options whose empty choice means "any". Its label sits
+ * above the trigger: the trigger is named by its value and then its label, so
+ * with the label inside, its visible text would not read as its name.
+ */
 export function FilterSelect({ label, options, value, onChange }: { label: string; options: ReadonlyArray<readonly [string, string]>; value: string; onChange: (value: string) => void }) {
   return (
     <Select
+      variant="bordered"
+      labelPlacement="outside"
       size="sm"
       label={label}
       placeholder="全部"
@@ -59,7 +65,7 @@ export function FilterSelect({ label, options, value, onChange }: { label: strin
 export function AdSpaceTable({ adSpaces }: { adSpaces: readonly AdSpaceRecord[] }) {
   if (adSpaces.length === 0) return <EmptyCard label="暂无广告位" />;
   return (
-    <Table aria-label="广告管理" removeWrapper>
+    <Table aria-label="广告管理" removeWrapper classNames={{ th: 'text-default-700' }}>
       <TableHeader>
         <TableColumn>广告位</TableColumn>
         <TableColumn>样式</TableColumn>
@@ -137,7 +143,7 @@ export default function AdSpacesPage({ view, api, scopes }: Pick<PageProps, 'vie
           <span className="text-small font-semibold text-foreground">广告位接入</span>
           <span className="text-tiny text-default-500">{permitted ? '新增广告位后进入收益排序和 SDK 事件统计。' : '当前账号仅可查看广告位。'}</span>
         </div>
-        <Chip size="sm" variant="flat" color={permitted ? 'primary' : 'default'}>
+        <Chip size="sm" variant={permitted ? 'solid' : 'flat'} color={permitted ? 'primary' : 'default'}>
           {permitted ? '新增广告位' : '只读'}
         </Chip>
       </div>
@@ -156,7 +162,7 @@ export default function AdSpacesPage({ view, api, scopes }: Pick<PageProps, 'vie
             {permitted ? (
               <div className="flex flex-col gap-2 rounded-medium bg-default-50 p-3">
                 <div className="flex flex-wrap items-end gap-3">
-                  <Input size="sm" className="max-w-xs" label="新广告位名称" value={name} onValueChange={setName} />
+                  <Input variant="bordered" size="sm" className="max-w-xs" label="新广告位名称" value={name} onValueChange={setName} />
                   <Button size="sm" color="primary" isLoading={running.size > 0} onPress={() => void save(data.firstApp, reload)}>
                     保存广告位
                   </Button>
@@ -169,7 +175,7 @@ export default function AdSpacesPage({ view, api, scopes }: Pick<PageProps, 'vie
               <p className="text-small text-default-500">当前账号没有广告位创建权限，创建入口已隐藏。</p>
             )}
             <div className="grid grid-cols-1 gap-3 md:grid-cols-4">
-              <Input size="sm" label="广告位名称" value={filter.name} onValueChange={(value) => setFilter((f) => ({ ...f, name: value }))} />
+              <Input variant="bordered" size="sm" label="广告位名称" labelPlacement="outside" placeholder="输入名称筛选" value={filter.name} onValueChange={(value) => setFilter((f) => ({ ...f, name: value }))} />
               <FilterSelect label="广告样式" options={FORMAT_OPTIONS} value={filter.adFormat} onChange={(value) => setFilter((f) => ({ ...f, adFormat: value }))} />
               <FilterSelect label="地域" options={AREA_OPTIONS} value={filter.area} onChange={(value) => setFilter((f) => ({ ...f, area: value }))} />
               <FilterSelect label="状态" options={STATUS_OPTIONS} value={filter.status} onChange={(value) => setFilter((f) => ({ ...f, status: value }))} />

@@ -97,6 +97,8 @@ export function CreateAdUnitBar({ accounts, api, reload }: CreateAdUnitBarProps)
           <ModalBody>
             <div className="grid grid-cols-1 gap-3 md:grid-cols-2">
               <Select
+                variant="bordered"
+                labelPlacement="outside"
                 popoverProps={popoverProps}
                 label="账户"
                 selectedKeys={account ? [account.id] : []}
@@ -115,8 +117,10 @@ export function CreateAdUnitBar({ accounts, api, reload }: CreateAdUnitBarProps)
                   </SelectItem>
                 ))}
               </Select>
-              <Input label="名称" value={name} onValueChange={setName} isInvalid={errors.name !== undefined} errorMessage={errors.name} />
+              <Input variant="bordered" label="名称" value={name} onValueChange={setName} isInvalid={errors.name !== undefined} errorMessage={errors.name} />
               <Select
+                variant="bordered"
+                labelPlacement="outside"
                 popoverProps={popoverProps}
                 label="展示形式"
                 selectedKeys={[adFormat]}
@@ -133,6 +137,8 @@ export function CreateAdUnitBar({ accounts, api, reload }: CreateAdUnitBarProps)
                 ))}
               </Select>
               <Select
+                variant="bordered"
+                labelPlacement="outside"
                 popoverProps={popoverProps}
                 label="系统"
                 selectedKeys={[typeOs]}
@@ -148,8 +154,8 @@ export function CreateAdUnitBar({ accounts, api, reload }: CreateAdUnitBarProps)
                   </SelectItem>
                 ))}
               </Select>
-              <Input label="应用包名" value={appBundle} onValueChange={setAppBundle} />
-              <Input label="网站域名" value={siteDomain} onValueChange={setSiteDomain} />
+              <Input variant="bordered" label="应用包名" value={appBundle} onValueChange={setAppBundle} />
+              <Input variant="bordered" label="网站域名" value={siteDomain} onValueChange={setSiteDomain} />
             </div>
             {failure ? (
               <div role="alert" className="rounded-medium border border-danger-200 bg-danger-50 px-3 py-2 text-small text-danger">

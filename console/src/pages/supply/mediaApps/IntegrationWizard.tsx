@@ -47,10 +47,10 @@ export function IntegrationWizard({ apiBase, app, onInstall }: IntegrationWizard
         <p className="text-small text-default-500">{selected.note}</p>
         {mode === 'ad-embed' ? (
           <>
-            <Input size="sm" label="广告位 ID" placeholder="留空则占位符" value={placementId} onValueChange={setPlacementId} />
+            <Input variant="bordered" size="sm" label="广告位 ID" placeholder="留空则占位符" value={placementId} onValueChange={setPlacementId} />
             <div className="grid grid-cols-2 gap-3">
-              <Input size="sm" label="容器底色" placeholder="#0b1220" translate="no" value={bg} onValueChange={setBg} />
-              <Input size="sm" label="圆角" placeholder="12px" translate="no" value={radius} onValueChange={setRadius} />
+              <Input variant="bordered" size="sm" label="容器底色" placeholder="#0b1220" translate="no" value={bg} onValueChange={setBg} />
+              <Input variant="bordered" size="sm" label="圆角" placeholder="12px" translate="no" value={radius} onValueChange={setRadius} />
             </div>
             <figure className="flex flex-col gap-1">
               <figcaption className="text-tiny text-default-500">容器预览(创意本体仍 iframe 隔离)</figcaption>

@@ -6,7 +6,7 @@ import { KeyChip } from './OriginWhitelist';
 export function MediaAppTable({ apps }: { apps: readonly MediaAppRecord[] }) {
   if (apps.length === 0) return <EmptyCard label="暂无应用" />;
   return (
-    <Table aria-label="应用管理" removeWrapper>
+    <Table aria-label="应用管理" removeWrapper classNames={{ th: 'text-default-700' }}>
       <TableHeader>
         <TableColumn>应用</TableColumn>
         <TableColumn>类型</TableColumn>

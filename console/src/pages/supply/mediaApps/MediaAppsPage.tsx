@@ -100,7 +100,7 @@ export default function MediaAppsPage({ view, api, scopes }: Pick<PageProps, 'vi
           <span className="text-small font-semibold text-foreground">应用接入</span>
           <span className="text-tiny text-default-500">{permitted ? '新增应用后再配置广告位与 SDK 事件。' : '当前账号仅可查看媒体应用。'}</span>
         </div>
-        <Chip size="sm" variant="flat" color={permitted ? 'primary' : 'default'}>
+        <Chip size="sm" variant={permitted ? 'solid' : 'flat'} color={permitted ? 'primary' : 'default'}>
           {permitted ? '新增应用' : '只读'}
         </Chip>
       </div>
@@ -120,8 +120,8 @@ export default function MediaAppsPage({ view, api, scopes }: Pick<PageProps, 'vi
           <div className="flex flex-col gap-4">
             {permitted ? (
               <div className="flex flex-wrap items-end gap-3 rounded-medium bg-default-50 p-3">
-                <Input size="sm" className="max-w-xs" label="新应用名称" value={appName} onValueChange={setAppName} />
-                <Input size="sm" className="max-w-xs" label="Android 包名" placeholder="com.company.app" translate="no" value={packageName} onValueChange={setPackageName} />
+                <Input variant="bordered" size="sm" className="max-w-xs" label="新应用名称" value={appName} onValueChange={setAppName} />
+                <Input variant="bordered" size="sm" className="max-w-xs" label="Android 包名" placeholder="com.company.app" translate="no" value={packageName} onValueChange={setPackageName} />
                 <Button size="sm" color="primary" isLoading={running.has('正在保存应用')} onPress={() => void createApp(reload)}>
                   保存应用
                 </Button>
@@ -130,7 +130,7 @@ export default function MediaAppsPage({ view, api, scopes }: Pick<PageProps, 'vi
               <p className="text-small text-default-500">当前账号没有应用创建权限，创建入口已隐藏。</p>
             )}
             <div className="grid grid-cols-1 gap-3 md:grid-cols-3">
-              <Input size="sm" label="应用名称" value={filter.name} onValueChange={(value) => setFilter((f) => ({ ...f, name: value }))} />
+              <Input variant="bordered" size="sm" label="应用名称" labelPlacement="outside" placeholder="输入名称筛选" value={filter.name} onValueChange={(value) => setFilter((f) => ({ ...f, name: value }))} />
               <FilterSelect label="类型" options={PLATFORM_OPTIONS} value={filter.platform} onChange={(value) => setFilter((f) => ({ ...f, platform: value }))} />
               <FilterSelect label="状态" options={STATUS_OPTIONS} value={filter.status} onChange={(value) => setFilter((f) => ({ ...f, status: value }))} />
             </div>
@@ -140,6 +140,7 @@ export default function MediaAppsPage({ view, api, scopes }: Pick<PageProps, 'vi
               <p className="text-tiny text-default-500">在 Shopify/Shoplazza 一键安装广告 App;安装后主题编辑器可拖入广告位块。</p>
               <div className="flex flex-wrap items-end gap-2">
                 <Input
+                  variant="bordered"
                   size="sm"
                   className="max-w-[220px]"
                   label="店铺域名"

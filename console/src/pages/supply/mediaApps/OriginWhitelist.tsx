@@ -36,6 +36,7 @@ export function OriginWhitelistEditor({
   return (
     <div className="flex flex-col gap-2">
       <Input
+        variant="bordered"
         size="sm"
         label={label}
         description={description}

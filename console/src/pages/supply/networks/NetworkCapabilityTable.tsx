@@ -9,7 +9,7 @@ export function NetworkCapabilityTable({ networks }: { networks: readonly Networ
     <Card shadow="none" className="border border-divider">
       <CardBody className="flex flex-col gap-3 p-4">
         <h4 className="text-small font-semibold text-foreground">广告源接入能力</h4>
-        <Table aria-label="广告源库" removeWrapper>
+        <Table aria-label="广告源库" removeWrapper classNames={{ th: 'text-default-700' }}>
           <TableHeader>
             <TableColumn>广告源</TableColumn>
             <TableColumn>授权方式</TableColumn>
