@@ -17,7 +17,14 @@ export function ReportTable({ result }: { result: ReportResult }) {
         </span>
         <span className="font-mono">数值保留 2 位</span>
       </div>
-      <div data-report-visual="report-wide-grid" className="overflow-x-auto rounded-medium border border-divider">
+      {/* focusable so a keyboard user can scroll the wide grid sideways */}
+      <div
+        data-report-visual="report-wide-grid"
+        role="region"
+        aria-label="报表数据"
+        tabIndex={0}
+        className="overflow-x-auto rounded-medium border border-divider"
+      >
         <table
           data-slot="table"
           aria-label="Revenue report rows"
