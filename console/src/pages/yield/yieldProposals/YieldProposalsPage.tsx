@@ -6,7 +6,7 @@ import { AutoTranslate } from '../../../frame/autotranslate';
 import { formatValue, statusColor, statusLabel, type ReportResult } from '../../../frame/format';
 import { ActionBar, ConfirmDialog, DataPanel, EmptyCard, PageFocusStrip, PageShell, ReportTable, StatusLines, useOperations } from '../../../frame/kit';
 import { yieldProposalsFocus } from './focus';
-import { dryRunAdUnit, dryRunBody, dryRunSummary, expectedChange, isDecidable, liftText, proposalReportQuery, reportRows } from './model';
+import { dryRunAdUnit, dryRunBody, dryRunSummary, expectedChange, isDecidable, liftText, proposalReportQuery, proposalReportResult, reportRows } from './model';
 
 export type PlacementDecision = 'approved' | 'rejected';
 
@@ -41,7 +41,9 @@ export default function YieldProposalsPage({ view, api }: { view: string; api: Y
   const [deciding, setDeciding] = useState<{ proposal: PlacementProposal; decision: PlacementDecision } | null>(null);
 
   const load = useCallback(async (): Promise<Loaded> => {
-    const [report, proposals] = await Promise.all([api.queryReport(proposalReportQuery()), api.listPlacementProposals({ limit: 50 })]);
+    const query = proposalReportQuery();
+    const [answer, proposals] = await Promise.all([api.queryReport(query), api.listPlacementProposals({ limit: 50 })]);
+    const report = proposalReportResult(answer, query);
     setRows(reportRows(report));
     return { report, proposals };
   }, [api]);

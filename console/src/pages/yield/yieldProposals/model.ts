@@ -1,5 +1,5 @@
 /** Yield proposals: the report and dry-run requests, the proposal rows, the dry-run card and each proposal's expected change. */
-import type { PlacementOptimizationBody, PlacementProposal, ReportQueryBody } from '../../../api';
+import type { PlacementOptimizationBody, PlacementProposal, ReportQueryBody, ReportResponse } from '../../../api';
 import { defaultDateRange, formatFixed, formatMoney, formatValue, toNumber, type ReportResult } from '../../../frame/format';
 
 export const REPORT_METRICS = ['fee_received', 'rate_fill', 'cpm'];
@@ -60,6 +60,23 @@ export function expectedChange(proposal: PlacementProposal, rows: readonly Recor
   return { current: formatMoney(current), expected: formatMoney(expected) };
 }
 
-export function reportRows(report: ReportResult | undefined): Record<string, unknown>[] {
+export function reportRows(report: ReportResponse | ReportResult | undefined): Record<string, unknown>[] {
   return Array.isArray(report?.rows) ? report.rows : [];
+}
+
+/** The report answer as the report table draws it: the rows, and the query it echoed (or the one asked). */
+export function proposalReportResult(report: ReportResponse, asked: ReportQueryBody): ReportResult {
+  const echo = report.query;
+  const list = (value: unknown, fallback: string[]) => (Array.isArray(value) ? value.filter((v): v is string => typeof v === 'string') : fallback);
+  return {
+    enterpriseId: report.enterpriseId ?? '',
+    projection: { view: report.projection?.view ?? '', columns: list(report.projection?.columns, []) },
+    rows: reportRows(report) as ReportResult['rows'],
+    query: {
+      groupByList: list(echo?.groupByList, asked.groupByList),
+      metrics: list(echo?.metrics, asked.metrics),
+      revenueBasis: echo?.revenueBasis ?? asked.revenueBasis,
+      dateRange: { from: echo?.dateRange?.from ?? asked.dateRange.from, to: echo?.dateRange?.to ?? asked.dateRange.to },
+    },
+  };
 }

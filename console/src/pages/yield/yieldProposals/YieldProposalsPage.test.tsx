@@ -1,0 +1,63 @@
+import '../../shared/testEnvironment';
+import { render, screen, waitFor, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { describe, expect, it, vi } from 'vitest';
+import AiCopilotPage, { type AiCopilotPageApi } from '../aiCopilot/AiCopilotPage';
+import YieldProposalsPage, { type YieldProposalsPageApi } from './YieldProposalsPage';
+
+function fakeApi(rows: Record<string, unknown>[] = [{ ad_unit_id: 'unit_5', network: 'admob', fee_received: 200, rate_fill: 0.7, cpm: 3 }]) {
+  return {
+    queryReport: vi.fn(async () => ({ rows, query: { groupByList: ['ad_unit_id', 'network'], metrics: ['fee_received', 'rate_fill', 'cpm'] } })),
+    listPlacementProposals: vi.fn(async () => [
+      { id: 'pp_1', title: 'Move Dune Splash to pangle', status: 'pending_approval', adUnitId: 'unit_5', fromNetwork: 'admob', toNetwork: 'pangle', expectedLiftPct: 6.5 },
+      { id: 'pp_2', title: '', status: 'approved', adUnitId: 'unit_3', fromNetwork: 'adsense', toNetwork: 'admob', expectedLiftPct: null },
+    ]),
+    runPlacementOptimization: vi.fn(async () => ({ status: 'dry_run', created: 0, proposals: [{ id: 'x' }] })),
+    decidePlacementProposal: vi.fn(async () => ({})),
+    listWithdrawals: vi.fn(async () => [{}, {}]),
+    listAlertRules: vi.fn(async () => [{}]),
+  };
+}
+
+describe('yield proposals page', { timeout: 30_000 }, () => {
+  it('shows proposals with their expected change, dry-runs the first unit and approves a pending proposal after confirming', async () => {
+    const api = fakeApi();
+    const user = userEvent.setup({ delay: null });
+    render(<YieldProposalsPage view="platform" api={api as unknown as YieldProposalsPageApi} />);
+    const table = await screen.findByRole('table', { name: '收益优化建议' });
+    expect(within(table).getByText('pp_2')).toBeTruthy();
+    expect(within(table).getByText('6.50%')).toBeTruthy();
+    expect(table.querySelector('[data-expected-change]')?.textContent).toBe('当前 $200.00 → 预计 $213.00');
+    expect(api.queryReport).toHaveBeenCalledWith(expect.objectContaining({ groupByList: ['ad_unit_id', 'network'] }));
+
+    await user.click(screen.getByRole('button', { name: '预演优化' }));
+    await waitFor(() => expect(api.runPlacementOptimization).toHaveBeenCalledWith(expect.objectContaining({ ad_unit_ids: ['unit_5'], dry_run: true })));
+    expect(await screen.findByText('dry_run · 0 个审批 · 1 条建议')).toBeTruthy();
+
+    await user.click(await screen.findByRole('button', { name: '通过 Move Dune Splash to pangle' }));
+    const confirm = await screen.findByRole('dialog', { name: '通过这条收益优化建议？' });
+    await user.click(within(confirm).getByRole('button', { name: '通过建议' }));
+    await waitFor(() => expect(api.decidePlacementProposal).toHaveBeenCalledWith('pp_1', { status: 'approved' }));
+    expect(await screen.findByText('建议已通过')).toBeTruthy();
+  });
+
+  it('sends nothing when no report row names an ad unit', async () => {
+    const api = fakeApi([{ network: 'admob', fee_received: 1 }]);
+    const user = userEvent.setup({ delay: null });
+    render(<YieldProposalsPage view="platform" api={api as unknown as YieldProposalsPageApi} />);
+    await user.click(await screen.findByRole('button', { name: '预演优化' }));
+    expect((await screen.findByRole('alert')).textContent).toBe('暂无可用于优化的广告位数据');
+    expect(api.runPlacementOptimization).not.toHaveBeenCalled();
+  });
+});
+
+describe('AI copilot page', { timeout: 30_000 }, () => {
+  it('shows the five capabilities and counts the data', async () => {
+    const api = fakeApi();
+    render(<AiCopilotPage view="platform" api={api as unknown as AiCopilotPageApi} />);
+    const table = await screen.findByRole('table', { name: 'AI 助手能力' });
+    expect(within(table).getAllByRole('row')).toHaveLength(6);
+    expect(screen.getByText('需确认')).toBeTruthy();
+    expect(api.listWithdrawals).toHaveBeenCalledWith({ limit: 10 });
+  });
+});
