@@ -156,9 +156,10 @@ describe('supply inventory pages against the reference backend', () => {
       '<script src="http://127.0.0.1:8787/api/v1/monetization/embed.js" async></script>',
       '<div data-lumora-ad-slot="home_top" data-lumora-enterprise="<ENTERPRISE_ID>" data-lumora-height="250" data-lumora-theme=\'{"bg":"#0b1220","radius":"12px"}\'></div>',
     ];
-    const shown = await wizard.getByTestId('integration-snippet').locator('pre span').allInnerTexts();
-    expect(shown).toEqual(expected);
-    await wizard.getByRole('button', { name: '复制代码' }).click();
+    const shown = await wizard.getByTestId('integration-snippet').locator('pre').innerText();
+    expect(shown.split('\n')).toEqual(expected);
+    await wizard.getByRole('button', { name: '复制接入代码' }).click();
+    await wizard.getByText('已复制').waitFor();
     expect(await page.evaluate(() => navigator.clipboard.readText())).toBe(expected.join('\n'));
 
     // ---- an ad space lands in the newest app with the fixed defaults ----

@@ -1,6 +1,7 @@
-import { Button, Chip, Input, Snippet } from '@heroui/react';
+import { Button, Chip, Input } from '@heroui/react';
 import { useState } from 'react';
 import { API_ORIGIN } from '../../../api/config';
+import { CopyableCode } from '../../../frame/kit';
 import { sanitizeTheme } from './theme';
 import { generateSnippet, INTEGRATION_MODES, type IntegrationMode } from './snippet';
 import type { MediaAppRecord } from './mediaAppModel';
@@ -71,19 +72,9 @@ export function IntegrationWizard({ apiBase, app, onInstall }: IntegrationWizard
             </Button>
           </div>
         ) : (
-          <Snippet
-            hideSymbol
-            codeString={snippet}
-            translate="no"
-            data-testid="integration-snippet"
-            classNames={{ base: 'w-full items-start', pre: 'whitespace-pre-wrap break-all font-mono text-tiny' }}
-            copyButtonProps={{ 'aria-label': '复制代码' }}
-            tooltipProps={{ content: '复制' }}
-          >
-            {snippet.split('\n').map((line, index) => (
-              <span key={index}>{line}</span>
-            ))}
-          </Snippet>
+          <div data-testid="integration-snippet">
+            <CopyableCode value={snippet} label="接入代码" />
+          </div>
         )}
         {mode === 'headless' && !app?.appKey ? (
           <Chip color="warning" variant="flat" size="sm">

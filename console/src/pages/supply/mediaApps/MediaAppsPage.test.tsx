@@ -107,7 +107,7 @@ describe('media apps page', { timeout: 30_000 }, () => {
     await user.type(screen.getByLabelText('广告位 ID'), 'home_top');
     await user.type(screen.getByLabelText('容器底色'), '#0b1220');
     const snippet = screen.getByTestId('integration-snippet');
-    expect(snippet.getAttribute('translate')).toBe('no');
+    expect(snippet.querySelector('pre')!.getAttribute('translate')).toBe('no');
     expect(snippet.textContent).toContain('data-lumora-ad-slot="home_top"');
     expect(snippet.textContent).toContain(`data-lumora-theme='{"bg":"#0b1220"}'`);
     await user.click(screen.getByRole('button', { name: /headless SDK/ }));

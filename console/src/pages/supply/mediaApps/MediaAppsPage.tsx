@@ -1,7 +1,7 @@
 import { Button, Chip, Input } from '@heroui/react';
 import { useCallback, useState } from 'react';
 import { canCreateInventory } from '../../../frame/format';
-import { DataPanel, PageFocusStrip, PageShell } from '../../../frame/kit';
+import { DataPanel, openExternalUrl, PageFocusStrip, PageShell } from '../../../frame/kit';
 import { operationFailureText, useOperations } from '../../../frame/kit/operations';
 import { StatusLines } from '../../../frame/kit/StatusLines';
 import type { PageProps } from '../../shared/pageProps';
@@ -22,7 +22,6 @@ import {
   type StorePlatform,
 } from './mediaAppModel';
 import { AppOriginCard } from './OriginWhitelist';
-import { openExternalPage } from './openExternalPage';
 
 const PLATFORM_OPTIONS = [
   ['android', 'Android'],
@@ -85,7 +84,7 @@ export default function MediaAppsPage({ view, api, scopes }: Pick<PageProps, 'vi
         return;
       }
       setError(null);
-      openExternalPage(address);
+      await openExternalUrl(address);
     } catch (failure) {
       // the status line is left as it is
       setError(operationFailureText(failure, INSTALL_LINK_FAILED));

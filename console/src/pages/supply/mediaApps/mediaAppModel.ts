@@ -1,4 +1,5 @@
 /** Media apps as the page lists them, the create check, inventory labels and the store-app install link. */
+import { checkedExternalUrl } from '../../../frame/kit/openExternalUrl';
 import { recordsOf } from '../networks/networkModel';
 
 export interface MediaAppRecord {
@@ -78,13 +79,7 @@ export const INSTALL_LINK_FAILED = '获取安装链接失败';
  */
 export function installAddress(answer: unknown): string | null {
   const url = answer !== null && typeof answer === 'object' ? (answer as { url?: unknown }).url : undefined;
-  if (typeof url !== 'string') return null;
-  try {
-    const parsed = new URL(url);
-    return parsed.protocol === 'https:' && parsed.hostname !== '' ? parsed.href : null;
-  } catch {
-    return null;
-  }
+  return checkedExternalUrl(url);
 }
 
 export interface MediaAppFilter {
