@@ -5,6 +5,9 @@ import { enc, withLimit, withQuery, type Http, type ListOptions } from './http';
 /** Campaign answers have carried both twins of the total spend; the snake_case one is the ledger's figure. */
 const CAMPAIGN_RULES = { snakeFirst: ['totalSpend'] };
 
+/** What a campaign is launched into (from draft or paused) or paused into (from active). */
+export type CampaignStatusTarget = 'active' | 'paused';
+
 export interface AdGroupFilter {
   campaignId?: string;
   limit?: number;
@@ -157,6 +160,9 @@ export function advertiserOperations(http: Http) {
     listCampaigns: async (options?: ListOptions) => readCampaigns(await http.get(withLimit('/monetization/dsp/campaigns', options))),
     createCampaign: async (body: CampaignBody) =>
       maybeRecord<Campaign>(await http.post('/monetization/dsp/campaigns', body), CAMPAIGN_RULES),
+    /** Launches or pauses a campaign; the backend refuses any other move with 409. */
+    setCampaignStatus: async (id: string, status: CampaignStatusTarget) =>
+      oneRecord<Campaign>(await http.post(`/monetization/dsp/campaigns/${enc(id)}/status`, { status }), CAMPAIGN_RULES),
     listAdGroups: async (filter?: AdGroupFilter) =>
       recordList<AdGroup>(
         await http.get(withQuery('/monetization/dsp/ad-groups', [['campaign_id', filter?.campaignId], ['limit', filter?.limit]])),
