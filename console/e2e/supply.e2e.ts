@@ -68,7 +68,7 @@ describe('supply inventory pages against the reference backend', () => {
     await dialog.getByLabel('已保存授权').fill('vc_bluebird_applovin');
     await dialog.getByLabel('外部账号').fill(applovinId);
     await secret.fill('typed secret that never leaves the console');
-    let linked = page.waitForRequest((r) => r.url().endsWith('/monetization/accounts/link'));
+    const linked = page.waitForRequest((r) => r.url().endsWith('/monetization/accounts/link'));
     let settled = apiSettled(page);
     await dialog.getByRole('button', { name: '保存账户' }).click();
     expect((await linked).postDataJSON()).toEqual({ network: 'applovin', vaultCredentialId: 'vc_bluebird_applovin', externalAccountId: applovinId });

@@ -3,7 +3,7 @@ import { useEffect, useMemo, useState } from 'react';
 import type { MonetizationApi } from '../../../api/monetizationApi';
 import { useModalPortal } from './modalPortal';
 import { AutoTranslate } from '../../../frame/autotranslate';
-import { operationFailureText } from '../../../frame/kit/operations';
+import { operationFailureText } from '../../../frame/kit';
 import type { NetworkRecord } from '../networks/networkModel';
 import { checkLink, emptyValues, linkAccountSchema, selectedNetwork, VAULT_FIELD, type FieldErrors, type FormValues } from './accountsModel';
 import { SchemaForm } from './SchemaForm';

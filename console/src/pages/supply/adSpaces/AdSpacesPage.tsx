@@ -1,9 +1,7 @@
 import { Button, Chip, Input, Select, SelectItem, Table, TableBody, TableCell, TableColumn, TableHeader, TableRow } from '@heroui/react';
 import { useCallback, useState } from 'react';
 import { canCreateInventory } from '../../../frame/format';
-import { DataPanel, EmptyCard, PageFocusStrip, PageShell } from '../../../frame/kit';
-import { useOperations } from '../../../frame/kit/operations';
-import { StatusLines } from '../../../frame/kit/StatusLines';
+import { DataPanel, EmptyCard, PageFocusStrip, PageShell, StatusLines, useOperations } from '../../../frame/kit';
 import type { PageProps } from '../../shared/pageProps';
 import { inventoryStatusLabel, normalizeMediaApps, type MediaAppRecord } from '../mediaApps/mediaAppModel';
 import {

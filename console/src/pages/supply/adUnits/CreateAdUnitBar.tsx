@@ -3,7 +3,7 @@ import { useEffect, useState } from 'react';
 import type { MonetizationApi } from '../../../api/monetizationApi';
 import { useModalPortal } from '../accounts/modalPortal';
 import { AutoTranslate } from '../../../frame/autotranslate';
-import { operationFailureText } from '../../../frame/kit/operations';
+import { operationFailureText } from '../../../frame/kit';
 import { accountName, type AccountRecord } from '../accounts/accountsModel';
 import { AD_FORMATS, SYSTEMS, validateAdUnit, type AdFormat, type AdUnitErrors, type TypeOs } from './adUnitModel';
 

@@ -1,9 +1,7 @@
 import { Button, Chip, Input } from '@heroui/react';
 import { useCallback, useState } from 'react';
 import { canCreateInventory } from '../../../frame/format';
-import { DataPanel, openExternalUrl, PageFocusStrip, PageShell } from '../../../frame/kit';
-import { operationFailureText, useOperations } from '../../../frame/kit/operations';
-import { StatusLines } from '../../../frame/kit/StatusLines';
+import { DataPanel, openExternalUrl, operationFailureText, PageFocusStrip, PageShell, StatusLines, useOperations } from '../../../frame/kit';
 import type { PageProps } from '../../shared/pageProps';
 import { FilterSelect } from '../adSpaces/AdSpacesPage';
 import { mediaAppsFocus } from './focus';
