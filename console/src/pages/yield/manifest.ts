@@ -9,8 +9,8 @@ import { yieldProposalsFocus } from './yieldProposals/focus';
 const { platformManage, placementRead, aiSkillAct } = SCOPE;
 
 export const yieldPages: readonly PageManifestEntry[] = [
-  { id: 'settings', path: '/settings', title: '授权设置', views: ['platform'], nav: { group: 'supply', order: 60, labelKey: 'items.settings', icon: 'settings', scopes: [platformManage] }, load: placeholderPage },
-  { id: 'mediation', path: '/mediation', title: '收益排序', views: ['platform'], nav: { group: 'supply', order: 70, labelKey: 'items.mediation', icon: 'trending-up', scopes: [placementRead, platformManage] }, focus: mediationFocus, load: placeholderPage },
+  { id: 'settings', path: '/settings', title: '授权设置', views: ['platform'], nav: { group: 'supply', order: 60, labelKey: 'items.settings', icon: 'settings', scopes: [platformManage] }, load: () => import('./settings/IntegrationSettingsPage') },
+  { id: 'mediation', path: '/mediation', title: '收益排序', views: ['platform'], nav: { group: 'supply', order: 70, labelKey: 'items.mediation', icon: 'trending-up', scopes: [placementRead, platformManage] }, focus: mediationFocus, load: () => import('./mediation/MediationPage') },
   { id: 'yieldProposals', path: '/yield-proposals', title: '收益优化建议', views: ['platform'], nav: { group: 'platformOps', order: 30, labelKey: 'items.yieldProposals', icon: 'trending-up', scopes: [platformManage, aiSkillAct] }, focus: yieldProposalsFocus, load: placeholderPage },
   { id: 'aiCopilot', path: '/ai-copilot', title: 'AI 助手', views: ['platform'], nav: { group: 'platformOps', order: 20, labelKey: 'items.aiCopilot', icon: 'bot', scopes: [platformManage, aiSkillAct] }, focus: aiCopilotFocus, load: placeholderPage },
 ];
