@@ -83,6 +83,24 @@ async function newestWithdrawalId(token: string): Promise<string> {
   return list[0].id;
 }
 
+/**
+ * Opens a row's "更多提现操作" menu and picks an item. The menu is opened again when a
+ * reload of the panel (which rebuilds the rows) closed it before the item could be picked.
+ */
+async function pickFromRowMenu(page: Page, id: string, item: string): Promise<void> {
+  const menuItem = page.getByRole('menuitem', { name: item });
+  for (let attempt = 0; attempt < 3; attempt++) {
+    await row(page, id).getByRole('button', { name: '更多提现操作' }).click();
+    try {
+      await menuItem.waitFor({ timeout: 5_000 });
+      break;
+    } catch {
+      // the menu closed under us; try once more
+    }
+  }
+  await menuItem.click();
+}
+
 const metricValue = (page: Page, label: string) =>
   page.locator('[data-page-visual="data-panel"] .border', { has: page.getByText(label, { exact: true }) }).first().innerText();
 
@@ -151,8 +169,7 @@ describe('withdrawals across the merchant and the platform', () => {
     const approval = (await withdrawalById(platformToken, paidId)).approval as Record<string, unknown>;
     expect(approval).toMatchObject({ status: 'pending', approverEmployeeId: 'emp-cfo-1', submitterEmployeeId: 'emp-finance-7' });
 
-    await row(platform.page, paidId).getByRole('button', { name: '更多提现操作' }).click();
-    await platform.page.getByRole('menuitem', { name: '通过' }).click();
+    await pickFromRowMenu(platform.page, paidId, '通过');
     await expect.poll(() => statusOf(platform.page, paidId)).toBe('已通过');
     expect((await withdrawalById(platformToken, paidId)).status).toBe('approved');
 
@@ -173,8 +190,7 @@ describe('withdrawals across the merchant and the platform', () => {
     expect(afterPay.withdrawn).toBe(start.withdrawn + 12_500_000n);
 
     // Reject asks first and gives the 7.25 back.
-    await row(platform.page, rejectedId).getByRole('button', { name: '更多提现操作' }).click();
-    await platform.page.getByRole('menuitem', { name: '拒绝' }).click();
+    await pickFromRowMenu(platform.page, rejectedId, '拒绝');
     await platform.page.getByRole('dialog', { name: '拒绝这笔提现？' }).getByRole('button', { name: '拒绝提现' }).click();
     await expect.poll(() => statusOf(platform.page, rejectedId)).toBe('已拒绝');
     const afterReject = await balanceOf(merchantToken);
