@@ -35,19 +35,6 @@ export function normalizeAdUnits(response: unknown): AdUnitRecord[] {
 
 export const MAX_LISTED_AD_UNITS = 12;
 
-export interface AdUnitInputs {
-  accountId: string;
-  network: string;
-  name: string;
-  adFormat: AdFormat;
-  typeOs: TypeOs;
-  appBundle?: string;
-  siteDomain?: string;
-  siteId?: string;
-  serverVerify?: boolean;
-  rewardCount?: number;
-}
-
 export interface AdUnitRequest {
   accountId: string;
   network: string;
@@ -60,6 +47,9 @@ export interface AdUnitRequest {
   serverVerify?: boolean;
   rewardCount?: number;
 }
+
+/** What the form gives: the request's fields, blanks included (they are trimmed and dropped here). */
+export type AdUnitInputs = AdUnitRequest;
 
 export type AdUnitErrors = Partial<Record<'accountId' | 'name', string>>;
 export type AdUnitCheck = { ok: true; body: AdUnitRequest } | { ok: false; errors: AdUnitErrors };
