@@ -2,6 +2,7 @@ import { Card, CardBody, Chip, Spinner } from '@heroui/react';
 import { Suspense, lazy, useEffect, useMemo, useState, type ComponentType } from 'react';
 import { createMonetizationApi, type FetchLike, type MonetizationApi, type TokenGetter } from '../api/monetizationApi';
 import { AutoTranslate } from './autotranslate';
+import { FLAT_CHIP_TEXT } from './format/labels';
 import { CurrentPageContext } from './currentPage';
 import { LoadStatusContext, type LoadStatusReporter } from './loadStatus';
 import { PageErrorBoundary } from './PageErrorBoundary';
@@ -72,6 +73,7 @@ function PageSlot({ entry, ...props }: PageProps & { entry: PageManifestEntry })
     <CurrentPageContext.Provider value={entry}>
       <PageErrorBoundary key={attempt} onError={() => lazyPages.delete(entry)} onRetry={() => setAttempt((count) => count + 1)}>
         <Suspense fallback={<PageLoading />}>
+          {/* eslint-disable-next-line react-hooks/static-components -- one lazy component per manifest entry, cached, not one per render; a failed one is dropped so that a retry loads its code again */}
           <Page {...props} />
         </Suspense>
       </PageErrorBoundary>
@@ -167,7 +169,7 @@ export function PageFrame({
       <div data-testid="monetization-page-shell" data-page-id={page?.id} className={`flex flex-col gap-4 ${className ?? ''}`}>
         <div className="flex items-center justify-between gap-3">
           <h1 className="text-xl font-semibold text-foreground">{title}</h1>
-          <Chip color={presentation.chipColor} variant="flat" size="sm">
+          <Chip color={presentation.chipColor} variant="flat" size="sm" classNames={{ content: FLAT_CHIP_TEXT[presentation.chipColor] }}>
             {presentation.chipLabel}
           </Chip>
         </div>
@@ -175,11 +177,11 @@ export function PageFrame({
           data-testid="alert-banner"
           className="flex flex-wrap items-center gap-2 rounded-medium border border-warning-200 bg-warning-50 px-3 py-2 text-small text-warning-700"
         >
-          <Chip color="warning" size="sm" variant="flat">
+          <Chip color="warning" size="sm" variant="flat" classNames={{ content: FLAT_CHIP_TEXT.warning }}>
             {banner.warningChip}
           </Chip>
           <span>{banner.warningText}</span>
-          <Chip color="success" size="sm" variant="flat">
+          <Chip color="success" size="sm" variant="flat" classNames={{ content: FLAT_CHIP_TEXT.success }}>
             {banner.successChip}
           </Chip>
           <span>{banner.successText}</span>

@@ -18,8 +18,7 @@ export default function PageRoute() {
   const { pathname } = useLocation();
   const { tokens } = useAuth();
   const { apiBase } = useConsoleConfig();
-  // Re-read whenever the sign-in state reports new tokens.
-  // eslint-disable-next-line react-hooks/exhaustive-deps
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- re-read the scopes whenever the sign-in state reports new tokens
   const scopes = useMemo(() => getScopes(), [tokens]);
   const activePath = pathname.length > 1 ? pathname.replace(/\/+$/, '') : pathname;
   return (

@@ -146,8 +146,7 @@ export function AppShell({
 
   const navigation = useMemo(
     () => filterNavigation(navGroups, (required) => authRef.current.hasAnyScope(required)),
-    // authVersion stands for "the scopes may have changed"
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- authVersion stands for "the scopes may have changed"; the scopes are read through the ref
     [navGroups, authVersion],
   );
 
@@ -181,7 +180,7 @@ export function AppShell({
       current = false;
     };
   }, [identityApi, authVersion]);
-  // eslint-disable-next-line react-hooks/exhaustive-deps
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- authVersion stands for "the user may have changed"; the user is read through the ref
   const user = useMemo(() => authRef.current.getUser(), [authVersion]);
   const name = userDisplayName(record, user);
   const initial = userInitial(name);

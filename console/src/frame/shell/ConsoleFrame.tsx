@@ -56,7 +56,7 @@ export function ConsoleFrame({ request, apiOrigin, apiBase, navGroups, languageI
   }, []);
   const identityApi = useMemo(() => createIdentityApi(request), [request]);
   // Pages below the frame hear of arrivals through the hub, on the bell's stream.
-  const hub = useMemo(createNotificationHub, []);
+  const hub = useMemo(() => createNotificationHub(), []);
   const adapter = useMemo(
     () => announcingAdapter(createNotificationAdapter({ request, origin: apiOrigin, tokenProvider: () => getAccessToken() }), hub),
     [request, apiOrigin, hub],
