@@ -6,14 +6,13 @@ import { ConsoleRoot } from './ConsoleRoot';
 import { PRODUCT_ID } from '../frame/shell/product';
 import { initConsoleI18n } from './i18n';
 import './index.css';
-import { prepareGlossary } from '../frame/autotranslate/translate';
 
 // Start-up, once per page load: translations, the product (default product of the
 // sign-in layer, and its theme), then the root. Components wait (suspense) for their
 // locale files, so rendering does not wait for the translation set-up to finish.
 void initConsoleI18n();
-// The interface glossary is compiled once, before anything renders.
-prepareGlossary();
+// The interface glossary is compiled on first use by the frame's translator, so the
+// sign-in screens never download the pages' glossaries.
 setProductId(PRODUCT_ID);
 applyProductTheme(PRODUCT_ID);
 // Light or dark before the first paint; the theme provider keeps it current afterwards.

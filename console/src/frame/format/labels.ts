@@ -71,6 +71,21 @@ export const STATUS_LABELS: Readonly<Record<string, string>> = {
 
 export type ChipColor = 'default' | 'primary' | 'secondary' | 'success' | 'warning' | 'danger';
 
+/**
+ * Text classes for a flat chip of each colour: the library's own flat text is
+ * the mid shade, which reads too faintly on its tinted background in the light
+ * theme; a deeper shade keeps the contrast (the dark theme's scale is reversed,
+ * so the same step stays light there).
+ */
+export const FLAT_CHIP_TEXT: Readonly<Record<ChipColor, string>> = {
+  default: 'text-default-700',
+  primary: 'text-primary-700',
+  secondary: 'text-secondary-700',
+  success: 'text-success-700',
+  warning: 'text-warning-700',
+  danger: 'text-danger-700',
+};
+
 const STATUS_COLORS: Readonly<Record<string, ChipColor>> = {
   paid: 'success',
   active: 'success',

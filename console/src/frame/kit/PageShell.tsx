@@ -1,5 +1,6 @@
 import { Chip } from '@heroui/react';
 import type { ReactNode } from 'react';
+import { FLAT_CHIP_TEXT } from '../format/labels';
 import { viewLabel } from '../views';
 
 export interface PageShellProps {
@@ -17,7 +18,7 @@ export function PageShell({ title, eyebrow, children }: PageShellProps) {
         data-page-visual="page-command-strip"
         className="flex flex-wrap items-center gap-3 rounded-medium bg-default-50 px-3 py-2 text-small"
       >
-        <Chip size="sm" color="primary" variant="flat">
+        <Chip size="sm" color="primary" variant="flat" classNames={{ content: FLAT_CHIP_TEXT.primary }}>
           {viewLabel(eyebrow)}
         </Chip>
         <span className="font-medium text-foreground">{title}</span>
