@@ -8,12 +8,12 @@ import { translateText } from './translate';
 const zh = (text: string) => translateText(text, 'zh-CN');
 
 describe('zhGlossary', () => {
-  it('holds the 845 base keys and the 50 home cockpit texts, all distinct, two of them tab-separated header rows', () => {
-    expect(zhGlossary).toHaveLength(895);
-    expect(new Set(zhGlossary.map(([key]) => key)).size).toBe(895);
-    // the base table ends with the two header rows; the cockpit texts follow it
-    expect(zhGlossary[844][0]).toBe('Skill\tBusiness job\tData pack\tGate');
-    expect(zhGlossary.filter(([key]) => key.includes('\t'))).toHaveLength(2);
+  it('holds distinct keys across the frame and every page area, two of them tab-separated header rows', () => {
+    const keys = zhGlossary.map(([key]) => key);
+    // a key repeated in two areas would show only one area's Chinese
+    expect(keys.filter((key, index) => keys.indexOf(key) !== index)).toEqual([]);
+    expect(keys).toContain('Skill\tBusiness job\tData pack\tGate');
+    expect(zhGlossary.filter(([key]) => key.includes('\t')).length).toBeGreaterThanOrEqual(2);
     for (const [key, chinese] of zhGlossary) {
       expect(key.trim()).toBe(key);
       expect(chinese.length).toBeGreaterThan(0);
