@@ -1,4 +1,6 @@
 // Networks, accounts, media apps, ad spaces, ad units, integration settings, mediation, placement proposals.
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <cmath>
 #include <regex>
@@ -90,13 +92,19 @@ std::string inventory_owner(Ctx& c, const json& b) {
   return *e;
 }
 
+// scheme://host[:port] with an optional trailing "/", lower-cased, the scheme's default port dropped.
+// The host is a name or a bracketed IPv6 address (as a browser writes an origin such as http://[::1]:8080).
 std::optional<std::string> normalize_origin(const std::string& text) {
-  static const std::regex re(R"(^(https?)://([A-Za-z0-9.-]+)(:(\d{1,5}))?/?$)", std::regex::icase);
+  static const std::regex re(R"(^(https?)://([A-Za-z0-9.-]+|\[[0-9A-Fa-f:.]{2,45}\])(:(\d{1,5}))?/?$)", std::regex::icase);
   std::smatch m;
   if (!std::regex_match(text, m, re)) return std::nullopt;
   std::string scheme = m[1], host = m[2];
   for (auto& ch : scheme) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
   for (auto& ch : host) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  if (host.front() == '[') {
+    in6_addr address{};
+    if (inet_pton(AF_INET6, host.substr(1, host.size() - 2).c_str(), &address) != 1) return std::nullopt;
+  }
   std::string out = scheme + "://" + host;
   if (m[4].matched) {
     int port = std::stoi(m[4]);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 #include "crypto.hpp"
 #include "test_support.hpp"
@@ -299,4 +300,38 @@ TEST(Workflow, PlacementProposalsRunAndApproval) {
   EXPECT_TRUE(ok.data["decidedAt"].is_string());
   EXPECT_EQ(s.call("POST", "/api/v1/monetization/ai-skill/placement-proposals/" + id + "/decision", {{"status", "rejected"}}, p).status, 409);
   EXPECT_EQ(s.call("POST", "/api/v1/monetization/ai-skill/placement-proposals/pp_1/decision", {{"status", "approved"}}, s.as("merchant")).status, 403);
+}
+
+TEST(Workflow, SupplyLinkingUnitsAndOriginAllowList) {
+  TestServer s;
+  std::string m = s.as("merchant");
+  // Linking sends only the network, the stored credential and the external id; an oauth network links the same way.
+  for (auto [network, vault, external] : {std::tuple{"applovin", "vc_bluebird_applovin", "ext-new-applovin"},
+                                          std::tuple{"admob", "vc_bluebird_admob", "ext-new-admob"}}) {
+    auto link = s.call("POST", "/api/v1/monetization/accounts/link", {{"network", network}, {"vaultCredentialId", vault}, {"externalAccountId", external}}, m);
+    ASSERT_EQ(link.status, 201) << link.body;
+    EXPECT_EQ(link.data["network"], network);
+    EXPECT_EQ(link.data["status"], "linked");
+  }
+  auto again = s.call("POST", "/api/v1/monetization/accounts/link", {{"network", "applovin"}, {"vaultCredentialId", "vc_bluebird_applovin"}, {"externalAccountId", "ext-new-applovin"}}, m);
+  EXPECT_EQ(again.status, 409);
+
+  // A rewarded unit keeps server verification and one reward unless told otherwise.
+  auto unit = s.call("POST", "/api/v1/monetization/ad-units",
+                     {{"accountId", "acc_bluebird_applovin"}, {"network", "applovin"}, {"name", "Level end"}, {"adFormat", "rewarded"}, {"typeOs", "android"}}, m);
+  ASSERT_EQ(unit.status, 201) << unit.body;
+  EXPECT_EQ(unit.data["serverVerify"], true);
+  EXPECT_EQ(unit.data["rewardCount"], 1);
+
+  // Origins as a browser writes them, IPv6 hosts included, are kept in their lower-case form.
+  auto saved = s.call("PATCH", "/api/v1/monetization/media-apps/app_1",
+                      {{"allowedOrigins", {"HTTPS://Shop.Example.COM:8443/", "http://[::1]:8080", "https://[2001:DB8::1]:443"}}}, m);
+  ASSERT_EQ(saved.status, 200) << saved.body;
+  EXPECT_EQ(saved.data["allowedOrigins"], json({"https://shop.example.com:8443", "http://[::1]:8080", "https://[2001:db8::1]"}));
+  for (const char* bad : {"http://[zz::1]", "http://[::1", "https://shop.example.com/path", "ftp://shop.example.com"}) {
+    auto refused = s.call("PATCH", "/api/v1/monetization/media-apps/app_1", {{"allowedOrigins", {bad}}}, m);
+    EXPECT_EQ(refused.status, 400) << bad;
+  }
+  for (auto& app : s.call("GET", "/api/v1/monetization/media-apps?limit=50", nullptr, m).data)
+    if (app["id"] == "app_1") EXPECT_EQ(app["allowedOrigins"].size(), 3u);
 }
