@@ -1,4 +1,5 @@
 /** The platform's own ad spaces inside media apps: records, labels and the create check. */
+import type { CreateAdSpaceBody } from '../../../api/monetizationApi';
 import { recordsOf } from '../networks/networkModel';
 
 export interface AdSpaceRecord {
@@ -39,14 +40,7 @@ export function areaLabel(area: string | undefined): string {
 /** Every new ad space: a feed in all overseas countries, at most 20 times a day. */
 export const AD_SPACE_DEFAULTS = { adFormat: 'feed', area: 'overseas', countries: ['ALL'], frequencyDaily: 20 } as const;
 
-export interface AdSpaceRequest {
-  appId: string;
-  name: string;
-  adFormat: string;
-  area: string;
-  countries: string[];
-  frequencyDaily: number;
-}
+export type AdSpaceRequest = CreateAdSpaceBody;
 
 export type AdSpaceCheck = { ok: true; body: AdSpaceRequest } | { ok: false; message: string };
 
