@@ -1,6 +1,6 @@
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { apiCall, apiSettled, apiToken, DEMO, launchBackendChromium, openLogin, submitPassword, waitForFrameAtHome } from './backend';
+import { apiCall, apiSettled, apiToken, backendApi, DEMO, launchBackendChromium, openLogin, submitPassword, waitForFrameAtHome } from './backend';
 
 // The frame's live parts against the real reference backend.
 let browser: Browser;
@@ -79,6 +79,9 @@ describe('frame against the reference backend', () => {
     await page.waitForFunction((url) => [...document.querySelectorAll('img')].some((img) => img.getAttribute('src') === url), me.avatarUrl);
     expect(errors).toEqual([]);
     await page.context().close();
+    // The scratch database is shared by every browser test: put back a picture served by the
+    // backend itself, so later pages of this user never reach for the outside image service.
+    await restoreLocalAvatar(token);
   }, 120_000);
 
   it('keeps the theme and the language across reloads', async () => {
@@ -114,3 +117,16 @@ describe('frame against the reference backend', () => {
     await page.context().close();
   }, 120_000);
 });
+
+// The smallest valid PNG (1x1, transparent).
+const TINY_PNG = Buffer.from(
+  'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==',
+  'base64',
+);
+
+async function restoreLocalAvatar(token: string): Promise<void> {
+  const form = new FormData();
+  form.append('file', new Blob([TINY_PNG], { type: 'image/png' }), 'avatar.png');
+  const response = await fetch(`${backendApi()}/users/me/avatar`, { method: 'POST', headers: { authorization: `Bearer ${token}` }, body: form });
+  expect(response.status).toBe(200);
+}

@@ -37,6 +37,8 @@ describe('sign-in against the reference backend', () => {
       await settled();
       const shell = page.getByTestId('monetization-page-shell');
       expect(await shell.getByRole('heading', { level: 1 }).innerText()).toBe('首页');
+      // The page's own code loads lazily after the frame's requests, so wait for the cockpit itself.
+      await shell.locator('[data-dashboard-role]').waitFor();
       expect(await shell.locator('[data-dashboard-role]').count()).toBe(1);
       expect(await shell.getByRole('alert').count()).toBe(0);
 

@@ -74,7 +74,14 @@ export function CopyableCode({ value, label, variant = 'block' }: CopyableCodePr
   return (
     <div data-kit-visual="code-block" className="flex flex-col gap-1">
       <div className="flex items-start gap-2 rounded-medium border border-divider bg-default-50 p-3">
-        <pre translate="no" className="min-w-0 flex-1 overflow-x-auto whitespace-pre font-mono text-tiny">
+        {/* Long lines scroll sideways; the block takes focus so keyboard users can scroll it too. */}
+        <pre
+          translate="no"
+          tabIndex={0}
+          role="region"
+          aria-label={label}
+          className="min-w-0 flex-1 overflow-x-auto whitespace-pre font-mono text-tiny focus-visible:outline focus-visible:outline-2 focus-visible:outline-focus"
+        >
           <code>{value}</code>
         </pre>
         {button}
