@@ -4,6 +4,7 @@ import { describe, expect, it, vi } from 'vitest';
 import type { MonetizationApi } from '../api/monetizationApi';
 import { CurrentPageContext } from '../frame/currentPage';
 import { PAGE_AREAS } from './index';
+import { placeholderPage } from './shared/placeholder';
 
 // jsdom has no canvas for the chart library.
 vi.mock('../frame/kit/ChartCanvas', () => ({ ChartCanvas: () => <div data-testid="chart" /> }));
@@ -24,9 +25,9 @@ describe('built supply pages', { timeout: 30_000 }, () => {
   });
 });
 
-describe('pages not built yet', () => {
-  it('show the page kit, the focus strip of their entry and a notice naming the page', async () => {
-    const entry = PAGE_AREAS.supply.find((page) => page.id === 'networks')!;
+describe('a page not built yet', () => {
+  it('shows the page kit, the focus strip of its entry and a notice naming the page', async () => {
+    const entry = { ...PAGE_AREAS.supply.find((page) => page.id === 'networks')!, load: placeholderPage };
     const { default: Page } = await entry.load();
     render(
       <CurrentPageContext.Provider value={entry}>
