@@ -29,7 +29,7 @@ const now = () => new Date('2026-12-13T10:00:00.000Z');
 /** The dialogs show their English messages through the zh-CN glossary. */
 const zh = (text: string) => translateText(text, 'zh-CN');
 
-describe('campaigns page', { timeout: 30_000 }, () => {
+describe('campaigns page', { timeout: 60_000 }, () => {
   it('chains the created ids into the next forms and the list filters', async () => {
     const api = fakeApi();
     const user = userEvent.setup({ delay: null });

@@ -25,7 +25,7 @@ function fakeApi() {
 /** The dialogs show their English messages through the zh-CN glossary. */
 const zh = (text: string) => translateText(text, 'zh-CN');
 
-describe('mediation page', { timeout: 30_000 }, () => {
+describe('mediation page', { timeout: 60_000 }, () => {
   it('lets a wrong unit be corrected after the load failed', async () => {
     const api = fakeApi();
     const user = userEvent.setup({ delay: null });

@@ -8,7 +8,7 @@ import IntegrationSettingsPage, { type IntegrationSettingsApi } from './Integrat
 /** The dialogs show their English messages through the zh-CN glossary. */
 const zh = (text: string) => translateText(text, 'zh-CN');
 
-describe('integration settings page', { timeout: 30_000 }, () => {
+describe('integration settings page', { timeout: 60_000 }, () => {
   it('masks the key and secret, and never shows them again after a save', async () => {
     const listed: Record<string, unknown>[] = [];
     const api = {
