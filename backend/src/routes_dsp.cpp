@@ -107,6 +107,20 @@ void register_dsp_routes(httplib::Server& svr, App& app) {
     return campaign_json(c.db(), *c.db().query_one("SELECT * FROM campaigns WHERE id = ?", {P(id)}));
   });
 
+  // Launching and pausing: a draft or paused campaign goes live, a live one pauses; nothing else moves.
+  route(svr, app, Method::Post, "/monetization/dsp/campaigns/" + kId + "/status", [](Ctx& c) {
+    c.require_any(kDspWrite);
+    std::string status = req_string(c.body(), "status", 16);
+    if (status != "active" && status != "paused") throw ApiError(400, "status must be active or paused");
+    std::string id = c.path_arg(1);
+    std::string from = visible_campaign(c, id)["status"];
+    bool allowed = status == "active" ? (from == "draft" || from == "paused") : from == "active";
+    if (!allowed) throw ApiError(409, "a " + from + " campaign cannot become " + status);
+    c.db().run("UPDATE campaigns SET status = ?, updated_at = ? WHERE id = ?", {P(status), P(now_iso()), P(id)});
+    audit(c, "campaign.status", "mon_dsp_campaigns", id, json{{"from", from}, {"to", status}});
+    return campaign_json(c.db(), *c.db().query_one("SELECT * FROM campaigns WHERE id = ?", {P(id)}));
+  });
+
   route(svr, app, Method::Get, "/monetization/dsp/ad-groups", [](Ctx& c) {
     c.require_any(kDspRead);
     json out = json::array();
