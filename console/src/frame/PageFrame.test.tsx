@@ -168,6 +168,8 @@ describe('the banner and the context bar', () => {
     render(<PageFrame scopes={['monetization:downline:read']} apiBase="x" activePath="/" pages={[home]} loadAttentionCount={count} />);
     const banner = screen.getByTestId('alert-banner');
     await within(banner).findByText('5 项需要处理');
+    // the page's own code loads lazily and reports its load after that
+    await within(banner).findByText('12 分钟前更新');
     expect(banner).toHaveTextContent('本期结算本期还有待确认事项授权连接5 项需要处理12 分钟前更新');
     expect(screen.getByTestId('context-bar')).toHaveTextContent('只看当前代理和下游伙伴首页USD按预估收益统计数据已更新');
     expect(count).toHaveBeenCalledTimes(1);
