@@ -100,6 +100,39 @@ async function signIn(page, account) {
   await page.getByRole('button', { name: '用户菜单' }).waitFor();
 }
 
+// Every page besides home and report, in the view a newcomer would meet it first.
+const PAGE_SHOTS = [
+  ['platform', '/networks'], ['merchant', '/accounts'], ['merchant', '/media-apps'], ['merchant', '/ad-spaces'],
+  ['merchant', '/ad-units'], ['platform', '/settings'], ['platform', '/mediation'],
+  ['agent', '/downline'], ['agent', '/agent-relations'], ['platform', '/commission-rules'],
+  ['merchant', '/settlements'], ['merchant', '/withdrawal'], ['platform', '/reconcile'],
+  ['advertiser', '/campaigns'], ['advertiser', '/creatives'], ['advertiser', '/prepay'],
+  ['platform', '/alerts'], ['platform', '/open-api'], ['platform', '/audit-trail'],
+  ['platform', '/yield-proposals'], ['platform', '/ai-copilot'],
+];
+
+async function shootPages(browser) {
+  for (const view of ['platform', 'agent', 'merchant', 'advertiser']) {
+    const paths = PAGE_SHOTS.filter(([v]) => v === view).map(([, path]) => path);
+    const { context, page } = await newPage(browser);
+    const report = watch(page, `${view} pages`);
+    await signIn(page, ACCOUNTS[view]);
+    for (const path of paths) {
+      // Through the rail, as a user gets there, so the page's own code loads the usual way.
+      await page.evaluate((to) => {
+        window.history.pushState({}, '', to);
+        window.dispatchEvent(new PopStateEvent('popstate'));
+      }, path);
+      await page.waitForURL(`${ORIGIN}${path}`);
+      await page.getByTestId('monetization-page-shell').waitFor();
+      await settle(page);
+      await shoot(page, `page-${path.slice(1)}.png`);
+    }
+    report();
+    await context.close();
+  }
+}
+
 async function main() {
   mkdirSync(OUT, { recursive: true });
   const browser = await chromium.launch({
@@ -139,6 +172,8 @@ async function main() {
       report();
       await context.close();
     }
+
+    if (process.env.LUMORA_SCREENSHOT_PAGES !== '0') await shootPages(browser);
 
     {
       const { context, page } = await newPage(browser);
