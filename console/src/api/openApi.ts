@@ -63,5 +63,10 @@ export function openApiOperations(http: Http) {
     },
     listWebhookDeliveries: async (id: string, limit?: number) =>
       recordList<WebhookDelivery>(await http.get(withQuery(`/monetization/open/webhooks/${enc(id)}/deliveries`, [['limit', limit]]))),
+    /** Queues a test event to one subscription; answers the queued delivery. */
+    sendWebhookTest: async (id: string) => maybeRecord<WebhookDelivery>(await http.post(`/monetization/open/webhooks/${enc(id)}/test`)),
+    /** Queues a failed delivery again as a new delivery; answers the new one. */
+    redeliverWebhookDelivery: async (id: string, deliveryId: string) =>
+      maybeRecord<WebhookDelivery>(await http.post(`/monetization/open/webhooks/${enc(id)}/deliveries/${enc(deliveryId)}/redeliver`)),
   };
 }

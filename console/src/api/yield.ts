@@ -1,6 +1,6 @@
 /** Yield: integration settings and their credentials, placement proposals and the optimisation run. */
 import { maybeRecord, oneRecord, recordList } from './casing';
-import { withLimit, type Http, type ListOptions } from './http';
+import { enc, withLimit, type Http, type ListOptions } from './http';
 
 /** A setting's metadata is free-form data kept as stored. */
 const SETTING_RULES = { keep: ['metadata'] };
@@ -69,6 +69,11 @@ export interface PlacementOptimizationBody {
   dry_run: boolean;
 }
 
+export interface PlacementDecisionBody {
+  status: 'approved' | 'rejected';
+  comment?: string;
+}
+
 export interface PlacementOptimizationRun {
   status?: string;
   created?: number;
@@ -86,6 +91,9 @@ export function yieldOperations(http: Http) {
       maybeRecord<IntegrationSetting>(await http.post('/monetization/integration-settings/credentials', body), SETTING_RULES),
     listPlacementProposals: async (options?: ListOptions) =>
       recordList<PlacementProposal>(await http.get(withLimit('/monetization/ai-skill/placement-proposals', options))),
+    /** Approves or rejects a proposal pending approval; answers the decided proposal. */
+    decidePlacementProposal: async (id: string, body: PlacementDecisionBody) =>
+      maybeRecord<PlacementProposal>(await http.post(`/monetization/ai-skill/placement-proposals/${enc(id)}/decision`, body)),
     runPlacementOptimization: async (body: PlacementOptimizationBody) =>
       oneRecord<PlacementOptimizationRun>(await http.post('/monetization/ai-skill/placement-proposals/run', body)),
   };

@@ -32,14 +32,9 @@ export type OpenApiPageApi = Pick<
   | 'updateWebhookSubscription'
   | 'deleteWebhookSubscription'
   | 'listWebhookDeliveries'
-> &
-  WebhookTestOperations;
-
-/** Queue a test event to one subscription; queue a failed delivery again. Both are audited by the backend. */
-export interface WebhookTestOperations {
-  sendWebhookTest: (webhookId: string) => Promise<unknown>;
-  redeliverWebhookDelivery: (webhookId: string, deliveryId: string) => Promise<unknown>;
-}
+  | 'sendWebhookTest'
+  | 'redeliverWebhookDelivery'
+>;
 
 const FALLBACK = '接口与通知操作失败';
 

@@ -1,21 +1,16 @@
 import { Button, Card, CardBody, Chip } from '@heroui/react';
 import { RefreshCw } from 'lucide-react';
 import { useCallback, useReducer, useState } from 'react';
-import type { MonetizationApi, PlacementProposal } from '../../../api';
+import type { MonetizationApi, PlacementDecisionBody, PlacementProposal } from '../../../api';
 import { AutoTranslate } from '../../../frame/autotranslate';
 import { formatValue, statusColor, statusLabel, type ReportResult } from '../../../frame/format';
 import { ActionBar, ConfirmDialog, DataPanel, EmptyCard, PageFocusStrip, PageShell, ReportTable, StatusLines, useOperations } from '../../../frame/kit';
 import { yieldProposalsFocus } from './focus';
 import { dryRunAdUnit, dryRunBody, dryRunSummary, expectedChange, isDecidable, liftText, proposalReportQuery, proposalReportResult, reportRows } from './model';
 
-export type PlacementDecision = 'approved' | 'rejected';
+export type PlacementDecision = PlacementDecisionBody['status'];
 
-/** The approval of one proposal (the backend's decision endpoint). */
-export interface PlacementDecisionOperations {
-  decidePlacementProposal: (id: string, body: { status: PlacementDecision; comment?: string }) => Promise<unknown>;
-}
-
-export type YieldProposalsPageApi = Pick<MonetizationApi, 'queryReport' | 'listPlacementProposals' | 'runPlacementOptimization'> & PlacementDecisionOperations;
+export type YieldProposalsPageApi = Pick<MonetizationApi, 'queryReport' | 'listPlacementProposals' | 'runPlacementOptimization' | 'decidePlacementProposal'>;
 
 interface Loaded {
   report: ReportResult;
