@@ -101,7 +101,29 @@ std::string csv_field(const std::string& s) {
   return o + "\"";
 }
 
-std::string text_of(const json& v) { return v.is_null() ? "" : v.is_string() ? v.get<std::string>() : v.dump(); }
+// A text cell that a spreadsheet would run as a formula (leading = + - @, tab or CR) gets a
+// leading apostrophe, as the console's own CSV does; numbers and empty cells stay as they are.
+std::string csv_cell(const json& v) {
+  if (v.is_null()) return "";
+  if (!v.is_string()) return csv_field(v.dump());
+  std::string s = v.get<std::string>();
+  if (!s.empty() && std::string("=+-@\t\r").find(s.front()) != std::string::npos) s.insert(s.begin(), '\'');
+  return csv_field(s);
+}
+
+json delivery_json(const json& r) {
+  return json{{"id", r["id"]}, {"event", r["event"]}, {"status", r["status"]}, {"attempts", r["attempts"]},
+              {"statusCode", r["status_code"]}, {"createdAt", r["created_at"]}};
+}
+
+// Queues one delivery of `event` with `payload` for the subscription; the sender posts it.
+json queue_delivery(Ctx& c, const std::string& webhook_id, const std::string& event, const std::string& payload) {
+  std::string id = new_id("dlv");
+  c.db().run("INSERT INTO webhook_deliveries (id, webhook_id, event, status, attempts, status_code, payload, created_at) "
+             "VALUES (?,?,?,'queued',0,NULL,?,?)",
+             {P(id), P(webhook_id), P(event), P(payload), P(now_iso())});
+  return delivery_json(*c.db().query_one("SELECT * FROM webhook_deliveries WHERE id = ?", {P(id)}));
+}
 
 // Shared by the list and the export: the WHERE clause and its parameters from the query.
 std::pair<std::string, Params> audit_filter(Ctx& c) {
@@ -315,6 +337,19 @@ void register_ops_routes(httplib::Server& svr, App& app) {
     return json();
   });
 
+  // What an outside system holding a key may check: that its key is valid, and for whom and what.
+  // The key travels as "Authorization: Bearer lmk_..."; only its hash is compared.
+  route(svr, app, Method::Get, "/monetization/open/whoami", [](Ctx& c) {
+    std::string auth = c.req.get_header_value("Authorization");
+    std::string key = auth.rfind("Bearer ", 0) == 0 ? auth.substr(7) : "";
+    if (key.rfind("lmk_", 0) != 0 || key.size() > 100) throw ApiError(401, "API key is not valid");
+    auto r = c.db().query_one("SELECT * FROM open_api_keys WHERE secret_hash = ?", {P(crypto::sha256_hex(key))});
+    if (!r || !(*r)["revoked_at"].is_null()) throw ApiError(401, "API key is not valid");
+    if ((*r)["expires_at"].is_string() && (*r)["expires_at"].get<std::string>() < now_iso()) throw ApiError(401, "API key has expired");
+    return json{{"keyId", (*r)["id"]}, {"name", (*r)["name"]}, {"keyPrefix", (*r)["key_prefix"]},
+                {"scopes", parse_json_text((*r)["scopes"], json::array())}, {"enterpriseId", (*r)["enterprise_id"]}};
+  });
+
   // ---- webhooks ----
   route(svr, app, Method::Get, "/monetization/open/webhooks", [](Ctx& c) {
     c.require_any(kOpenApiManagers);
@@ -388,9 +423,35 @@ void register_ops_routes(httplib::Server& svr, App& app) {
     json out = json::array();
     for (auto& r : c.db().query("SELECT * FROM webhook_deliveries WHERE webhook_id = ? ORDER BY created_at DESC, id DESC LIMIT ?",
                                 {P(c.path_arg(1)), P(limit_param(c, 25, 500))}))
-      out.push_back({{"id", r["id"]}, {"event", r["event"]}, {"status", r["status"]}, {"attempts", r["attempts"]},
-                     {"statusCode", r["status_code"]}, {"createdAt", r["created_at"]}});
+      out.push_back(delivery_json(r));
     return out;
+  });
+
+  // A test event for one subscription, whatever events it listens to, so a partner can check its receiver.
+  route(svr, app, Method::Post, "/monetization/open/webhooks/" + kId + "/test", [](Ctx& c) {
+    c.require_any(kOpenApiManagers);
+    json w = visible_webhook(c, c.path_arg(1));
+    if (w["is_active"].get<std::int64_t>() == 0) throw ApiError(409, "a test event needs an active subscription");
+    std::string event = "monetization.webhook.test";
+    json payload = {{"event", event}, {"webhookId", c.path_arg(1)}, {"test", true}, {"sentAt", now_iso()}};
+    json d = queue_delivery(c, c.path_arg(1), event, payload.dump());
+    audit(c, "webhook.test", "mon_webhook_subscriptions", c.path_arg(1), json{{"deliveryId", d["id"]}});
+    c.status = 201;
+    return d;
+  });
+
+  // A failed delivery is sent again as a new delivery of the same event and payload; the failed one stays as it was.
+  route(svr, app, Method::Post, "/monetization/open/webhooks/" + kId + "/deliveries/" + kId + "/redeliver", [](Ctx& c) {
+    c.require_any(kOpenApiManagers);
+    json w = visible_webhook(c, c.path_arg(1));
+    auto d = c.db().query_one("SELECT * FROM webhook_deliveries WHERE id = ? AND webhook_id = ?", {P(c.path_arg(2)), P(c.path_arg(1))});
+    if (!d) throw ApiError(404, "delivery " + c.path_arg(2) + " not found");
+    if ((*d)["status"] != "failed") throw ApiError(409, "only a failed delivery can be sent again");
+    if (w["is_active"].get<std::int64_t>() == 0) throw ApiError(409, "a redelivery needs an active subscription");
+    json again = queue_delivery(c, c.path_arg(1), (*d)["event"], (*d)["payload"]);
+    audit(c, "webhook.redeliver", "mon_webhook_subscriptions", c.path_arg(1), json{{"deliveryId", c.path_arg(2)}, {"newDeliveryId", again["id"]}});
+    c.status = 201;
+    return again;
   });
 
   // ---- unified audit log ----
@@ -420,7 +481,7 @@ void register_ops_routes(httplib::Server& svr, App& app) {
     for (auto& r : c.db().query("SELECT * FROM audit_logs" + where + " ORDER BY occurred_at DESC, id DESC LIMIT ? OFFSET ?", lp)) {
       out << r["id"].get<std::int64_t>();
       for (const char* k : {"occurred_at", "source", "action", "resource_type", "resource_id", "actor_user_id", "actor_email", "enterprise_id", "detail"})
-        out << "," << csv_field(text_of(r[k]));
+        out << "," << csv_cell(r[k]);
       out << "\n";
     }
     c.res.set_content(out.str(), "text/csv; charset=utf-8");

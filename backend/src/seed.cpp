@@ -175,7 +175,7 @@ void seed_demo_data(Db& db, const std::string& today, int iterations) {
       {"unit_5", "ent_merchant_dune", "admob", "Dune Splash", "splash", "android", "com.dune.weather", 2600, 0.72, 3.1},
       {"unit_6", "ent_merchant_dune", "pangle", "Dune Feed", "feed", "ios", "com.dune.weather", 2200, 0.86, 2.8},
       {"unit_7", "ent_merchant_ember", "adsense", "Ember Article", "banner", "web", "ember-news.example", 3900, 0.95, 1.4},
-      {"unit_8", "ent_merchant_ember", "applovin", "Ember Rewarded", "rewarded", "ios", "com.ember.news", 900, 0.91, 11.2},
+      {"unit_8", "ent_merchant_ember", "unity", "Ember Rewarded", "rewarded", "ios", "com.ember.news", 900, 0.91, 11.2},
   };
   std::map<std::string, std::string> account_of;
   for (auto& u : units) {
@@ -350,7 +350,7 @@ void seed_demo_data(Db& db, const std::string& today, int iterations) {
          "'Awaiting finance review','platform-approval',?,NULL,?)", {P(at(today, 3, "08:00:00")), P(at(today, 3, "08:00:00"))});
   db.run("INSERT INTO placement_proposals (id, title, ad_unit_id, from_network, to_network, expected_lift_pct, status, comment, approver_employee_id, created_at, decided_at, updated_at) VALUES ('pp_2','Shift Coral Reader Feed to admob','unit_3','adsense','admob',4.2,'approved',"
          "'Approved after a 7-day test','platform-approval',?,?,?)", {P(at(today, 10, "08:00:00")), P(at(today, 8, "12:00:00")), P(at(today, 8, "12:00:00"))});
-  db.run("INSERT INTO placement_proposals (id, title, ad_unit_id, from_network, to_network, expected_lift_pct, status, comment, approver_employee_id, created_at, decided_at, updated_at) VALUES ('pp_3','Route Ember Rewarded to unity','unit_8','applovin','unity',-1.5,'rejected',"
+  db.run("INSERT INTO placement_proposals (id, title, ad_unit_id, from_network, to_network, expected_lift_pct, status, comment, approver_employee_id, created_at, decided_at, updated_at) VALUES ('pp_3','Route Ember Rewarded to applovin','unit_8','unity','applovin',-1.5,'rejected',"
          "'Lower fill in JP','platform-approval',?,?,?)", {P(at(today, 15, "08:00:00")), P(at(today, 14, "09:00:00")), P(at(today, 14, "09:00:00"))});
 
   // ---- alerts ----

@@ -1,5 +1,6 @@
 #include "webhook_sender.hpp"
 
+#include <cctype>
 #include <chrono>
 #include <regex>
 
@@ -8,6 +9,18 @@
 namespace lumora {
 
 using json = nlohmann::json;
+
+// Names reserved for documentation and examples never reach a real receiver, so no request is
+// made for them (the seeded partner addresses use them); the attempt counts as unanswered.
+bool reserved_example_host(std::string host) {
+  for (auto& ch : host) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  auto under = [&](const std::string& domain) {
+    return host == domain || (host.size() > domain.size() && host.compare(host.size() - domain.size() - 1, std::string::npos, "." + domain) == 0);
+  };
+  for (const char* domain : {"example", "invalid", "test", "example.com", "example.net", "example.org"})
+    if (under(domain)) return true;
+  return false;
+}
 
 WebhookSender::WebhookSender(App& app, int max_attempts, bool background) : app_(app), max_attempts_(max_attempts) {
   if (background) thread_ = std::thread([this] { loop(); });
@@ -42,14 +55,14 @@ int WebhookSender::run_once() {
         "JOIN webhooks w ON w.id = d.webhook_id WHERE d.status IN ('queued', 'retrying') AND w.is_active = 1 "
         "ORDER BY d.created_at, d.id LIMIT 20");
   }
-  static const std::regex url_re(R"(^(https?://[A-Za-z0-9.-]+(:\d+)?)(/\S*)?$)");
+  static const std::regex url_re(R"(^(https?://([A-Za-z0-9.-]+)(:\d+)?)(/\S*)?$)");
   for (auto& d : batch) {
     if (stop_) break;
     std::string url = d["url"], id = d["id"], body = d["payload"];
     int attempts = static_cast<int>(d["attempts"].get<std::int64_t>()) + 1;
     int code = 0;
     std::smatch m;
-    if (std::regex_match(url, m, url_re)) {
+    if (std::regex_match(url, m, url_re) && !reserved_example_host(m[2].str())) {
       httplib::Client cli(m[1].str());
       cli.set_connection_timeout(3, 0);
       cli.set_read_timeout(5, 0);
@@ -68,7 +81,7 @@ int WebhookSender::run_once() {
           }
           h.emplace("X-Lumora-Signature", "sha256=" + hs);
         }
-      std::string path = m[3].matched ? m[3].str() : "/";
+      std::string path = m[4].matched ? m[4].str() : "/";
       if (auto r = cli.Post(path, h, body, "application/json")) code = r->status;
     }
     bool ok = code >= 200 && code < 300;

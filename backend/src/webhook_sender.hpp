@@ -10,6 +10,9 @@
 
 namespace lumora {
 
+// True for hosts under the names reserved for examples (RFC 2606: .example, .invalid, .test, example.com/.net/.org).
+bool reserved_example_host(std::string host);
+
 class WebhookSender {
  public:
   // Without `background` nothing is sent until run_once() is called.

@@ -1,0 +1,174 @@
+// Operations: webhook test events and redelivery, reserved example hosts, the audit export's formula guard,
+// and the seeded data giving the placement dry run something to propose.
+#include <mutex>
+#include <thread>
+
+#include "test_support.hpp"
+#include "webhook_sender.hpp"
+
+using namespace lumora;
+using namespace lumora::test;
+
+namespace {
+// A loopback receiver answering 503 until told otherwise; counts the requests it got.
+struct Receiver {
+  httplib::Server svr;
+  std::thread thread;
+  std::mutex mu;
+  int status = 503;
+  std::vector<std::string> events;
+  int port = 0;
+  Receiver() {
+    svr.Post("/hook", [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard lk(mu);
+      events.push_back(req.get_header_value("X-Lumora-Event"));
+      res.status = status;
+    });
+    port = svr.bind_to_any_port("127.0.0.1");
+    thread = std::thread([this] { svr.listen_after_bind(); });
+    while (!svr.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ~Receiver() {
+    svr.stop();
+    thread.join();
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port) + "/hook"; }
+};
+
+long long audits(TestServer& s, const std::string& action, const std::string& resource_id) {
+  return s.app().db->scalar_int("SELECT COUNT(*) FROM audit_logs WHERE action = ? AND resource_id = ?", {P(action), P(resource_id)});
+}
+}  // namespace
+
+TEST(Ops, WebhookTestAndRedeliveryAreQueuedAuditedAndSent) {
+  TestServer s;
+  std::string p = s.as("platform");
+  Receiver receiver;
+  // Only the new subscription may receive anything in this test.
+  ASSERT_EQ(s.call("PATCH", "/api/v1/monetization/open/webhooks/wh_1", {{"isActive", false}}, p).status, 200);
+  auto hook = s.call("POST", "/api/v1/monetization/open/webhooks", {{"url", receiver.url()}, {"events", {"monetization.withdrawal.paid"}}, {"isActive", true}}, p);
+  ASSERT_EQ(hook.status, 201);
+  std::string hid = hook.data["id"];
+
+  auto test = s.call("POST", "/api/v1/monetization/open/webhooks/" + hid + "/test", nullptr, p);
+  ASSERT_EQ(test.status, 201) << test.body;
+  EXPECT_EQ(test.data["event"], "monetization.webhook.test");
+  EXPECT_EQ(test.data["status"], "queued");
+  EXPECT_EQ(audits(s, "webhook.test", hid), 1);
+
+  WebhookSender sender(s.app(), 1, false);
+  sender.run_once();
+  std::string failed_id = test.data["id"];
+  auto listed = s.call("GET", "/api/v1/monetization/open/webhooks/" + hid + "/deliveries", nullptr, p).data;
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0]["status"], "failed");
+  EXPECT_EQ(listed[0]["statusCode"], 503);
+
+  // Only a failed delivery of this subscription can be sent again; refusals change nothing.
+  long long before = s.count("webhook_deliveries");
+  EXPECT_EQ(s.call("POST", "/api/v1/monetization/open/webhooks/wh_1/deliveries/" + failed_id + "/redeliver", nullptr, p).status, 404);
+  EXPECT_EQ(s.call("POST", "/api/v1/monetization/open/webhooks/" + hid + "/deliveries/dlv_nope/redeliver", nullptr, p).status, 404);
+  EXPECT_EQ(s.call("POST", "/api/v1/monetization/open/webhooks/" + hid + "/deliveries/" + failed_id + "/redeliver", nullptr, s.as("merchant")).status, 403);
+  EXPECT_EQ(s.count("webhook_deliveries"), before);
+
+  {
+    std::lock_guard lk(receiver.mu);
+    receiver.status = 200;
+  }
+  auto again = s.call("POST", "/api/v1/monetization/open/webhooks/" + hid + "/deliveries/" + failed_id + "/redeliver", nullptr, p);
+  ASSERT_EQ(again.status, 201) << again.body;
+  EXPECT_NE(again.data["id"], failed_id);
+  EXPECT_EQ(audits(s, "webhook.redeliver", hid), 1);
+  sender.run_once();
+  listed = s.call("GET", "/api/v1/monetization/open/webhooks/" + hid + "/deliveries", nullptr, p).data;
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0]["id"], again.data["id"]);
+  EXPECT_EQ(listed[0]["status"], "success");
+  EXPECT_EQ(listed[1]["status"], "failed");  // the failed one stays as evidence
+  // A delivery that succeeded is not sent again.
+  EXPECT_EQ(s.call("POST", "/api/v1/monetization/open/webhooks/" + hid + "/deliveries/" + again.data["id"].get<std::string>() + "/redeliver", nullptr, p).status, 409);
+  {
+    std::lock_guard lk(receiver.mu);
+    EXPECT_EQ(receiver.events, (std::vector<std::string>{"monetization.webhook.test", "monetization.webhook.test"}));
+  }
+
+  // An inactive subscription gets no test and no redelivery.
+  ASSERT_EQ(s.call("PATCH", "/api/v1/monetization/open/webhooks/" + hid, {{"isActive", false}}, p).status, 200);
+  EXPECT_EQ(s.call("POST", "/api/v1/monetization/open/webhooks/" + hid + "/test", nullptr, p).status, 409);
+  EXPECT_EQ(s.call("POST", "/api/v1/monetization/open/webhooks/" + hid + "/deliveries/" + failed_id + "/redeliver", nullptr, p).status, 409);
+  EXPECT_EQ(s.call("POST", "/api/v1/monetization/open/webhooks/wh_nope/test", nullptr, p).status, 404);
+}
+
+TEST(Ops, ANewKeyAuthenticatesUntilRevoked) {
+  TestServer s;
+  std::string p = s.as("platform");
+  auto key = s.call("POST", "/api/v1/monetization/open/api-keys", {{"name", "Partner"}, {"scopes", {"monetization:revenue:read"}}}, p);
+  ASSERT_EQ(key.status, 201);
+  std::string secret = key.data["secret"];
+  auto who = s.call("GET", "/api/v1/monetization/open/whoami", nullptr, secret);
+  ASSERT_EQ(who.status, 200) << who.body;
+  EXPECT_EQ(who.data["keyId"], key.data["id"]);
+  EXPECT_EQ(who.data["enterpriseId"], "ent_platform");
+  EXPECT_EQ(who.data["scopes"], json::array({"monetization:revenue:read"}));
+  EXPECT_EQ(who.body.find(secret), std::string::npos);
+  EXPECT_EQ(s.call("GET", "/api/v1/monetization/open/whoami", nullptr, secret + "0").status, 401);
+  EXPECT_EQ(s.call("GET", "/api/v1/monetization/open/whoami", nullptr, p).status, 401);  // a user token is no key
+  EXPECT_EQ(s.call("GET", "/api/v1/monetization/open/whoami").status, 401);
+  ASSERT_EQ(s.call("DELETE", "/api/v1/monetization/open/api-keys/" + key.data["id"].get<std::string>(), nullptr, p).status, 204);
+  EXPECT_EQ(s.call("GET", "/api/v1/monetization/open/whoami", nullptr, secret).status, 401);
+
+  auto old = s.call("POST", "/api/v1/monetization/open/api-keys", {{"name", "Old"}, {"scopes", {"monetization:revenue:read"}}, {"expiresAt", "2030-01-01T00:00:00Z"}}, p);
+  s.app().db->run("UPDATE open_api_keys SET expires_at = '2020-01-01T00:00:00Z' WHERE id = ?", {P(old.data["id"].get<std::string>())});
+  EXPECT_EQ(s.call("GET", "/api/v1/monetization/open/whoami", nullptr, old.data["secret"].get<std::string>()).status, 401);
+}
+
+TEST(Ops, ReservedExampleHostsAreNeverContacted) {
+  for (const char* host : {"hooks.partner.example", "EXAMPLE", "x.invalid", "a.test", "example.com", "hooks.example.org"})
+    EXPECT_TRUE(reserved_example_host(host)) << host;
+  for (const char* host : {"127.0.0.1", "localhost", "notexample.com", "example.company", "partner.example.co"})
+    EXPECT_FALSE(reserved_example_host(host)) << host;
+
+  TestServer s;
+  std::string p = s.as("platform");
+  auto test = s.call("POST", "/api/v1/monetization/open/webhooks/wh_1/test", nullptr, p);
+  ASSERT_EQ(test.status, 201);
+  WebhookSender sender(s.app(), 1, false);
+  sender.run_once();
+  auto listed = s.call("GET", "/api/v1/monetization/open/webhooks/wh_1/deliveries?limit=1", nullptr, p).data;
+  EXPECT_EQ(listed[0]["id"], test.data["id"]);
+  EXPECT_EQ(listed[0]["status"], "failed");
+  EXPECT_TRUE(listed[0]["statusCode"].is_null());
+}
+
+TEST(Ops, AuditExportGuardsFormulaCells) {
+  TestServer s;
+  std::string p = s.as("platform");
+  for (const char* id : {"=HYPERLINK(\"x\")", "+1", "-2", "@SUM(A1)", "\tx", "plain"})
+    s.app().db->run("INSERT INTO audit_logs (source, action, resource_type, resource_id, detail, occurred_at) VALUES "
+                    "('enterprise','test.formula','formula_test',?, '{}', '2026-12-01T00:00:00Z')",
+                    {P(id)});
+  auto csv = s.call("GET", "/api/v1/audit-logs/unified/export?resourceType=formula_test", nullptr, p);
+  ASSERT_EQ(csv.status, 200);
+  for (const char* cell : {",\"'=HYPERLINK(\"\"x\"\")\",", ",'+1,", ",'-2,", ",'@SUM(A1),", ",'\tx,", ",plain,"})
+    EXPECT_NE(csv.body.find(cell), std::string::npos) << cell << "\n" << csv.body;
+  // The numeric id column is a number, not guarded text.
+  std::string line = csv.body.substr(csv.body.find('\n') + 1);
+  EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(line[0]))) << line;
+}
+
+TEST(Ops, SeededReportGivesTheDryRunAProposalForItsFirstUnit) {
+  TestServer s;
+  std::string p = s.as("platform");
+  std::string to = today_utc(), from = add_days(to, -30);
+  auto report = s.call("POST", "/api/v1/monetization/reports/query",
+                       {{"groupByList", {"ad_unit_id", "network"}}, {"metrics", {"fee_received", "rate_fill", "cpm"}},
+                        {"dateRange", {{"from", from}, {"to", to}}}, {"revenueBasis", "estimated"}, {"limit", 20}},
+                       p);
+  ASSERT_EQ(report.status, 200) << report.body;
+  ASSERT_FALSE(report.data["rows"].empty());
+  std::string unit = report.data["rows"][0]["ad_unit_id"];
+  auto dry = s.call("POST", "/api/v1/monetization/ai-skill/placement-proposals/run",
+                    {{"ad_unit_ids", {unit}}, {"from", from}, {"to", to}, {"approver_employee_id", "platform-approval"}, {"dry_run", true}}, p);
+  ASSERT_EQ(dry.status, 200) << dry.body;
+  EXPECT_GE(dry.data["proposals"].size(), 1u) << dry.body;
+}
