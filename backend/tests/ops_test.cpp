@@ -82,9 +82,14 @@ TEST(Ops, WebhookTestAndRedeliveryAreQueuedAuditedAndSent) {
   sender.run_once();
   listed = s.call("GET", "/api/v1/monetization/open/webhooks/" + hid + "/deliveries", nullptr, p).data;
   ASSERT_EQ(listed.size(), 2u);
-  EXPECT_EQ(listed[0]["id"], again.data["id"]);
-  EXPECT_EQ(listed[0]["status"], "success");
-  EXPECT_EQ(listed[1]["status"], "failed");  // the failed one stays as evidence
+  // Both may carry the same second; find each by its id.
+  auto status_of = [&](const json& id) {
+    for (auto& d : listed)
+      if (d["id"] == id) return d["status"].get<std::string>();
+    return std::string("missing");
+  };
+  EXPECT_EQ(status_of(again.data["id"]), "success");
+  EXPECT_EQ(status_of(json(failed_id)), "failed");  // the failed one stays as evidence
   // A delivery that succeeded is not sent again.
   EXPECT_EQ(s.call("POST", "/api/v1/monetization/open/webhooks/" + hid + "/deliveries/" + again.data["id"].get<std::string>() + "/redeliver", nullptr, p).status, 409);
   {

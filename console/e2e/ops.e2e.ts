@@ -146,12 +146,12 @@ describe('open API against the reference backend', () => {
 
     // Revocation asks first; cancelling sends nothing.
     await page.getByRole('button', { name: `停用 ${name}` }).click();
-    const confirm = page.getByRole('dialog', { name: zh('停用这个 API Key？') });
+    const confirm = page.getByRole('dialog', { name: '停用这个 API Key？' });
     await confirm.getByRole('button', { name: '取消', exact: true }).click();
     await confirm.waitFor({ state: 'detached' });
     expect((await list<Key>(token, '/monetization/open/api-keys')).find((k) => k.id === key.id)?.revokedAt ?? null).toBeNull();
     await page.getByRole('button', { name: `停用 ${name}` }).click();
-    await pressAndSettle(page, () => page.getByRole('dialog', { name: zh('停用这个 API Key？') }).getByRole('button', { name: zh('停用 API Key') }).click());
+    await pressAndSettle(page, () => page.getByRole('dialog', { name: '停用这个 API Key？' }).getByRole('button', { name: '停用 API Key' }).click());
     expect((await list<Key>(token, '/monetization/open/api-keys')).find((k) => k.id === key.id)?.revokedAt).toBeTruthy();
     const after = await fetch(`${backendApi()}/monetization/open/whoami`, { headers: { authorization: `Bearer ${secret}` } });
     expect(after.status).toBe(401);
@@ -199,7 +199,7 @@ describe('open API against the reference backend', () => {
     receiverStatus = 200;
     await pressAndSettle(page, () => row.getByRole('button', { name: '投递记录', exact: true }).click());
     await pressAndSettle(page, () => panel.getByRole('button', { name: `重新投递 ${failed.id}` }).click());
-    await expect.poll(async () => (await deliveries()).map((d) => d.status), { timeout: 30_000 }).toEqual(['success', 'failed']);
+    await expect.poll(async () => (await deliveries()).map((d) => d.status).sort(), { timeout: 30_000 }).toEqual(['failed', 'success']);
     await pressAndSettle(page, () => row.getByRole('button', { name: '投递记录', exact: true }).click());
     await panel.locator(`[data-delivery="${failed.id}"]`).waitFor();
     expect(await panel.locator('[data-delivery]').count()).toBe(2);
