@@ -45,6 +45,7 @@ export function ApiKeyList({ keys, onRevoke }: { keys: readonly ApiKeyRow[]; onR
                 color="danger"
                 variant="flat"
                 data-density="compact-row-action"
+                className="text-danger-700 dark:text-danger"
                 isDisabled={key.status === 'revoked'}
                 aria-label={`停用 ${key.name}`}
                 onPress={() => onRevoke(key)}
@@ -104,7 +105,7 @@ export function WebhookList({ webhooks, onEdit, onToggle, onTest, onDeliveries, 
                 <Button size="sm" variant="flat" onPress={() => onDeliveries(webhook)}>
                   投递记录
                 </Button>
-                <Button size="sm" variant="flat" color="danger" onPress={() => onDelete(webhook)}>
+                <Button size="sm" variant="flat" color="danger" className="text-danger-700 dark:text-danger" onPress={() => onDelete(webhook)}>
                   删除
                 </Button>
               </div>
@@ -158,7 +159,7 @@ export function DeliveryPanel({ webhook, deliveries, loading, onRedeliver }: Del
                   HTTP {formatValue(delivery.statusCode)} - {formatValue(delivery.createdAt)}
                 </span>
                 {canRedeliver(delivery) ? (
-                  <Button size="sm" variant="flat" color="warning" aria-label={`重新投递 ${delivery.id}`} onPress={() => onRedeliver(delivery)}>
+                  <Button size="sm" variant="flat" color="warning" className="text-warning-800 dark:text-warning" aria-label={`重新投递 ${delivery.id}`} onPress={() => onRedeliver(delivery)}>
                     重新投递
                   </Button>
                 ) : (

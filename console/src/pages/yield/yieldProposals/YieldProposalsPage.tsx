@@ -209,7 +209,7 @@ function ProposalTable({
                       <Button size="sm" color="primary" variant="flat" aria-label={`通过 ${title}`} onPress={() => onDecide(proposal, 'approved')}>
                         通过
                       </Button>
-                      <Button size="sm" color="danger" variant="flat" aria-label={`拒绝 ${title}`} onPress={() => onDecide(proposal, 'rejected')}>
+                      <Button size="sm" color="danger" variant="flat" className="text-danger-700 dark:text-danger" aria-label={`拒绝 ${title}`} onPress={() => onDecide(proposal, 'rejected')}>
                         拒绝
                       </Button>
                     </span>
