@@ -196,7 +196,7 @@ function ProposalTable({
                   ) : null}
                 </td>
                 <td className="px-3 py-2">
-                  <span className="block truncate" title={proposal.comment}>
+                  <span className="block truncate" title={proposal.comment} translate="no">
                     {formatValue(proposal.comment)}
                   </span>
                   <span className="text-tiny text-default-500" translate="no">
