@@ -19,6 +19,8 @@ struct Config {
   std::int64_t access_ttl_s = 3600;
   std::int64_t refresh_ttl_s = 30 * 24 * 3600;
   std::size_t max_body = 3 * 1024 * 1024;
+  // Webhooks may be delivered to loopback and private addresses (tests with a local receiver only).
+  bool allow_private_webhook_targets = false;
   // PBKDF2 cost for new password hashes; older hashes are raised to it at the next good sign-in.
   int password_iterations = 600000;
   // Failed sign-ins tolerated per account and per client address within the window.
