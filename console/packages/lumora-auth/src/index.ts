@@ -40,6 +40,7 @@ export {
   type TokenAnswer,
 } from './session';
 export {
+  callHost,
   clearHostSession,
   invokeHostCommand,
   isDesktopHost,

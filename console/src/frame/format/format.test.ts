@@ -6,6 +6,7 @@ import {
   defaultDateRange,
   downloadFile,
   enabledLabel,
+  firstMessage,
   formatCount,
   formatDateTime,
   formatFixed,
@@ -269,5 +270,13 @@ describe('downloadFile', () => {
       reader.readAsText(created[0]);
     });
     expect(text).toBe('a,b\n1,2\n');
+  });
+});
+
+describe('firstMessage', () => {
+  it('takes the first message, or the fallback when there is none', () => {
+    expect(firstMessage(['a', 'b'], 'fallback')).toBe('a');
+    expect(firstMessage([], 'fallback')).toBe('fallback');
+    expect(firstMessage([''], 'fallback')).toBe('fallback');
   });
 });

@@ -8,3 +8,4 @@ export * from './access';
 export * from './lists';
 export * from './tone';
 export * from './pageFocus';
+export * from './formCheck';

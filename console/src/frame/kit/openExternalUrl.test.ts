@@ -45,7 +45,7 @@ describe('openExternalUrl', () => {
   });
 
   it('a host refusal reaches the caller', async () => {
-    globals[HOST] = { invoke: vi.fn(async () => Promise.reject(new Error('shell open is not permitted'))) };
+    globals[HOST] = { invoke: vi.fn(async () => Promise.reject(new Error('shell open is not permitted'))), listen: vi.fn() };
     await expect(openExternalUrl('https://shop.example/')).rejects.toThrow('shell open is not permitted');
   });
 

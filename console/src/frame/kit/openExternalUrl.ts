@@ -4,20 +4,9 @@
  * that cannot reach back to the console. Only absolute https addresses are
  * opened; anything else is refused with a clear message.
  */
+import { callHost, isDesktopHost } from 'lumora-auth';
 
 export const EXTERNAL_URL_REFUSED = '只能打开以 https:// 开头的完整网址';
-
-/** The host object is looked up by name on every call, as everywhere else in the console. */
-const HOST_OBJECT_NAME = '__LUMORA_HOST__';
-
-interface HostInvoker {
-  invoke(name: string, args?: Record<string, unknown>): Promise<unknown>;
-}
-
-function desktopHost(): HostInvoker | null {
-  const candidate = (globalThis as unknown as Record<string, unknown>)[HOST_OBJECT_NAME] as Partial<HostInvoker> | undefined;
-  return candidate && typeof candidate.invoke === 'function' ? (candidate as HostInvoker) : null;
-}
 
 /** Blanks, control characters and backslashes never belong in an address handed to the system. */
 function hasUnsafeCharacters(text: string): boolean {
@@ -44,9 +33,8 @@ export function checkedExternalUrl(url: unknown): string | null {
 export async function openExternalUrl(url: string): Promise<void> {
   const checked = checkedExternalUrl(url);
   if (checked === null) throw new Error(EXTERNAL_URL_REFUSED);
-  const host = desktopHost();
-  if (host) {
-    await host.invoke('shell_open', { url: checked });
+  if (isDesktopHost()) {
+    await callHost('shell_open', { url: checked });
     return;
   }
   window.open(checked, '_blank', 'noopener,noreferrer');

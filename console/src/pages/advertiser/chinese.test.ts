@@ -3,7 +3,7 @@ import { translateText } from '../../frame/autotranslate/translate';
 import { INITIAL_CAMPAIGN_FORM, validateAdForm, validateAdGroupForm, validateCampaignForm, validateDirectFillCheck, validateSpendDeduction } from './campaigns/model';
 import { validateCreativeForm } from './creatives/model';
 import { validateRecharge } from './prepay/model';
-import type { FormCheck } from './formCheck';
+import type { FormCheck } from '../../frame/format';
 
 const messages = (checked: FormCheck<unknown>) => (checked.ok ? [] : checked.messages);
 const empty = { ...INITIAL_CAMPAIGN_FORM, campaignName: ' ', campaignBid: '0', adGroupBid: '-1', spend: '0' };

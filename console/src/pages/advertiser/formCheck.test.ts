@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { checkPositiveDecimal, firstMessage } from './formCheck';
+import { checkPositiveDecimal } from './formCheck';
 
 describe('checkPositiveDecimal', () => {
   it.each([
@@ -16,13 +16,5 @@ describe('checkPositiveDecimal', () => {
     ['0.1234567', 'precise'],
   ])('%j gives %j', (text, expected) => {
     expect(checkPositiveDecimal(text, 'low', 'precise')).toBe(expected);
-  });
-});
-
-describe('firstMessage', () => {
-  it('takes the first message, or the fallback when there is none', () => {
-    expect(firstMessage(['a', 'b'], 'fallback')).toBe('a');
-    expect(firstMessage([], 'fallback')).toBe('fallback');
-    expect(firstMessage([''], 'fallback')).toBe('fallback');
   });
 });

@@ -1,14 +1,7 @@
 /**
- * What the advertiser pages' form checks return, and the amount rule that
- * spend and recharge share (the backend takes decimal texts with at most six
- * decimals and nothing around them).
+ * The amount rule that the advertiser pages' spend and recharge share (the
+ * backend takes decimal texts with at most six decimals and nothing around them).
  */
-export type FormCheck<T> = { ok: true; body: T } | { ok: false; messages: string[] };
-
-/** The message the page shows for a refused form: the first one, or the form's fallback. */
-export function firstMessage(messages: readonly string[], fallback: string): string {
-  return messages.find((message) => message.trim() !== '') ?? fallback;
-}
 
 const DECIMAL = /^\d+(\.\d+)?$/;
 const SIX_DECIMALS = /^\d+(\.\d{1,6})?$/;

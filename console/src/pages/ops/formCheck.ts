@@ -1,10 +1,5 @@
-/** What the ops pages' form checks return: the request body, or the messages in check order. */
-export type FormCheck<T> = { ok: true; body: T } | { ok: false; messages: string[] };
-
-/** The message the page shows for a refused form: the first one, or the form's fallback. */
-export function firstMessage(messages: readonly string[], fallback: string): string {
-  return messages.find((message) => message.trim() !== '') ?? fallback;
-}
+/** The ops pages' form-check helpers: building the result and reading loose answers. */
+import type { FormCheck } from '../../frame/format';
 
 export function checked<T>(messages: string[], body: () => T): FormCheck<T> {
   return messages.length > 0 ? { ok: false, messages } : { ok: true, body: body() };

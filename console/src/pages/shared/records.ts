@@ -17,15 +17,6 @@ export function asRecordList(response: unknown): LooseRecord[] {
   return Array.isArray(list) ? list.map(asRecord) : [];
 }
 
-/**
- * The camelCase member when it is present, else its snake_case twin.
- * @deprecated The API client answers in camelCase; read the typed record's member instead.
- */
-export function pick(record: LooseRecord, camel: string, snake: string): unknown {
-  const first = record[camel];
-  return first === undefined || first === null ? record[snake] : first;
-}
-
 /** A text that holds more than blanks, else undefined. */
 export function nonBlankText(value: unknown): string | undefined {
   return typeof value === 'string' && value.trim() !== '' ? value : undefined;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { translateText } from '../../frame/autotranslate/translate';
-import type { FormCheck } from './formCheck';
+import type { FormCheck } from '../../frame/format';
 import { validateMediationRuleForm } from './mediation/model';
 import { INITIAL_SETTINGS_FORM, validateAggregatorCredentialForm, validateIntegrationSettingForm } from './settings/model';
 

@@ -4,7 +4,7 @@ import { formatValue, statusLabel } from '../../../frame/format';
 import { ActionBar, ControlStrip, DataPanel, EmptyCard, MetricStrip, PageShell, StatusLines, useOperations } from '../../../frame/kit';
 import { AutoTranslate } from '../../../frame/autotranslate';
 import type { PageProps } from '../../shared/pageProps';
-import { firstMessage, type FormCheck } from '../formCheck';
+import { firstMessage, type FormCheck } from '../../../frame/format';
 import { IdLink } from '../IdLink';
 import {
   campaignChipColor,

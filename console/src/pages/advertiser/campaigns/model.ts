@@ -3,11 +3,11 @@
  * the three lists, the live control strip, the metrics, the request bodies
  * with their checks, and what a create answer feeds into the next form.
  */
-import { formatFixed, formatValue, toNumber, type ControlItem, type Tone } from '../../../frame/format';
+import { formatFixed, formatValue, toNumber, type ControlItem, type Tone, type FormCheck } from '../../../frame/format';
 import type { MetricItem } from '../../../frame/kit';
 import type { AdGroup, AdGroupBody, Campaign, CampaignBody, DirectAd, DirectAdBody, DirectFillBody, SpendDeductionBody } from '../../../api';
 import { asRecord } from '../../shared/records';
-import { checkPositiveDecimal, type FormCheck } from '../formCheck';
+import { checkPositiveDecimal } from '../formCheck';
 
 export interface CampaignForm {
   campaignName: string;

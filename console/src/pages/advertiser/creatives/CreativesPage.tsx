@@ -1,10 +1,9 @@
 import { Button, Card, CardBody, Chip, Divider, Input, Modal, ModalBody, ModalContent, ModalHeader, Select, SelectItem } from '@heroui/react';
 import { useCallback, useReducer, useState } from 'react';
-import { formatValue } from '../../../frame/format';
+import { formatValue, firstMessage } from '../../../frame/format';
 import { ActionBar, DataPanel, EmptyCard, PageFocusStrip, PageShell, StatusLines, useOperations } from '../../../frame/kit';
 import { AutoTranslate } from '../../../frame/autotranslate';
 import type { PageProps } from '../../shared/pageProps';
-import { firstMessage } from '../formCheck';
 import { IdLink } from '../IdLink';
 import {
   CREATIVE_LIMIT,

@@ -5,7 +5,7 @@
  */
 import { statusLabel } from '../../../frame/format';
 import type { CreativeBody } from '../../../api';
-import type { FormCheck } from '../formCheck';
+import type { FormCheck } from '../../../frame/format';
 
 export const CREATIVE_LIMIT = 40;
 export const CREATIVES_SHOWN = 16;

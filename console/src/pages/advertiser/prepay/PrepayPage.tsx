@@ -1,10 +1,9 @@
 import { Button, Card, CardBody, Input, Modal, ModalBody, ModalContent, ModalHeader } from '@heroui/react';
 import { useCallback, useReducer, useState } from 'react';
-import { formatValue } from '../../../frame/format';
+import { formatValue, firstMessage } from '../../../frame/format';
 import { ActionBar, DataPanel, EmptyCard, PageFocusStrip, PageShell, StatusLines, useOperations } from '../../../frame/kit';
 import { AutoTranslate } from '../../../frame/autotranslate';
 import type { PageProps } from '../../shared/pageProps';
-import { firstMessage } from '../formCheck';
 import { prepayFocus } from './focus';
 import { BALANCE_LIMIT, INITIAL_AMOUNT, RECHARGE_CURRENCY, rechargeLine, validateRecharge } from './model';
 import type { AdvertiserBalance } from '../../../api';

@@ -4,7 +4,8 @@
  */
 import { formatValue } from '../../../frame/format';
 import type { RechargeBody } from '../../../api';
-import { checkPositiveDecimal, type FormCheck } from '../formCheck';
+import { checkPositiveDecimal } from '../formCheck';
+import { type FormCheck } from '../../../frame/format';
 
 export const BALANCE_LIMIT = 20;
 export const INITIAL_AMOUNT = '100.000000';

@@ -21,9 +21,8 @@ import {
 import { useCallback, useReducer, useState } from 'react';
 import type { MonetizationApi } from '../../../api';
 import { AutoTranslate } from '../../../frame/autotranslate';
-import { columnLabel, enabledLabel, formatValue } from '../../../frame/format';
+import { columnLabel, enabledLabel, formatValue, firstMessage } from '../../../frame/format';
 import { ActionBar, DataPanel, EmptyCard, PageFocusStrip, PageShell, StatusLines, useOperations } from '../../../frame/kit';
-import { firstMessage } from '../formCheck';
 import { alertsFocus } from './focus';
 import {
   ALERT_METRICS,

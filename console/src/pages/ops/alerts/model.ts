@@ -1,7 +1,8 @@
 /** Alert rules, channel routes and the scan counters as the page shows them, and the rule and route checks. */
 import type { AlertChannelRouteBody, AlertRuleBody } from '../../../api';
 import { formatValue, splitListText } from '../../../frame/format';
-import { checked, flagOf, recordsOf, textEntries, textOf, type FormCheck } from '../formCheck';
+import { checked, flagOf, recordsOf, textEntries, textOf } from '../formCheck';
+import { type FormCheck } from '../../../frame/format';
 
 export interface AlertRuleRow {
   id: string;

@@ -4,7 +4,7 @@ import type { MonetizationApi } from '../../../api';
 import { AutoTranslate } from '../../../frame/autotranslate';
 import { ConfirmDialog, CopyableCode, DataPanel, MetricStrip, PageFocusStrip, PageShell, StatusLines, useOperations } from '../../../frame/kit';
 import { failureMessage } from '../../shared/records';
-import { firstMessage } from '../formCheck';
+import { firstMessage } from '../../../frame/format';
 import { openApiFocus } from './focus';
 import {
   INITIAL_KEY_NAME,

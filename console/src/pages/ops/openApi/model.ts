@@ -1,8 +1,7 @@
 /** Open API keys, webhook subscriptions and their deliveries as the page shows them, and the two form checks. */
-import type { ChipColor } from '../../../frame/format';
-import { splitListText, toNumber } from '../../../frame/format';
+import { type ChipColor, splitListText, toNumber, type FormCheck } from '../../../frame/format';
 import type { OpenApiKeyBody, WebhookSubscriptionBody } from '../../../api';
-import { checked, flagOf, recordsOf, textEntries, textOf, type FormCheck } from '../formCheck';
+import { checked, flagOf, recordsOf, textEntries, textOf } from '../formCheck';
 
 export type KeyStatus = 'active' | 'expired' | 'revoked';
 

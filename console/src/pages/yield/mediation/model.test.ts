@@ -1,6 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { splitListText } from '../../../frame/format';
-import { firstMessage } from '../formCheck';
+import { splitListText, firstMessage } from '../../../frame/format';
 import {
   effectiveAdUnitId,
   normalizeMediationRanking,

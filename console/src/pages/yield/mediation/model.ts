@@ -4,7 +4,7 @@
  */
 import { defaultDateRange, splitListText, toNumber } from '../../../frame/format';
 import type { MediationRule, MediationRuleBody, RankedNetwork } from '../../../api';
-import type { FormCheck } from '../formCheck';
+import type { FormCheck } from '../../../frame/format';
 
 export const DEFAULT_AD_UNIT = 'unit_1';
 export const RANKING_COUNTRY = 'US';

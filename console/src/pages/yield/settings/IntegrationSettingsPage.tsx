@@ -4,7 +4,7 @@ import { enabledLabel, formatValue, type ControlItem } from '../../../frame/form
 import { ControlStrip, DataPanel, EmptyCard, EnabledToggle, MetricStrip, PageShell, StatusLines, useOperations } from '../../../frame/kit';
 import { AutoTranslate } from '../../../frame/autotranslate';
 import type { PageProps } from '../../shared/pageProps';
-import { firstMessage } from '../formCheck';
+import { firstMessage } from '../../../frame/format';
 import {
   afterSave,
   INITIAL_SETTINGS_FORM,

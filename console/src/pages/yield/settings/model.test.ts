@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { firstMessage } from '../formCheck';
+import { firstMessage } from '../../../frame/format';
 import {
   afterSave,
   INITIAL_SETTINGS_FORM,

@@ -6,7 +6,7 @@
 import { formatValue } from '../../../frame/format';
 import type { MetricItem } from '../../../frame/kit';
 import type { IntegrationCredentialBody, IntegrationSetting as ListedSetting, IntegrationSettingBody } from '../../../api';
-import type { FormCheck } from '../formCheck';
+import type { FormCheck } from '../../../frame/format';
 
 export type OwnerType = 'platform' | 'enterprise';
 

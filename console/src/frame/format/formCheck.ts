@@ -1,4 +1,4 @@
-/** What the yield pages' form checks return: the request body, or the messages in check order. */
+/** What a page's form check returns: the request body, or the messages in check order. */
 export type FormCheck<T> = { ok: true; body: T } | { ok: false; messages: string[] };
 
 /** The message the page shows for a refused form: the first one, or the form's fallback. */
