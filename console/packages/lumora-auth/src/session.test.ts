@@ -8,6 +8,7 @@ import {
   passwordLogin,
   refreshTokens,
   restoreSession,
+  signOutSettings,
   windowNavigation,
 } from './session';
 import { deferred, FakeHost, makeJwt, settle, startBackend, type TestBackend } from './testing/fixtures';
@@ -131,23 +132,59 @@ describe('keep-alive', () => {
 });
 
 describe('logout', () => {
-  it('clears, tells the service and navigates to /login by default', async () => {
+  it('revokes the refresh token while the console still holds it, then clears and navigates to /login', async () => {
     await storeTokens(tokens());
-    backend.routes.set('POST /auth/logout', () => ({ status: 500 }));
+    let heldDuringRevoke: TokenSet | null = null;
+    backend.routes.set('POST /auth/logout', () => {
+      heldDuringRevoke = readTokens();
+      return { status: 204 };
+    });
     const afterClear = vi.fn();
     await logout({ ...options, onAfterClear: afterClear });
+    expect(backend.seen.find((r) => r.path === '/auth/logout')?.body).toEqual({ refreshToken: 'r1' });
+    expect(heldDuringRevoke).not.toBeNull();
     expect(readTokens()).toBeNull();
+    expect(localStorage.getItem('refresh_token')).toBeNull();
     expect(afterClear).toHaveBeenCalledOnce();
-    expect(backend.seen.map((r) => r.path)).toContain('/auth/logout');
     expect(windowNavigation.assign).toHaveBeenCalledWith('/login');
   });
 
-  it('fails without touching local state when the host cannot clear', async () => {
+  it.each([
+    ['answers 500', () => ({ status: 500 })],
+    ['never answers', () => new Promise<never>(() => undefined)],
+  ])('still signs out locally when the service %s', async (_label, route) => {
+    vi.spyOn(signOutSettings, 'revokeTimeoutMs', 'get').mockReturnValue(50);
+    await storeTokens(tokens());
+    backend.routes.set('POST /auth/logout', route);
+    await logout(options);
+    expect(readTokens()).toBeNull();
+    expect(windowNavigation.assign).toHaveBeenCalledWith('/login');
+  });
+
+  it('starts no renewal while the revoke is on its way', async () => {
+    await storeTokens(tokens({ expiresAt: Date.now() + 60_000 }));
+    const gate = deferred<void>();
+    backend.routes.set('POST /auth/logout', async () => {
+      await gate.promise;
+      return { status: 204 };
+    });
+    backend.routes.set('POST /auth/refresh', () => ({ status: 200, body: refreshAnswer }));
+    const signingOut = logout({ ...options, redirectTo: null });
+    await settle(50);
+    await expect(refreshTokens(undefined, options)).rejects.toThrow('会话已变更，忽略旧续期请求');
+    gate.resolve();
+    await signingOut;
+    expect(backend.seen.filter((r) => r.path === '/auth/refresh')).toHaveLength(0);
+    expect(readTokens()).toBeNull();
+  });
+
+  it('fails without touching local state or the service when the host cannot clear', async () => {
     const host = new FakeHost().install();
     await storeTokens(tokens());
     host.failures.set('clear_session_credential', ['permission denied']);
     await expect(logout(options)).rejects.toThrow('permission denied');
     expect(readTokens()).not.toBeNull();
+    expect(backend.seen.map((r) => r.path)).not.toContain('/auth/logout');
     expect(windowNavigation.assign).not.toHaveBeenCalled();
   });
 });

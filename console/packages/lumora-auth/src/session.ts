@@ -120,6 +120,8 @@ function mockTokens(): TokenSet {
 // ---- renewal -------------------------------------------------------------------
 
 const refreshFlights = new Map<string, Promise<TokenSet>>();
+/** Set while sign-out waits for the service: no renewal may swap the token being revoked for a new one. */
+let signingOut = false;
 
 function expiresLater(credential: { expiresAt: number }, marginMs: number): boolean {
   return credential.expiresAt > Date.now() + marginMs;
@@ -202,6 +204,7 @@ export function refreshTokens(orgId?: string | null, options: ServiceOptions = {
     writeTokens(tokens);
     return Promise.resolve(tokens);
   }
+  if (signingOut) return Promise.reject(new Error(STALE_REFRESH_REQUEST));
   const apiBase = resolveApiBase(options);
   const key = JSON.stringify([apiBase, organization, refreshToken, getGeneration()]);
   const running = refreshFlights.get(key);
@@ -245,31 +248,60 @@ export function keepAliveTick(options: ServiceOptions = {}): void {
 
 // ---- sign-out ------------------------------------------------------------------
 
+/** How long sign-out waits for the service to revoke the refresh token before it signs out locally anyway; replaceable so tests need not wait. */
+export const signOutSettings = { revokeTimeoutMs: 3_000 };
+
 export interface LogoutOptions extends ServiceOptions {
   /** Where to load the console afterwards; "/login" when absent, no navigation when null. */
   redirectTo?: string | null;
   onAfterClear?: () => void;
 }
 
+/**
+ * Asks the service to revoke the refresh token (and the refresh cookie it may
+ * keep).  Never fails, and gives up after `signOutSettings.revokeTimeoutMs`.
+ */
+async function revokeRefreshToken(refreshToken: string, options: ServiceOptions): Promise<void> {
+  const abort = new AbortController();
+  const timer = setTimeout(() => abort.abort(), signOutSettings.revokeTimeoutMs);
+  try {
+    await fetch(joinUrl(resolveApiBase(options), '/auth/logout'), {
+      method: 'POST',
+      headers: JSON_HEADERS,
+      credentials: 'include',
+      body: JSON.stringify(refreshToken ? { refreshToken } : {}),
+      signal: abort.signal,
+    });
+  } catch {
+    // the local sign-out stands whatever the service says
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
 export async function logout(options: LogoutOptions = {}): Promise<void> {
+  const refreshToken = readTokens()?.refreshToken || storageGet('localStorage', KEY_REFRESH_TOKEN) || '';
   let generation = bumpGeneration();
   await clearHostSession();
   if (getGeneration() !== generation) return;
+  // Revoked while the console still holds it: a sign-out that cannot reach the
+  // service still signs out here, but only an unreachable service leaves the token valid.
+  if (!isMockSignIn(options)) {
+    signingOut = true;
+    try {
+      await revokeRefreshToken(refreshToken, options);
+    } finally {
+      signingOut = false;
+    }
+  }
   clearTokens();
   generation = getGeneration();
   storageRemove('localStorage', KEY_SELECTED_ORG);
   storageRemove('localStorage', KEY_REFRESH_TOKEN);
   options.onAfterClear?.();
   if (getGeneration() !== generation) return;
-  if (!isMockSignIn(options)) {
-    try {
-      await fetch(joinUrl(resolveApiBase(options), '/auth/logout'), { method: 'POST', credentials: 'include' });
-    } catch {
-      // the local sign-out stands whatever the service says
-    }
-  }
   const target = options.redirectTo === undefined ? '/login' : options.redirectTo;
-  if (target !== null && getGeneration() === generation) windowNavigation.assign(target);
+  if (target !== null) windowNavigation.assign(target);
 }
 
 // ---- authenticated requests ------------------------------------------------------
