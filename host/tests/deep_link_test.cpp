@@ -35,21 +35,24 @@ TEST(DeepLink, ParsesLaunchArguments) {
         {"https://sso/result?x=1", {}, {}},
         // An SSO result is never read as a hand-off, even with a ticket in it.
         {"lumora-monetization://sso/result?ticket=" + kTicket, "ticket=" + kTicket, kTicket},
-        // Hand-off tickets.
+        // Hand-off tickets, only from this app's own scheme or --handoff=.
         {"lumora-monetization://handoff?ticket=" + kTicket, {}, kTicket},
-        {"https://launcher.example/start/x?a=1&ticket=" + kTicket + "&b", {}, kTicket},
-        {"other:opaque?ticket=" + kTicket, {}, kTicket},
-        {"x://h/?ticket=" + kTicket.substr(0, 39), {}, {}},
-        {"x://h/?ticket=" + kTicket + "0", {}, {}},
-        {"x://h/?ticket=" + kTicket.substr(0, 39) + "g", {}, {}},
-        {"x://h/?ticket=" + kTicket.substr(0, 39) + "g&ticket=" + kTicket, {}, kTicket},
-        {"x://h/?%74icket=" + kTicket, {}, kTicket},  // keys are percent-decoded
-        {"x://h/?tick%20et=" + kTicket, {}, {}},
+        {"Lumora-Monetization://start/x?a=1&ticket=" + kTicket + "&b", {}, kTicket},
+        {"lumora-monetization:opaque?ticket=" + kTicket, {}, kTicket},
+        {"https://launcher.example/start/x?a=1&ticket=" + kTicket + "&b", {}, {}},
+        {"other:opaque?ticket=" + kTicket, {}, {}},
+        {"lumora-monetization-evil://h/?ticket=" + kTicket, {}, {}},
+        {"lumora-monetization://h/?ticket=" + kTicket.substr(0, 39), {}, {}},
+        {"lumora-monetization://h/?ticket=" + kTicket + "0", {}, {}},
+        {"lumora-monetization://h/?ticket=" + kTicket.substr(0, 39) + "g", {}, {}},
+        {"lumora-monetization://h/?ticket=" + kTicket.substr(0, 39) + "g&ticket=" + kTicket, {}, kTicket},
+        {"lumora-monetization://h/?%74icket=" + kTicket, {}, kTicket},  // keys are percent-decoded
+        {"lumora-monetization://h/?tick%20et=" + kTicket, {}, {}},
         {"--handoff=" + kTicket, {}, kTicket},
         {"--handoff=" + kTicket + "a", {}, {}},
         {"--handoff=" + kTicket.substr(0, 39) + "z", {}, {}},
         {"--handoff " + kTicket, {}, {}},
-        {kTicket, {}, kTicket},
+        {kTicket, {}, {}},  // a bare ticket could come from anything that starts the app
         {kTicket.substr(1), {}, {}},
         {kTicket + " ", {}, {}},
         {"/usr/bin/lumora-monetization", {}, {}},
@@ -122,9 +125,44 @@ TEST(DeepLink, RoutingQueuesEmitsAndFocuses) {
 
     // A failing emitter does not lose the item.
     EmitEvent throwing = [](const std::string&, const nlohmann::json&) { throw std::runtime_error("x"); };
-    route_launch_argument(kTicket, queues, throwing, running.focus());
+    EXPECT_FALSE(route_launch_argument("--handoff=" + kTicket, queues, throwing, running.focus()));
     EXPECT_EQ(queues.handoffs.queue->take_all(), std::vector<std::string>{kTicket});
     EXPECT_EQ(running.focused, 4);
+}
+
+TEST(DeepLink, OversizedArgumentsAreRefusedUnparsed) {
+    HostQueues queues;
+    Recorder running;
+    const std::string link = "lumora-monetization://sso/result?state=";
+    // At the limit the link still counts; one byte more and it is refused with a reason.
+    std::string at_limit = link + std::string(kMaxLaunchArgumentBytes - link.size(), 'a');
+    EXPECT_FALSE(route_launch_argument(at_limit, queues, running.emit(), running.focus()));
+    auto refused = route_launch_argument(at_limit + "a", queues, running.emit(), running.focus());
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(*refused, "launch argument refused: " + std::to_string(kMaxLaunchArgumentBytes + 1) +
+                            " bytes, at most " + std::to_string(kMaxLaunchArgumentBytes) +
+                            " are accepted");
+    EXPECT_EQ(queues.sso.queue->take_all().size(), 1u);
+    EXPECT_EQ(running.events.size(), 1u);
+    EXPECT_EQ(running.focused, 1);
+}
+
+TEST(DeepLink, PendingQueuesKeepOnlyTheNewestItems) {
+    HostQueues queues;
+    auto link = [](std::size_t i) { return "lumora-monetization://sso/result?n=" + std::to_string(i); };
+    for (std::size_t i = 0; i < kPendingQueueCapacity; ++i) {
+        EXPECT_FALSE(route_launch_argument(link(i), queues, EmitEvent{}, FocusMainWindow{})) << i;
+    }
+    auto full = route_launch_argument(link(kPendingQueueCapacity), queues, EmitEvent{}, FocusMainWindow{});
+    ASSERT_TRUE(full);
+    EXPECT_NE(full->find("the oldest was dropped"), std::string::npos) << *full;
+    auto kept = queues.sso.queue->take_all();
+    ASSERT_EQ(kept.size(), kPendingQueueCapacity);
+    EXPECT_EQ(kept.front(), "n=1");
+    EXPECT_EQ(kept.back(), "n=" + std::to_string(kPendingQueueCapacity));
+    // The other queue is untouched, and a take makes room again.
+    EXPECT_TRUE(queues.handoffs.queue->take_all().empty());
+    EXPECT_FALSE(route_launch_argument(link(0), queues, EmitEvent{}, FocusMainWindow{}));
 }
 
 }  // namespace

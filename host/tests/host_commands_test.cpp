@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
+#include <stdexcept>
+
 #include "lib/commands.hpp"
 #include "lib/host_api.hpp"
 #include "session_test_support.hpp"
@@ -179,6 +183,31 @@ TEST(HostCommands, ClearWhileAnotherProcessHoldsTheLockIsBusy) {
     ASSERT_FALSE(cleared);
     EXPECT_EQ(cleared.error(), "session lock busy");
     EXPECT_FALSE(logout_marker_exists());
+}
+
+TEST(HostCommands, AThrowingCommandIsAnsweredAsAnError) {
+    using Command = std::function<Result<nlohmann::ordered_json>()>;
+    struct Case {
+        const char* name;
+        Command command;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"standard exception", [] () -> Result<nlohmann::ordered_json> { throw std::runtime_error("disk on fire"); },
+         "host command c failed: disk on fire"},
+        {"out of memory", [] () -> Result<nlohmann::ordered_json> { throw std::bad_alloc(); },
+         "host command c failed: std::bad_alloc"},
+        {"not an exception class", [] () -> Result<nlohmann::ordered_json> { throw 42; },
+         "host command c failed"},
+    };
+    for (const auto& c : cases) {
+        auto result = run_command_guarded("c", c.command);
+        ASSERT_FALSE(result) << c.name;
+        EXPECT_EQ(result.error(), c.error) << c.name;
+    }
+    // Results and errors of commands that return pass through unchanged.
+    EXPECT_EQ(run_command_guarded("c", [] { return Result<nlohmann::ordered_json>(7); }).value(), 7);
+    EXPECT_EQ(run_command_guarded("c", [] { return Result<nlohmann::ordered_json>(fail("no")); }).error(), "no");
 }
 
 }  // namespace

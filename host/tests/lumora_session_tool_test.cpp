@@ -61,6 +61,22 @@ TEST(LumoraSessionTool, FailuresAndBadUsage) {
     }
 }
 
+TEST(LumoraSessionTool, RefusesAFolderOthersCanWriteTo) {
+    test::ScratchSessionDir scratch;
+    ASSERT_EQ(run_tool({"write"}, kWriteArgs).exit_code, 0);
+    std::filesystem::permissions(scratch.dir(), std::filesystem::perms(0777));
+    const std::string error = "session io: untrusted session folder " + scratch.dir().string() +
+                              ": it is writable by group or others (mode 0777)\n";
+    for (const char* command : {"read", "clear"}) {
+        auto refused = run_tool({command});
+        EXPECT_EQ(refused.exit_code, 1) << command;
+        EXPECT_EQ(refused.err, error) << command;
+        EXPECT_EQ(refused.out, "") << command;  // the stored tokens are not printed
+    }
+    EXPECT_EQ(run_tool({"write"}, kWriteArgs).err, error);
+    EXPECT_FALSE(std::filesystem::exists(scratch.file(kLogoutMarkerFile)));
+}
+
 TEST(LumoraSessionTool, WatchPrintsEventsOfOtherProcesses) {
     test::ScratchSessionDir scratch;
     test::Child watcher({LUMORA_SESSION_TOOL, "watch", "--interval-ms", "200"});

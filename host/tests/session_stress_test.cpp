@@ -192,7 +192,7 @@ TEST(SessionStress, EightProcessesOfMixedOperationsKeepEveryRecordWholeAndNoLock
               kProcesses * kOps);
 
     // Nobody holds the lock any more; the final state is whole.
-    EXPECT_NE(acquire_session_lock(0ms), nullptr);
+    EXPECT_TRUE(acquire_session_lock(0ms));
     EXPECT_TRUE(raw_read_is_sound(scratch.file(kSessionFile)));
 
     // One well-formed audit line per successful sign-out.
@@ -260,7 +260,7 @@ TEST(SessionCrash, AWriterKilledAtRandomPointsLeavesTheOldOrTheNewRecordAndAFree
         int status = 0;
         ::waitpid(pid, &status, 0);
 
-        ASSERT_NE(acquire_session_lock(0ms), nullptr) << "lock still held after the kill, round " << round;
+        ASSERT_TRUE(acquire_session_lock(0ms)) << "lock still held after the kill, round " << round;
         auto text = slurp(scratch.file(kSessionFile));
         ASSERT_TRUE(text) << "record vanished, round " << round;
         auto parsed = parse_session_record(*text);

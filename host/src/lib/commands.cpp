@@ -1,5 +1,6 @@
 #include "lib/commands.hpp"
 
+#include <exception>
 #include <limits>
 #include <string>
 
@@ -171,10 +172,24 @@ ordered_json logout_placeholder_json() {
     return out;
 }
 
-ordered_json read_session_credential() {
-    if (auto session = read_session()) return session_credential_json(*session);
+Result<ordered_json> read_session_credential() {
+    auto loaded = load_session();
+    if (!loaded) return Error{loaded.error()};
+    if (loaded.value()) return session_credential_json(*loaded.value());
     if (logout_marker_exists()) return logout_placeholder_json();
-    return nullptr;
+    return ordered_json(nullptr);
+}
+
+Result<ordered_json> run_command_guarded(std::string_view name,
+                                         const std::function<Result<ordered_json>()>& command) {
+    const std::string failed = "host command " + std::string(name) + " failed";
+    try {
+        return command();
+    } catch (const std::exception& e) {
+        return fail(failed + ": " + e.what());
+    } catch (...) {
+        return fail(failed);
+    }
 }
 
 const std::vector<std::string>& host_command_names() {
@@ -191,8 +206,10 @@ bool is_host_command(std::string_view name) {
     return false;
 }
 
-Result<ordered_json> dispatch_host_command_ordered(const HostQueues& queues,
-                                                   std::string_view name, const json& args) {
+namespace {
+
+Result<ordered_json> run_host_command(const HostQueues& queues, std::string_view name,
+                                      const json& args) {
     if (name == kWriteSessionCredential) {
         auto decoded = decode_write_credential_args(args);
         if (!decoded) return Error{decoded.error()};
@@ -219,6 +236,13 @@ Result<ordered_json> dispatch_host_command_ordered(const HostQueues& queues,
         return string_list(queues.handoffs.queue->take_all());
     }
     return fail("unknown host command: " + std::string(name));
+}
+
+}  // namespace
+
+Result<ordered_json> dispatch_host_command_ordered(const HostQueues& queues,
+                                                   std::string_view name, const json& args) {
+    return run_command_guarded(name, [&] { return run_host_command(queues, name, args); });
 }
 
 Result<json> dispatch_host_command(const HostQueues& queues, std::string_view name,

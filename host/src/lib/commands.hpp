@@ -2,6 +2,7 @@
 // The host's own commands, callable by the console through the command bridge, and
 // the strict decoding of their arguments (a call with a missing or mistyped argument
 // is rejected before the command runs).
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -34,7 +35,13 @@ nlohmann::ordered_json session_credential_json(const Session& session);
 // The answer when no record is stored but the user signed out explicitly.
 nlohmann::ordered_json logout_placeholder_json();
 
-// read_session_credential against the store: null, a credential or the placeholder.
-nlohmann::ordered_json read_session_credential();
+// read_session_credential against the store: null, a credential or the placeholder;
+// an error when the store cannot be read safely (see load_session).
+Result<nlohmann::ordered_json> read_session_credential();
+
+// Runs one command so that nothing it throws can end the host: an exception becomes the
+// command's error ("host command <name> failed: <what>").
+Result<nlohmann::ordered_json> run_command_guarded(
+    std::string_view name, const std::function<Result<nlohmann::ordered_json>()>& command);
 
 }  // namespace lumora

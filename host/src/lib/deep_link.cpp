@@ -283,7 +283,7 @@ bool is_handoff_ticket(std::string_view text) {
 }
 
 std::optional<std::string> parse_handoff_ticket(std::string_view arg) {
-    if (auto url = parse_absolute_url(arg); url && url->query) {
+    if (auto url = parse_absolute_url(arg); url && url->scheme == kAppUrlScheme && url->query) {
         std::string_view query = *url->query;
         while (!query.empty()) {
             std::size_t amp = query.find('&');
@@ -307,15 +307,20 @@ std::optional<std::string> parse_handoff_ticket(std::string_view arg) {
         is_handoff_ticket(arg.substr(kHandoffFlag.size()))) {
         return std::string(arg.substr(kHandoffFlag.size()));
     }
-    if (is_handoff_ticket(arg)) return std::string(arg);
     return std::nullopt;
 }
 
 namespace {
 
-void handle_item(PendingQueue& queue, const std::string& item, const char* event,
-                 const EmitEvent& emit, const FocusMainWindow& focus) {
-    if (!item.empty()) queue.push(item);
+std::optional<std::string> handle_item(PendingQueue& queue, const std::string& item,
+                                       const char* event, const EmitEvent& emit,
+                                       const FocusMainWindow& focus) {
+    std::optional<std::string> notice;
+    if (!item.empty() && !queue.push(item)) {
+        notice = std::string("launch argument queued for \"") + event + "\": " +
+                 std::to_string(kPendingQueueCapacity) +
+                 " were already waiting for the console, the oldest was dropped";
+    }
     if (emit) {
         try {
             emit(event, item);
@@ -329,19 +334,25 @@ void handle_item(PendingQueue& queue, const std::string& item, const char* event
         } catch (...) {
         }
     }
+    return notice;
 }
 
 }  // namespace
 
-void route_launch_argument(std::string_view arg, const HostQueues& queues, const EmitEvent& emit,
-                           const FocusMainWindow& focus) {
+std::optional<std::string> route_launch_argument(std::string_view arg, const HostQueues& queues,
+                                                 const EmitEvent& emit,
+                                                 const FocusMainWindow& focus) {
+    if (arg.size() > kMaxLaunchArgumentBytes) {
+        return "launch argument refused: " + std::to_string(arg.size()) + " bytes, at most " +
+               std::to_string(kMaxLaunchArgumentBytes) + " are accepted";
+    }
     if (auto query = parse_sso_result(arg)) {
-        handle_item(*queues.sso.queue, *query, kSsoResultEvent, emit, focus);
-        return;
+        return handle_item(*queues.sso.queue, *query, kSsoResultEvent, emit, focus);
     }
     if (auto ticket = parse_handoff_ticket(arg)) {
-        handle_item(*queues.handoffs.queue, *ticket, kLauncherHandoffEvent, emit, focus);
+        return handle_item(*queues.handoffs.queue, *ticket, kLauncherHandoffEvent, emit, focus);
     }
+    return std::nullopt;
 }
 
 }  // namespace lumora

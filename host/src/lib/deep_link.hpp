@@ -1,8 +1,11 @@
 #pragma once
 // Recognising the two kinds of launch argument that reach the app from outside: the
 // result of an enterprise single sign-on (lumora-monetization://sso/result?<query>)
-// and a launcher hand-off ticket (40 hexadecimal characters, in a URL query, as
-// --handoff=<ticket> or bare).
+// and a launcher hand-off ticket (40 hexadecimal characters, in the query of a link of
+// this app's own scheme or as --handoff=<ticket>). Any program may start the app with any
+// argument, so a ticket is taken from nowhere else (not from other schemes' URLs, not
+// bare) and arguments longer than kMaxLaunchArgumentBytes are refused unparsed.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,6 +16,8 @@ namespace lumora {
 inline constexpr std::string_view kAppUrlScheme = "lumora-monetization";
 inline constexpr const char* kSsoResultEvent = "sso-result";
 inline constexpr const char* kLauncherHandoffEvent = "launcher-handoff";
+// Longer than any SSO result link a provider sends back (and than a Windows command line).
+inline constexpr std::size_t kMaxLaunchArgumentBytes = 32 * 1024;
 
 // An absolute URL split the way a WHATWG URL parser sees it (scheme lower-cased,
 // tabs/newlines removed, dot segments resolved, components percent-encoded).
@@ -34,7 +39,8 @@ std::optional<std::string> parse_sso_result(std::string_view arg);
 // Exactly 40 characters of 0-9, a-f, A-F.
 bool is_handoff_ticket(std::string_view text);
 
-// The 40-character ticket carried by `arg`, exactly as received, or nothing.
+// The 40-character ticket carried by `arg` (a link of this app's scheme or --handoff=),
+// exactly as received, or nothing.
 std::optional<std::string> parse_handoff_ticket(std::string_view arg);
 
 }  // namespace lumora

@@ -3,9 +3,11 @@
 // own pieces: pending deep-link queues, host commands, session watcher and the
 // deep-link router. Nothing here depends on a GUI toolkit.
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,13 +18,22 @@
 
 namespace lumora {
 
+// How many items a pending queue keeps until the console takes them. Far more than a
+// user produces; a flood of launches from another program cannot grow the host's memory.
+inline constexpr std::size_t kPendingQueueCapacity = 64;
+
 // A mutex-guarded list of strings shared by the router, the setup step and the
-// take commands. The lock is held for one append or one take only.
+// take commands. The lock is held for one append or one take only. When full, a new
+// item pushes out the oldest (the newest link is the one the user just followed).
 class PendingQueue {
 public:
-    void push(std::string item) {
+    // False when the oldest item had to be dropped to make room.
+    bool push(std::string item) {
         std::lock_guard lock(mutex_);
+        bool dropped = items_.size() >= kPendingQueueCapacity;
+        if (dropped) items_.erase(items_.begin());
         items_.push_back(std::move(item));
+        return !dropped;
     }
     std::vector<std::string> take_all() {
         std::lock_guard lock(mutex_);
@@ -74,7 +85,10 @@ std::unique_ptr<SessionWatcherHandle> start_session_watcher(std::chrono::millise
                                                             EmitEvent emit);
 
 // Deep-link router. `emit` empty means "no events" (the process's own arguments).
-void route_launch_argument(std::string_view arg, const HostQueues& queues, const EmitEvent& emit,
-                           const FocusMainWindow& focus);
+// Answers why an argument was refused or what it displaced (too long, queue full), for
+// the caller to log; nothing when it was handled or is not a link of this app.
+std::optional<std::string> route_launch_argument(std::string_view arg, const HostQueues& queues,
+                                                 const EmitEvent& emit,
+                                                 const FocusMainWindow& focus);
 
 }  // namespace lumora

@@ -1,12 +1,10 @@
 #include "lib/session_store.hpp"
 
 #include <cerrno>
-#include <fstream>
 #include <system_error>
 #include <iterator>
 #include <limits>
 #include <set>
-#include <sstream>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -58,18 +56,7 @@ bool read_optional_string(const json& object, const char* key, std::optional<std
     return true;
 }
 
-std::optional<std::string> read_text_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return std::move(buffer).str();
-}
-
-std::filesystem::path file_in_session_dir(std::string_view name) {
-    return session_dir() / std::string(name);
-}
+Error io_error(const std::string& what) { return fail(std::string(kErrIoPrefix) + what); }
 
 void put_optional(ordered_json& out, const char* key, const std::optional<std::string>& value) {
     if (value) out[key] = *value;
@@ -191,23 +178,55 @@ std::filesystem::path session_dir() {
     return base / ".lumora" / "runtime";
 }
 
-std::optional<Session> read_session() {
-    auto text = read_text_file(file_in_session_dir(kSessionFile));
-    if (!text) return std::nullopt;
-    return parse_session_record(*text);
+Result<void> check_session_dir(const std::filesystem::path& dir) {
+    auto checked = os::check_private_directory(dir);
+    if (checked || checked.error().not_found) return {};
+    return io_error("untrusted session folder " + dir.string() + ": " + checked.error().message);
 }
 
-bool logout_marker_exists() { return os::file_exists(file_in_session_dir(kLogoutMarkerFile)); }
+namespace {
 
-std::unique_ptr<os::FileLock> acquire_session_lock(std::chrono::milliseconds timeout) {
+Result<std::optional<Session>> load_session_in(const std::filesystem::path& dir) {
+    using Loaded = std::optional<Session>;
+    std::string text;
+    auto status = os::read_private_file(dir / std::string(kSessionFile), kMaxSessionRecordBytes, text);
+    if (status) return Loaded(parse_session_record(text));
+    if (status.error().symlink) return io_error(status.error().message);
+    return Loaded();  // missing, or nothing a record could be read from
+}
+
+}  // namespace
+
+Result<std::optional<Session>> load_session() {
+    std::filesystem::path dir = session_dir();
+    if (auto trusted = check_session_dir(dir); !trusted) return Error{trusted.error()};
+    return load_session_in(dir);
+}
+
+std::optional<Session> read_session() {
+    auto loaded = load_session();
+    return loaded ? std::move(loaded.value()) : std::nullopt;
+}
+
+bool logout_marker_exists() {
+    std::filesystem::path dir = session_dir();
+    return check_session_dir(dir) && os::file_exists(dir / std::string(kLogoutMarkerFile));
+}
+
+Result<std::unique_ptr<os::FileLock>> acquire_session_lock(std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         std::filesystem::path dir = session_dir();
-        // A directory or open failure counts as a refusal, like a held lock.
-        if (os::create_private_directories(dir)) {
-            if (auto lock = os::try_lock_file(dir / std::string(kLockFile))) return lock;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) return nullptr;
+        // Checked before creating anything, and again after: another process may have
+        // made the folder in between.
+        if (auto trusted = check_session_dir(dir); !trusted) return Error{trusted.error()};
+        if (auto made = os::create_private_directories(dir); !made) return io_error(made.error().message);
+        if (auto trusted = check_session_dir(dir); !trusted) return Error{trusted.error()};
+        auto attempt = os::try_lock_file(dir / std::string(kLockFile));
+        if (attempt.lock) return std::move(attempt.lock);
+        // The folder may vanish between creating it and opening the lock: try again then.
+        if (attempt.error && !attempt.error->not_found) return io_error(attempt.error->message);
+        if (std::chrono::steady_clock::now() >= deadline) return fail(std::string(kErrLockBusy));
         std::this_thread::sleep_for(kSessionLockRetry);
     }
 }
@@ -225,13 +244,11 @@ void remove_stray_temp_files(const std::filesystem::path& dir) {
     }
 }
 
-// Puts a new record in place (under the lock). Errors carry the bare OS text.
-Result<void> store_record(const Session& next) {
-    std::filesystem::path dir = session_dir();
-    if (auto made = os::create_private_directories(dir); !made) return fail(made.error().message);
+// Puts a new record in place (under the lock, in the folder the lock was taken in, next
+// to the record `stored` read there). Errors carry the bare OS text.
+Result<void> store_record(const std::filesystem::path& dir, const std::optional<Session>& stored,
+                          const Session& next) {
     remove_stray_temp_files(dir);
-
-    auto stored = read_session();
     if (!should_replace_stored(stored, next)) return {};
 
     std::string bytes;
@@ -268,21 +285,23 @@ Result<void> write_session(const SessionFields& fields,
     next.updated_by = fields.updated_by;
 
     auto lock = acquire_session_lock(kSessionLockTimeout);
-    if (!lock) return fail(std::string(kErrLockBusy));
+    if (!lock) return Error{lock.error()};
 
-    if (guard && !write_guard_passes(*guard, read_session(), logout_marker_exists())) {
+    std::filesystem::path dir = session_dir();
+    auto stored = load_session_in(dir);
+    if (!stored) return Error{stored.error()};
+    std::filesystem::path marker = dir / std::string(kLogoutMarkerFile);
+    if (guard && !write_guard_passes(*guard, stored.value(), os::file_exists(marker))) {
         return fail(std::string(kErrChanged));
     }
-    if (auto stored = store_record(next); !stored) {
-        return fail(std::string(kErrIoPrefix) + stored.error());
-    }
-    (void)os::remove_file(file_in_session_dir(kLogoutMarkerFile));
+    if (auto put = store_record(dir, stored.value(), next); !put) return io_error(put.error());
+    (void)os::remove_file(marker);
     return {};
 }
 
 Result<void> clear_session() {
     auto lock = acquire_session_lock(kSessionLockTimeout);
-    if (!lock) return fail(std::string(kErrLockBusy));
+    if (!lock) return Error{lock.error()};
 
     std::filesystem::path dir = session_dir();
     std::string marker = std::to_string(unix_millis_now());
@@ -293,7 +312,7 @@ Result<void> clear_session() {
     }
     if (auto removed = os::remove_file(dir / std::string(kSessionFile));
         !removed && !removed.error().not_found) {
-        return fail(std::string(kErrIoPrefix) + removed.error().message);
+        return io_error(removed.error().message);
     }
     remove_stray_temp_files(dir);
     std::string line = audit_line(unix_millis_now(), os::process_id(),

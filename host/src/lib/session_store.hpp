@@ -9,6 +9,7 @@
 //   lumora-session.audit.jsonl  one compact JSON line per explicit sign-out
 //   lumora-session.tmp.<pid>    a new record before it is moved into place
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -32,6 +33,8 @@ inline constexpr std::string_view kLegacyIdentity = "__legacy__";
 
 inline constexpr std::chrono::milliseconds kSessionLockTimeout{5000};
 inline constexpr std::chrono::milliseconds kSessionLockRetry{50};
+// A record is a few kilobytes of tokens; anything larger is not read into memory.
+inline constexpr std::size_t kMaxSessionRecordBytes = 1 << 20;
 
 inline constexpr std::string_view kErrLockBusy = "session lock busy";
 inline constexpr std::string_view kErrChanged = "session changed";
@@ -109,23 +112,38 @@ std::int64_t unix_millis_now();
 // <profile>/.lumora/runtime (profile "." when it cannot be determined).
 std::filesystem::path session_dir();
 
-// The stored record, or nothing when missing or unreadable. Takes no lock.
+// Nothing is read from or written to the session folder unless it is trusted: when it
+// exists it must belong to the user and be writable by nobody else. The error
+// ("session io: untrusted session folder <dir>: <what is wrong>") names the folder.
+Result<void> check_session_dir(const std::filesystem::path& dir);
+
+// The stored record; nothing when missing or unreadable (broken JSON, not a regular file,
+// too large). Errors: an untrusted folder, or a symbolic link in place of the record
+// ("session io: <file> is a symbolic link (not followed)"). Takes no lock.
+Result<std::optional<Session>> load_session();
+
+// load_session() with every error read as "nothing stored" (for the watcher and tests).
 std::optional<Session> read_session();
 
-// True when the logout marker exists (any failure to tell counts as absent).
+// True when the logout marker exists in a trusted folder (any failure to tell counts as
+// absent).
 bool logout_marker_exists();
 
 // Guarded (guard given) or unguarded write. Errors: "session lock busy",
-// "session changed", "session io: <os text>".
+// "session changed", "session io: <os text or what is wrong with the folder>".
 Result<void> write_session(const SessionFields& fields,
                            const std::optional<SessionWriteGuard>& guard);
 
-// Explicit sign-out. Errors: "session lock busy", the bare OS text when the marker
-// cannot be written, "session io: <os text>" when the record cannot be deleted.
+// Explicit sign-out. Errors: "session lock busy", "session io: untrusted session folder
+// ...", the bare OS text when the marker cannot be written, "session io: <os text>" when
+// the record cannot be deleted.
 Result<void> clear_session();
 
-// Takes the cross-process session lock, retrying every 50 ms until `timeout` has
-// passed. Nothing means busy. The lock is held until the returned object is destroyed.
-std::unique_ptr<os::FileLock> acquire_session_lock(std::chrono::milliseconds timeout);
+// Creates the session folder when missing, checks that it is trusted and takes the
+// cross-process session lock, retrying every 50 ms until `timeout` has passed. Errors:
+// "session lock busy", "session io: ..." (untrusted folder, the folder cannot be created,
+// the lock file cannot be opened — a symbolic link in its place among them; these fail
+// at once). The lock is held until the returned object is destroyed.
+Result<std::unique_ptr<os::FileLock>> acquire_session_lock(std::chrono::milliseconds timeout);
 
 }  // namespace lumora

@@ -6,6 +6,11 @@
 //
 // Errors are returned as the operating system's own message text, because the store
 // forwards those texts to the console verbatim.
+//
+// Files are never opened through a symbolic link: a link standing where a file should be
+// is an error that says so (with `symlink` set), and the link's target is left untouched.
+// (Windows: the same holds for reparse points; see each function's note.)
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -19,6 +24,7 @@ namespace lumora::os {
 struct OsError {
     std::string message;
     bool not_found = false;
+    bool symlink = false;  // a symbolic link stood in place of the file; it was not followed
 };
 
 // Either success or an OsError.
@@ -43,6 +49,21 @@ std::optional<std::filesystem::path> profile_folder();
 // Creates `dir` and every missing parent. Directories this call creates are private
 // to the user (0700 on POSIX); existing ones are left as they are.
 OsStatus create_private_directories(const std::filesystem::path& dir);
+
+// Whether an existing directory may hold the user's secrets: it is a directory (a symbolic
+// link to one counts when the link itself belongs to the user or the administrator), it
+// belongs to the current user and no other user may write to it (POSIX: no group or
+// other write bit). The error's message says what is wrong, as a phrase starting with
+// "it " (e.g. "it belongs to another user (uid 1001)"); a missing directory is reported
+// with `not_found` set. Windows: the owner must be the current user's SID and the DACL
+// must grant write access to no other trustee (or succeed where that cannot be told).
+OsStatus check_private_directory(const std::filesystem::path& dir);
+
+// Reads the whole of `file` into `bytes`. Refuses a symbolic link (not followed), anything
+// but a regular file, and a file longer than `max_bytes`; never blocks on a FIFO. A missing
+// file is reported with `not_found` set.
+OsStatus read_private_file(const std::filesystem::path& file, std::size_t max_bytes,
+                           std::string& bytes);
 
 // Creates or truncates `file` (private to the user) and writes `bytes` to it.
 // `flush_to_disk` additionally asks the system to put the data on stable storage
@@ -70,9 +91,17 @@ public:
     virtual ~FileLock() = default;
 };
 
-// One attempt, never waiting: opens (creating when missing, never truncating) `file`
-// and locks it exclusively. Nothing when the file cannot be opened or the lock is held.
-std::unique_ptr<FileLock> try_lock_file(const std::filesystem::path& file);
+// The outcome of one lock attempt: the lock; or no lock and no error when another handle
+// holds it; or no lock and the error that kept the file from being opened (a symbolic
+// link in its place among them).
+struct LockAttempt {
+    std::unique_ptr<FileLock> lock;
+    std::optional<OsError> error;
+};
+
+// One attempt, never waiting: opens (creating when missing, never truncating, never
+// through a symbolic link) `file` and locks it exclusively.
+LockAttempt try_lock_file(const std::filesystem::path& file);
 
 // This process's id.
 std::int64_t process_id();

@@ -3,9 +3,12 @@
 // The session files hold tokens, so everything created here is private to the user:
 // directories 0700, files 0600. The lock is an open-file-description lock, which (like
 // the Windows byte-range lock) belongs to the open handle rather than to the process.
+// Files are opened with O_NOFOLLOW and O_NONBLOCK and must be regular files, so a link or
+// a FIFO planted in the folder is refused instead of followed or waited on.
 #include "os/os.hpp"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
@@ -27,6 +30,43 @@ OsError errno_error(int code) {
 }
 
 OsError last_error() { return errno_error(errno); }
+
+// With O_NOFOLLOW, ELOOP means a link stands at the last component of the name.
+OsError open_error(const std::filesystem::path& file, int code) {
+    struct stat st {};
+    if (code == ELOOP && ::lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        return OsError{file.string() + " is a symbolic link (not followed)", false, true};
+    }
+    return errno_error(code);
+}
+
+// Opens a file of the session folder: never through a symbolic link, never blocking on a
+// FIFO, and only when what is there is a regular file. -1 with `error` set otherwise.
+int open_regular_file(const std::filesystem::path& file, int flags, OsError& error) {
+    int fd = ::open(file.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = open_error(file, errno);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        error = last_error();
+        ::close(fd);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = OsError{file.string() + " is not a regular file"};
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::string octal_mode(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
 
 // Writes all of `bytes`, retrying on interruption and short writes.
 bool write_all(int fd, std::string_view bytes) {
@@ -99,10 +139,59 @@ OsStatus create_private_directories(const std::filesystem::path& dir) {
     return {};
 }
 
+OsStatus check_private_directory(const std::filesystem::path& dir) {
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0) return last_error();
+    const uid_t me = ::geteuid();
+    if (S_ISLNK(st.st_mode)) {
+        // Whoever owns the link can point it elsewhere at any moment.
+        if (st.st_uid != me && st.st_uid != 0) {
+            return OsError{"it is a symbolic link owned by another user (uid " +
+                           std::to_string(st.st_uid) + ")"};
+        }
+        if (::stat(dir.c_str(), &st) != 0) return last_error();
+    }
+    if (!S_ISDIR(st.st_mode)) return OsError{"it is not a directory"};
+    if (st.st_uid != me) {
+        return OsError{"it belongs to another user (uid " + std::to_string(st.st_uid) + ")"};
+    }
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        return OsError{"it is writable by group or others (mode " + octal_mode(st.st_mode) + ")"};
+    }
+    return {};
+}
+
+OsStatus read_private_file(const std::filesystem::path& file, std::size_t max_bytes,
+                           std::string& bytes) {
+    OsError error;
+    int fd = open_regular_file(file, O_RDONLY, error);
+    if (fd < 0) return error;
+    bytes.clear();
+    char buffer[8192];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = last_error();
+            ::close(fd);
+            return error;
+        }
+        if (n == 0) break;
+        if (bytes.size() + static_cast<std::size_t>(n) > max_bytes) {
+            ::close(fd);
+            return OsError{file.string() + " is larger than " + std::to_string(max_bytes) + " bytes"};
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return {};
+}
+
 OsStatus write_private_file(const std::filesystem::path& file, std::string_view bytes,
                             bool flush_to_disk) {
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return last_error();
+    OsError error;
+    int fd = open_regular_file(file, O_WRONLY | O_CREAT | O_TRUNC, error);
+    if (fd < 0) return error;
     // A file that already existed keeps its old mode through O_TRUNC; tighten it.
     (void)::fchmod(fd, 0600);
     if (!write_all(fd, bytes) || (flush_to_disk && ::fsync(fd) != 0)) {
@@ -115,8 +204,9 @@ OsStatus write_private_file(const std::filesystem::path& file, std::string_view 
 }
 
 OsStatus append_private_file(const std::filesystem::path& file, std::string_view bytes) {
-    int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return last_error();
+    OsError error;
+    int fd = open_regular_file(file, O_WRONLY | O_APPEND | O_CREAT, error);
+    if (fd < 0) return error;
     if (!write_all(fd, bytes)) {
         OsError error = last_error();
         ::close(fd);
@@ -141,9 +231,10 @@ bool file_exists(const std::filesystem::path& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-std::unique_ptr<FileLock> try_lock_file(const std::filesystem::path& file) {
-    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return nullptr;
+LockAttempt try_lock_file(const std::filesystem::path& file) {
+    OsError error;
+    int fd = open_regular_file(file, O_RDWR | O_CREAT, error);
+    if (fd < 0) return {nullptr, std::move(error)};
 #ifdef F_OFD_SETLK
     struct flock request {};
     request.l_type = F_WRLCK;
@@ -163,10 +254,12 @@ std::unique_ptr<FileLock> try_lock_file(const std::filesystem::path& file) {
     } while (rc != 0 && errno == EINTR);
 #endif
     if (rc != 0) {
+        int code = errno;
         ::close(fd);
-        return nullptr;
+        if (code == EAGAIN || code == EACCES || code == EWOULDBLOCK) return {};  // held elsewhere
+        return {nullptr, errno_error(code)};
     }
-    return std::make_unique<FdLock>(fd);
+    return {std::make_unique<FdLock>(fd), std::nullopt};
 }
 
 std::int64_t process_id() { return static_cast<std::int64_t>(::getpid()); }
