@@ -114,6 +114,24 @@ TEST(SessionWatch, AnotherProcessSignInAndSignOutReachTheConsole) {
     EXPECT_EQ(after_clear[3], std::make_pair(std::string("lumora-identity-changed"), nlohmann::json(nullptr)));
 }
 
+TEST(SessionWatch, AnotherAppsSignOutRightAfterTheConsolesSignInIsTold) {
+    test::ScratchSessionDir scratch;
+    EventLog log;
+    auto watcher = start_session_watcher(kSessionWatchInterval, log.emitter());
+
+    // The console signs in through the host, and another app signs everyone out before
+    // the watcher's next poll: on disk it is "signed out" at both polls.
+    ASSERT_TRUE(write_session(test::fields_for("sub:9", "a", 4102444800000), std::nullopt).ok());
+    check_session_now(*watcher);
+    auto cleared = test::run_tool({"clear"});
+    ASSERT_EQ(cleared.exit_code, 0) << cleared.err;
+
+    EXPECT_EQ(log.wait_for(4, 10s), (Events{{"lumora-session-changed", nullptr},
+                                            {"lumora-identity-changed", "sub:9"},
+                                            {"lumora-session-changed", nullptr},
+                                            {"lumora-identity-changed", nullptr}}));
+}
+
 std::vector<std::string> thread_names() {
     std::vector<std::string> names;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {

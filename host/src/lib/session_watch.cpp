@@ -41,48 +41,53 @@ public:
     }
 
     void start(std::chrono::milliseconds interval, EmitEvent emit) {
+        emit_ = std::move(emit);
         // The first snapshot is taken before returning, so a change made right after
         // start-up is compared against the state the host started with.
-        std::optional<Session> previous = read_session();
+        previous_ = read_session();
         try {
-            thread_ = std::thread([this, interval, emit = std::move(emit),
-                                   previous = std::move(previous)]() mutable {
+            thread_ = std::thread([this, interval] {
                 os::set_current_thread_name(kSessionWatchThreadName);
-                loop(interval, emit, std::move(previous));
+                loop(interval);
             });
         } catch (const std::system_error&) {
-            // No thread, no watcher: the host runs on without change events.
+            // No thread, no polling: the host runs on with the checks its own commands make.
         }
     }
 
+    // Reads, compares, emits and remembers under one lock, so that a check from a
+    // command and the thread's own poll never interleave.
+    void check() {
+        std::lock_guard lock(check_mutex_);
+        std::optional<Session> current = read_session();
+        SessionChange change = compare_session_snapshots(previous_, current);
+        if (change.changed) {
+            emit_quietly(kSessionChangedEvent, nullptr);
+            if (change.identity_changed) {
+                emit_quietly(kIdentityChangedEvent,
+                             change.identity ? nlohmann::json(*change.identity) : nlohmann::json(nullptr));
+            }
+        }
+        previous_ = std::move(current);
+    }
+
 private:
-    static void emit_quietly(const EmitEvent& emit, const char* name, const nlohmann::json& payload) {
-        if (!emit) return;
+    void emit_quietly(const char* name, const nlohmann::json& payload) {
+        if (!emit_) return;
         try {
-            emit(name, payload);
+            emit_(name, payload);
         } catch (...) {
             // A failed emission never stops the watcher.
         }
     }
 
-    void loop(std::chrono::milliseconds interval, const EmitEvent& emit,
-              std::optional<Session> previous) {
+    void loop(std::chrono::milliseconds interval) {
         for (;;) {
             {
                 std::unique_lock lock(mutex_);
                 if (wake_.wait_for(lock, interval, [this] { return stopping_; })) return;
             }
-            std::optional<Session> current = read_session();
-            SessionChange change = compare_session_snapshots(previous, current);
-            if (change.changed) {
-                emit_quietly(emit, kSessionChangedEvent, nullptr);
-                if (change.identity_changed) {
-                    emit_quietly(emit, kIdentityChangedEvent,
-                                 change.identity ? nlohmann::json(*change.identity)
-                                                 : nlohmann::json(nullptr));
-                }
-            }
-            previous = std::move(current);
+            check();
         }
     }
 
@@ -90,9 +95,17 @@ private:
     std::condition_variable wake_;
     bool stopping_ = false;
     std::thread thread_;
+
+    EmitEvent emit_;
+    std::mutex check_mutex_;
+    std::optional<Session> previous_;
 };
 
 }  // namespace
+
+void check_session_now(SessionWatcherHandle& watcher) {
+    if (auto* ours = dynamic_cast<SessionWatcher*>(&watcher)) ours->check();
+}
 
 std::unique_ptr<SessionWatcherHandle> start_session_watcher(std::chrono::milliseconds interval,
                                                             EmitEvent emit) {

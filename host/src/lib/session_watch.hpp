@@ -21,6 +21,16 @@ struct SessionChange {
     std::optional<std::string> identity;  // the new identity key; none when signed out
 };
 
+class SessionWatcherHandle;
+
+// Compares the record on disk with the last one the watcher saw, now, on the caller's
+// thread, and emits what the watcher's next poll would have. The host calls it each
+// time the console writes or reads the record through it, so the watcher's baseline is
+// what the console knows: otherwise a sign-in here followed within one poll interval by
+// another app's sign-out looks like "signed out before, signed out now" and the console
+// is never told. Does nothing for a handle of another kind.
+void check_session_now(SessionWatcherHandle& watcher);
+
 // Compares two consecutive snapshots. `version`, `updatedAt`, `updatedBy` and the raw
 // `userKey` never count by themselves (the last one only through the identity key).
 SessionChange compare_session_snapshots(const std::optional<Session>& previous,
