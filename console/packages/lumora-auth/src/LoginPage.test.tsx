@@ -5,7 +5,9 @@ import { LoginPage, LOGIN_STYLE_ID } from './LoginPage';
 import { addHistory, listHistoryCompanies, savePassword } from './loginHistory';
 import { windowNavigation } from './session';
 import { SsoResultPage, safeReturnPath } from './SsoResultPage';
+import { beginSsoState } from './ssoState';
 import { makeJwt, settle } from './testing/fixtures';
+import { storeTokens } from './tokenStore';
 import { withTestBackend } from './testing/suite';
 
 const backend = withTestBackend();
@@ -98,7 +100,7 @@ describe('LoginPage', { timeout: 30_000 }, () => {
     expect(screen.getByTestId('login-submit')).toBeInTheDocument();
   });
 
-  it('starts SSO only with a company, with returnTo, slug and app in this order', async () => {
+  it('starts SSO only with a company, with returnTo, slug, app and a fresh state in this order', async () => {
     const user = userEvent.setup({ delay: null });
     renderLogin();
     await user.click(screen.getByTestId('login-sso-feishu'));
@@ -107,8 +109,9 @@ describe('LoginPage', { timeout: 30_000 }, () => {
     await user.type(field('company'), 'Acme Co');
     await user.click(screen.getByTestId('login-sso-feishu'));
     expect(windowNavigation.assign).toHaveBeenCalledWith(
-      `${backend.apiBase}/auth/sso/feishu/authorize?returnTo=${encodeURIComponent(window.location.origin)}&slug=Acme+Co&app=monetization`,
+      `${backend.apiBase}/auth/sso/feishu/authorize?returnTo=${encodeURIComponent(window.location.origin)}&slug=Acme+Co&app=monetization&state=${sessionStorage.getItem('lumora_sso_state')}`,
     );
+    expect(sessionStorage.getItem('lumora_sso_state')).toMatch(/^[A-Za-z0-9_-]{43}$/);
     expect(screen.getByTestId('login-sso-dingtalk')).toBeDisabled();
   });
 
@@ -159,7 +162,8 @@ describe('SsoResultPage', () => {
     backend.routes.set('POST /auth/sso/exchange', () => exchangeAnswer({ enterprise_id: 'e1' }));
     const received = vi.fn();
     const onNavigate = vi.fn();
-    const props = { apiBase: backend.apiBase, onNavigate, onTokenReceived: received, orgSelectPath: '/', search: '?ok=1&ticket=tk-1&returnTo=%2Freport' };
+    const search = `?ok=1&ticket=tk-1&returnTo=%2Freport&state=${beginSsoState()}`;
+    const props = { apiBase: backend.apiBase, onNavigate, onTokenReceived: received, orgSelectPath: '/', search };
     const first = render(<SsoResultPage {...props} />);
     expect(screen.getByText('正在完成 SSO 登录...')).toBeInTheDocument();
     first.unmount();
@@ -175,10 +179,65 @@ describe('SsoResultPage', () => {
       (r.body as { ticket: string }).ticket === 'tk-bad' ? { status: 400, body: { message: '票据已失效' } } : exchangeAnswer(),
     );
     const onNavigate = vi.fn();
-    render(<SsoResultPage apiBase={backend.apiBase} onNavigate={onNavigate} search="?ok=1&ticket=tk-2&returnTo=https%3A%2F%2Fevil.example%2Fx" />);
+    render(<SsoResultPage apiBase={backend.apiBase} onNavigate={onNavigate} search={`?ok=1&ticket=tk-2&returnTo=https%3A%2F%2Fevil.example%2Fx&state=${beginSsoState()}`} />);
     await waitFor(() => expect(onNavigate).toHaveBeenCalledWith('/', { replace: true }));
-    render(<SsoResultPage apiBase={backend.apiBase} onNavigate={onNavigate} search="?ok=1&ticket=tk-bad" />);
+    render(<SsoResultPage apiBase={backend.apiBase} onNavigate={onNavigate} search={`?ok=1&ticket=tk-bad&state=${beginSsoState()}`} />);
     expect(await screen.findByText('票据已失效')).toBeInTheDocument();
+  });
+
+  it.each([
+    ['without a state', () => ''],
+    ['with another state', () => '&state=' + 'A'.repeat(43)],
+    ['when this window started no sign-in', () => (sessionStorage.clear(), '&state=' + 'A'.repeat(43))],
+  ])('refuses a result %s without exchanging its ticket', async (label, stateParam) => {
+    beginSsoState();
+    const received = vi.fn();
+    render(<SsoResultPage apiBase={backend.apiBase} onNavigate={vi.fn()} onTokenReceived={received} search={`?ok=1&ticket=tk-foreign-${label}${stateParam()}`} />);
+    expect(await screen.findByRole('alert')).toHaveTextContent('此登录结果不是本窗口发起的 SSO 登录');
+    await settle();
+    expect(backend.seen).toHaveLength(0);
+    expect(received).not.toHaveBeenCalled();
+  });
+
+  describe('while another user is signed in', () => {
+    beforeEach(async () => {
+      await storeTokens({ accessToken: makeJwt({ sub: 'u0' }), refreshToken: 'r0', idToken: '', expiresAt: Date.now() + 3600_000, orgId: 'o' });
+      backend.routes.set('POST /auth/sso/exchange', () => exchangeAnswer());
+      backend.routes.set('POST /auth/logout', () => ({ status: 204 }));
+    });
+    const renderResult = (ticket: string) => {
+      const received = vi.fn();
+      const onNavigate = vi.fn();
+      render(<SsoResultPage apiBase={backend.apiBase} onNavigate={onNavigate} onTokenReceived={received} search={`?ok=1&ticket=${ticket}&returnTo=%2Freport&state=${beginSsoState()}`} />);
+      return { received, onNavigate };
+    };
+
+    it('asks first; keeping the current user stores nothing and revokes the unused sign-in', async () => {
+      const { received, onNavigate } = renderResult('tk-keep');
+      const question = await screen.findByRole('alertdialog');
+      expect(question).toHaveTextContent('当前已登录另一个账号');
+      fireEvent.click(screen.getByRole('button', { name: '保持当前账号' }));
+      expect(onNavigate).toHaveBeenCalledWith('/report', { replace: true });
+      await waitFor(() => expect(backend.seen.find((r) => r.path === '/auth/logout')?.body).toEqual({ refreshToken: 'r' }));
+      expect(received).not.toHaveBeenCalled();
+    });
+
+    it('asks first; switching stores the new sign-in', async () => {
+      const { received, onNavigate } = renderResult('tk-switch');
+      await screen.findByRole('alertdialog');
+      fireEvent.click(screen.getByRole('button', { name: '切换账号' }));
+      await waitFor(() => expect(onNavigate).toHaveBeenCalledWith('/report', { replace: true }));
+      expect(received).toHaveBeenCalledOnce();
+      expect(backend.seen.map((r) => r.path)).not.toContain('/auth/logout');
+    });
+
+    it('does not ask when the result is the same user', async () => {
+      await storeTokens({ accessToken: makeJwt({ sub: 'u1' }), refreshToken: 'r0', idToken: '', expiresAt: Date.now() + 3600_000, orgId: 'o' });
+      const { received, onNavigate } = renderResult('tk-same');
+      await waitFor(() => expect(onNavigate).toHaveBeenCalledWith('/report', { replace: true }));
+      expect(received).toHaveBeenCalledOnce();
+      expect(screen.queryByRole('alertdialog')).toBeNull();
+    });
   });
 
   it.each([

@@ -15,6 +15,7 @@ import {
 import { lookupText, type TextLookup } from './loginTexts';
 import { windowNavigation } from './session';
 import { PROVIDER_ICONS, SSO_PROVIDERS, type SsoProvider } from './ssoProviders';
+import { beginSsoState } from './ssoState';
 
 const CompanyPicker = lazy(() => import('./CompanyPicker'));
 
@@ -272,6 +273,7 @@ export function LoginPage(props: LoginPageProps) {
     params.set('returnTo', window.location.origin);
     params.set('slug', slug);
     if (ssoApp) params.set('app', ssoApp);
+    params.set('state', beginSsoState());
     windowNavigation.assign(`${ssoApiBase.replace(/\/+$/, '')}/auth/sso/${provider}/authorize?${params.toString()}`);
   };
 

@@ -1,7 +1,7 @@
-import { useEffect, useMemo, useState, type CSSProperties } from 'react';
+import { useEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
 import { hostQueueSettled } from './hostCalls';
-import { SSO_REASON_TEXTS, SSO_SUCCESS_REASONS } from './loginTexts';
-import { exchangeSsoTicket, type TokenAnswer } from './session';
+import { SSO_REASON_TEXTS, SSO_SUCCESS_REASONS, SSO_SWITCH_TEXTS } from './loginTexts';
+import { discardSsoAnswer, exchangeSsoTicket, ssoAnswerReplacesUser, type TokenAnswer } from './session';
 
 export interface SsoResultPageProps {
   apiBase?: string;
@@ -36,7 +36,11 @@ export function safeReturnPath(value: string | null | undefined): string {
   return '/';
 }
 
-type View = { kind: 'processing' } | { kind: 'success'; text: string | null } | { kind: 'error'; text: string; email: string | null };
+type View =
+  | { kind: 'processing' }
+  | { kind: 'success'; text: string | null }
+  | { kind: 'error'; text: string; email: string | null }
+  | { kind: 'confirmSwitch'; answer: TokenAnswer };
 
 function usePrefersDark(): boolean {
   const [dark, setDark] = useState(() => {
@@ -75,6 +79,7 @@ export function SsoResultPage({
   const ok = query.get('ok') === '1';
   const reason = query.get('reason') ?? '';
   const ticket = query.get('ticket') ?? '';
+  const state = query.get('state');
   const email = query.get('email');
   const returnTo = safeReturnPath(query.get('returnTo'));
   const dark = usePrefersDark();
@@ -93,14 +98,18 @@ export function SsoResultPage({
   })();
   const [view, setView] = useState<View>(initial);
 
+  // The current mount's way to finish a sign-in: the effect's run, or the switch question's answer.
+  const finishRef = useRef<(answer: TokenAnswer) => Promise<void>>(async () => undefined);
+
   useEffect(() => {
     if (!ok || !ticket) return;
     let active = true;
     let timer: ReturnType<typeof setTimeout> | undefined;
-    (async () => {
+    const fail = (error: unknown) => {
+      if (active) setView({ kind: 'error', text: error instanceof Error ? error.message : String(error), email });
+    };
+    const finish = async (answer: TokenAnswer) => {
       try {
-        const answer = await exchangeSsoTicket(ticket, apiBase ? { apiBase } : {});
-        if (!active) return;
         await onTokenReceived?.(answer);
         await hostQueueSettled();
         if (!active) return;
@@ -109,7 +118,21 @@ export function SsoResultPage({
           if (active) onNavigate(answer.enterprise_id ? orgSelectPath : returnTo, { replace: true });
         }, 50);
       } catch (error) {
-        if (active) setView({ kind: 'error', text: error instanceof Error ? error.message : String(error), email });
+        fail(error);
+      }
+    };
+    finishRef.current = finish;
+    (async () => {
+      try {
+        const answer = await exchangeSsoTicket(ticket, state, apiBase ? { apiBase } : {});
+        if (!active) return;
+        if (await ssoAnswerReplacesUser(answer)) {
+          if (active) setView({ kind: 'confirmSwitch', answer });
+          return;
+        }
+        if (active) await finish(answer);
+      } catch (error) {
+        fail(error);
       }
     })();
     return () => {
@@ -118,6 +141,15 @@ export function SsoResultPage({
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps -- a ticket is single-use: one exchange per ticket and mount, with the callbacks as they were then; new callback identities must not start a second exchange
   }, [ok, ticket, apiBase]);
+
+  const switchUser = (answer: TokenAnswer) => {
+    setView({ kind: 'processing' });
+    void finishRef.current(answer);
+  };
+  const keepUser = (answer: TokenAnswer) => {
+    void discardSsoAnswer(answer, apiBase ? { apiBase } : {});
+    onNavigate(returnTo, { replace: true });
+  };
 
   const colors = dark
     ? { background: 'linear-gradient(135deg, #0f0e17, #1a1825)', text: 'rgba(255,255,255,0.9)', error: '#fca5a5', success: '#86efac' }
@@ -153,6 +185,20 @@ export function SsoResultPage({
               {tx('sso.back', '返回')}
             </button>
           </>
+        ) : null}
+        {view.kind === 'confirmSwitch' ? (
+          <div role="alertdialog" aria-labelledby="sso-switch-question">
+            <p id="sso-switch-question">{tx('sso.switch.question', SSO_SWITCH_TEXTS.question)}</p>
+            {email ? <p style={{ marginTop: 8, opacity: 0.8 }}>{email}</p> : null}
+            <div style={{ display: 'flex', gap: 12, justifyContent: 'center' }}>
+              <button type="button" style={button} autoFocus onClick={() => keepUser(view.answer)}>
+                {tx('sso.switch.keep', SSO_SWITCH_TEXTS.keep)}
+              </button>
+              <button type="button" style={button} onClick={() => switchUser(view.answer)}>
+                {tx('sso.switch.switch', SSO_SWITCH_TEXTS.switch)}
+              </button>
+            </div>
+          </div>
         ) : null}
         {view.kind === 'error' ? (
           <>

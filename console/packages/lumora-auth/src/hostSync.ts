@@ -75,6 +75,16 @@ export async function readHostGuard(force = false): Promise<HostGuard | null> {
   };
 }
 
+/**
+ * The signed-in user that a sign-in with these tokens would replace: the shared
+ * session's user when the guard names one, else this console's; null when that
+ * is the same user or nobody is signed in.
+ */
+export function replacedUser(tokens: Pick<TokenSet, 'accessToken' | 'orgId'>, guard: HostGuard | null): string | null {
+  const current = guard?.userKey ?? getCurrentUserKey();
+  return current !== null && current !== computeUserKey(tokens.accessToken, tokens.orgId) ? current : null;
+}
+
 /** Adopts a newer credential of the same user and organization from the host, if there is one. */
 export async function adoptHostSession(orgId: string | null | undefined): Promise<SessionCredential | null> {
   const currentKey = getCurrentUserKey();

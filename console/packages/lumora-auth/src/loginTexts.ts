@@ -52,7 +52,15 @@ export const SSO_REASON_TEXTS: Record<string, string> = {
   provider_error: '第三方平台错误,请稍后重试或联系管理员',
   linked: '飞书绑定成功',
   link_failed: '飞书绑定失败(该飞书账号可能已绑定其他用户)',
+  state_mismatch: '此登录结果不是本窗口发起的 SSO 登录,已拒绝。如需登录,请回到登录页重新发起',
   unknown: 'SSO 登录失败',
+};
+
+/** Texts of the question asked before an SSO result replaces another signed-in user. */
+export const SSO_SWITCH_TEXTS = {
+  question: '当前已登录另一个账号。要退出该账号并以此 SSO 账号登录吗？',
+  switch: '切换账号',
+  keep: '保持当前账号',
 };
 
 export const SSO_SUCCESS_REASONS = new Set(['linked']);

@@ -14,8 +14,10 @@ import {
   type ServiceOptions,
 } from './config';
 import { clearHostSession, isDesktopHost, isSessionChanged, listenHost, pushSessionToHost } from './hostCalls';
-import { adoptHostSession, readHostGuard, syncWithHost } from './hostSync';
-import { computeUserKey, decodeJwtPayload, scopesFromClaims } from './jwt';
+import { adoptHostSession, readHostGuard, replacedUser, syncWithHost } from './hostSync';
+import { decodeJwtPayload, scopesFromClaims } from './jwt';
+import { SSO_REASON_TEXTS } from './loginTexts';
+import { consumeSsoState } from './ssoState';
 import { storageGet, storageRemove } from './storage';
 import {
   bumpGeneration,
@@ -369,11 +371,17 @@ export async function passwordLogin(credentials: PasswordCredentials, options: S
 
 const ssoExchanges = new Map<string, Promise<TokenAnswer>>();
 
-/** Exchanges a one-time SSO ticket; every call for the same ticket shares the first request. */
-export function exchangeSsoTicket(ticket: string, options: ServiceOptions = {}): Promise<TokenAnswer> {
+/**
+ * Exchanges the one-time ticket of an SSO result, but only for a sign-in this
+ * window started: the result's state must be the one its start kept (and is
+ * used up).  Every call for the same ticket shares the first outcome, so a
+ * page that mounts twice neither exchanges twice nor trips over its used state.
+ */
+export function exchangeSsoTicket(ticket: string, state: string | null, options: ServiceOptions = {}): Promise<TokenAnswer> {
   const running = ssoExchanges.get(ticket);
   if (running) return running;
   const exchange = (async () => {
+    if (!consumeSsoState(state)) throw new Error(SSO_REASON_TEXTS.state_mismatch);
     const response = await fetch(joinUrl(resolveApiBase(options), '/auth/sso/exchange'), {
       method: 'POST',
       headers: JSON_HEADERS,
@@ -388,6 +396,22 @@ export function exchangeSsoTicket(ticket: string, options: ServiceOptions = {}):
   })();
   ssoExchanges.set(ticket, exchange);
   return exchange;
+}
+
+/** Whether storing an SSO answer would replace another signed-in user (here or in the shared session); the user is asked first. */
+export async function ssoAnswerReplacesUser(answer: TokenAnswer): Promise<boolean> {
+  let guard = null;
+  try {
+    guard = await readHostGuard(true);
+  } catch {
+    // the shared session shows nobody: only this console's user counts
+  }
+  return replacedUser(tokenSetFromAnswer(answer), guard) !== null;
+}
+
+/** Drops an SSO answer the user chose not to use: its refresh token is revoked, nothing is stored. */
+export function discardSsoAnswer(answer: TokenAnswer, options: ServiceOptions = {}): Promise<void> {
+  return revokeRefreshToken(answer.refresh_token ?? '', options);
 }
 
 /** Signs in with a launcher hand-off ticket; true on success, false on any refusal or error. */
@@ -424,7 +448,8 @@ export async function exchangeLauncherHandoff(ticket: string, options: ServiceOp
       scopes: Array.isArray(answer.scopes) ? answer.scopes : [],
     };
     assertProductScopes(tokens.scopes ?? []);
-    if (guard && guard.userKey !== null && guard.userKey !== computeUserKey(tokens.accessToken, tokens.orgId)) return false;
+    // A hand-off never replaces another signed-in user: there is nobody here to ask.
+    if (replacedUser(tokens, guard) !== null) return false;
     await pushSessionToHost(tokens, guard);
     if (getGeneration() !== generation) return false;
     writeTokens(tokens);
