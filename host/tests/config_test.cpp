@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -23,6 +24,9 @@ TEST(StaticConfig, DescribesTheProductAndAHiddenMainWindow) {
     EXPECT_TRUE(cfg.shell_open);
     EXPECT_FALSE(cfg.content_security_policy);
     EXPECT_FALSE(cfg.dev_server_url);
+    EXPECT_EQ(cfg.api_origin, "http://127.0.0.1:8787");
+    EXPECT_EQ(cfg.sign_in_origins, std::vector<std::string>{"http://127.0.0.1:8787"});
+    EXPECT_FALSE(cfg.automation || cfg.inspector);
     EXPECT_EQ(cfg.icons.size(), 5u);
 
     ASSERT_EQ(cfg.windows.size(), 1u);
@@ -75,6 +79,12 @@ TEST(StaticConfig, BrokenDocumentsAreRejectedWithTheReason) {
         {"duplicate label", [](auto& j) { j["windows"].push_back(j["windows"][0]); }, "used twice"},
         {"minimum above size", [](auto& j) { j["windows"][0]["minWidth"] = 2000; }, "minimum size"},
         {"empty product name", [](auto& j) { j["productName"] = ""; }, "productName"},
+        {"api address with a path", [](auto& j) { j["apiOrigin"] = "http://127.0.0.1:8787/api/v1"; }, "apiOrigin"},
+        {"api origin of another scheme", [](auto& j) { j["apiOrigin"] = "ftp://127.0.0.1"; }, "apiOrigin"},
+        {"no api origin", [](auto& j) { j.erase("apiOrigin"); }, "apiOrigin"},
+        {"sign-in origin with user information", [](auto& j) { j["signInOrigins"] = {"https://u@login.example"}; },
+         "signInOrigins"},
+        {"sign-in origin not a text", [](auto& j) { j["signInOrigins"] = {7}; }, "signInOrigins"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -86,6 +96,34 @@ TEST(StaticConfig, BrokenDocumentsAreRejectedWithTheReason) {
     }
     EXPECT_FALSE(build_app_config("{ not json", std::nullopt).ok());
     EXPECT_FALSE(build_app_config("[]", std::nullopt).ok());
+}
+
+TEST(DevelopmentSwitches, AreReadFromTheEnvironmentAndIgnoredInARelease) {
+    const std::map<std::string, std::string> all = {
+        {"LUMORA_DEV_SERVER_URL", "http://127.0.0.1:5173/"}, {"LUMORA_AUTOMATION", "1"}, {"LUMORA_DEVTOOLS", ""}};
+    const auto env_of = [](const std::map<std::string, std::string>& vars) {
+        return [&vars](const char* name) -> const char* {
+            auto it = vars.find(name);
+            return it == vars.end() ? nullptr : it->second.c_str();
+        };
+    };
+    const DevelopmentSwitches development = read_development_switches(env_of(all), false);
+    EXPECT_EQ(development.dev_server_url, "http://127.0.0.1:5173/");
+    EXPECT_TRUE(development.automation);
+    EXPECT_TRUE(development.inspector);
+
+    const DevelopmentSwitches release = read_development_switches(env_of(all), true);
+    EXPECT_FALSE(release.dev_server_url || release.automation || release.inspector);
+
+    const std::map<std::string, std::string> unset_or_other = {{"LUMORA_DEV_SERVER_URL", ""},
+                                                               {"LUMORA_AUTOMATION", "yes"}};
+    const DevelopmentSwitches off = read_development_switches(env_of(unset_or_other), false);
+    EXPECT_FALSE(off.dev_server_url || off.automation || off.inspector);
+
+    auto built = build_app_config(static_config_text(), development);
+    ASSERT_TRUE(built.ok()) << built.error();
+    EXPECT_EQ(built.value().dev_server_origin, "http://127.0.0.1:5173");
+    EXPECT_TRUE(built.value().automation && built.value().inspector);
 }
 
 TEST(BuildConfigOrExit, BuildsOnASeparateThreadWithAnEightMebibyteStack) {

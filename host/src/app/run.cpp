@@ -8,8 +8,10 @@
 
 #include "framework/app.hpp"
 #include "framework/assets.hpp"
+#include "lib/commands.hpp"
 #include "lib/config.hpp"
 #include "lib/host_api.hpp"
+#include "lib/session_watch.hpp"
 #include "lib/window_fit.hpp"
 
 namespace lumora {
@@ -20,6 +22,10 @@ std::span<const fw::EmbeddedAsset> console_assets();
 namespace {
 
 using namespace std::chrono_literals;
+
+bool is_session_command(std::string_view name) {
+    return name == kWriteSessionCredential || name == kReadSessionCredential || name == kClearSessionCredential;
+}
 
 FocusMainWindow focus_main_window(fw::AppHandle& app) {
     return [&app] {
@@ -69,20 +75,19 @@ int run(int argc, char** argv) {
     builder->setup([queues, &watcher](fw::AppHandle& app) { return setup(app, queues, watcher); });
 
     builder->command_handler(
-        [queues](fw::AppHandle&, std::string_view name,
-                 const nlohmann::json& args) -> Result<nlohmann::ordered_json> {
+        [queues, &watcher](fw::AppHandle&, std::string_view name,
+                           const nlohmann::json& args) -> Result<nlohmann::ordered_json> {
             if (!is_host_command(name)) return fail("unknown command: " + std::string(name));
-            return dispatch_host_command_ordered(queues, name, args);
+            auto result = dispatch_host_command_ordered(queues, name, args);
+            // The console has just written or read the shared record: the watcher takes
+            // that as what the console knows, so another app's change right after is told.
+            if (watcher && is_session_command(name)) check_session_now(*watcher);
+            return result;
         });
     builder->console_files(console_assets());
 
-    // An empty value counts as unset, like an unset variable.
-    const char* dev_server = std::getenv("LUMORA_DEV_SERVER_URL");
-    if (dev_server && !*dev_server) dev_server = nullptr;
-    AppConfig config = build_config_or_exit([dev_server] {
-        return build_app_config(static_config_text(),
-                                dev_server ? std::optional<std::string_view>(dev_server) : std::nullopt);
-    });
+    const DevelopmentSwitches switches = read_development_switches([](const char* name) { return std::getenv(name); });
+    AppConfig config = build_config_or_exit([&switches] { return build_app_config(static_config_text(), switches); });
 
     auto status = builder->run(std::move(config), argc, argv);
     watcher.reset();

@@ -137,4 +137,44 @@ bool Bridge::opens_in_browser(std::string_view page_url, std::string_view target
     return shell_facility_ && user_gesture && is_console(page_url) && is_openable_web_address(target_url);
 }
 
+NavigationPolicy::NavigationPolicy(const AppConfig& config, bool shell_facility)
+    : console_origin_(config.console_origin()), shell_facility_(shell_facility) {
+    for (const auto& origin : config.sign_in_origins) sign_in_origins_.push_back(origin_of(origin));
+}
+
+NavigationVerdict NavigationPolicy::decide(std::string_view target_url, bool user_gesture) const {
+    // Empty documents (a new frame before it loads) carry no content of their own.
+    if (target_url == "about:blank" || target_url == "about:srcdoc") return NavigationVerdict::Allow;
+    if (is_console_or_its_blob(target_url)) return NavigationVerdict::Allow;
+    const std::string origin = origin_of(target_url);
+    if (!origin.empty()) {
+        if (std::find(sign_in_origins_.begin(), sign_in_origins_.end(), origin) != sign_in_origins_.end()) {
+            return NavigationVerdict::Allow;
+        }
+    }
+    if (shell_facility_ && user_gesture && is_openable_web_address(target_url)) {
+        return NavigationVerdict::OpenInBrowser;
+    }
+    return NavigationVerdict::Refuse;
+}
+
+bool NavigationPolicy::may_use_clipboard(std::string_view page_url) const {
+    return origin_of(page_url) == console_origin_;
+}
+
+bool NavigationPolicy::may_download(std::string_view page_url, std::string_view download_url) const {
+    return origin_of(page_url) == console_origin_ && is_console_or_its_blob(download_url);
+}
+
+bool NavigationPolicy::is_console_or_its_blob(std::string_view url) const {
+    // A blob: address carries the origin of the page that made it: "blob:lumora://app/<id>".
+    constexpr std::string_view kBlob = "blob:";
+    if (url.size() > kBlob.size() && std::equal(kBlob.begin(), kBlob.end(), url.begin(), [](char a, char b) {
+            return a == std::tolower(static_cast<unsigned char>(b));
+        })) {
+        url.remove_prefix(kBlob.size());
+    }
+    return origin_of(url) == console_origin_;
+}
+
 }  // namespace lumora::fw

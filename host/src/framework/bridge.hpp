@@ -1,11 +1,13 @@
 #pragma once
 // The rules of the command and event bridge, apart from any toolkit: which page may
-// talk to the host, what a page's message asks for and how it is answered, and which
-// addresses may leave for the system's browser. A backend (GTK today) feeds it texts
+// talk to the host, what a page's message asks for and how it is answered, which
+// addresses may leave for the system's browser, and where the view itself may go
+// (NavigationPolicy). A backend (GTK today) feeds it texts
 // — the sender's address, the message — and carries out what it decides.
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -72,6 +74,39 @@ private:
     bool shell_facility_;
     bool shell_open_permitted_;
     bool commands_permitted_;
+};
+
+enum class NavigationVerdict {
+    Allow,          // the view goes there
+    OpenInBrowser,  // the view stays; the address goes to the system's browser
+    Refuse,         // nothing happens
+};
+
+class NavigationPolicy {
+public:
+    // `shell_facility`: whether the application may hand addresses to the system's browser.
+    NavigationPolicy(const AppConfig& config, bool shell_facility);
+
+    // A navigation of the view (or of a frame in it) to `target_url`. The view stays
+    // on the console's origin and the sign-in origins; another web address leaves for
+    // the system's browser when the user asked for it (a click), and everything else
+    // (other schemes, web addresses a script steers to) is refused.
+    NavigationVerdict decide(std::string_view target_url, bool user_gesture) const;
+
+    // Whether the page at this address may read and write the clipboard: the console only.
+    bool may_use_clipboard(std::string_view page_url) const;
+
+    // Whether a download the view started may go ahead: only what the console itself
+    // saves (its exports, as blob: addresses of its own or its own files) while it is
+    // the page shown; a download any other page starts is cancelled.
+    bool may_download(std::string_view page_url, std::string_view download_url) const;
+
+private:
+    bool is_console_or_its_blob(std::string_view url) const;
+
+    std::string console_origin_;
+    std::vector<std::string> sign_in_origins_;
+    bool shell_facility_;
 };
 
 }  // namespace lumora::fw

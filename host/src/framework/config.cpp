@@ -19,6 +19,24 @@ std::string AppConfig::console_origin() const {
     return dev_server_origin ? *dev_server_origin : std::string(kConsoleOrigin);
 }
 
+std::string console_content_security_policy(const AppConfig& config) {
+    if (config.content_security_policy) return *config.content_security_policy;
+    const std::string api = config.api_origin.empty() ? std::string() : " " + config.api_origin;
+    // style-src allows inline styles: the component libraries set style attributes in
+    // markup and insert <style> elements at run time (toasts, motion, overlays), and
+    // without them the console renders unstyled. Scripts stay limited to the files.
+    return "default-src 'self'; "
+           "script-src 'self'; "
+           "style-src 'self' 'unsafe-inline'; "
+           "img-src 'self' https: data: blob:" + api + "; "
+           "font-src 'self' data:; "
+           "connect-src 'self'" + api + "; "
+           "worker-src 'self' blob:; "
+           "object-src 'none'; "
+           "base-uri 'none'; "
+           "frame-ancestors 'none'";
+}
+
 std::string AppConfig::console_url(const WindowConfig& window) const {
     return dev_server_url ? *dev_server_url : std::string(kConsoleOrigin) + "/" + window.url;
 }

@@ -46,13 +46,25 @@ struct AppConfig {
     std::string console_entry;
     std::vector<std::string> deep_link_schemes;
     bool shell_open = false;
+    // Sent with every embedded console file instead of the console's own policy
+    // (console_content_security_policy) when set.
     std::optional<std::string> content_security_policy;
+    // The origin of the API the console calls ("http://127.0.0.1:8787"): the one
+    // place besides its own files the console's policy lets it connect to.
+    std::string api_origin;
+    // Origins of the sign-in pages the view may show (the single-sign-on start and
+    // the identity provider's pages); every other web address leaves the view.
+    std::vector<std::string> sign_in_origins;
     std::vector<std::string> icons;
     std::vector<WindowConfig> windows;
     // Set when the console is loaded from a development server instead of the
     // embedded files: the server's address and its origin ("http://127.0.0.1:5173").
     std::optional<std::string> dev_server_url;
     std::optional<std::string> dev_server_origin;
+    // Development switches (never on in a release build): WebDriver may drive the
+    // view, and the web inspector is available.
+    bool automation = false;
+    bool inspector = false;
 
     const WindowConfig* window(std::string_view label) const;
     // The origin whose pages count as the console: the development server's, or
@@ -62,6 +74,12 @@ struct AppConfig {
     // among the embedded files.
     std::string console_url(const WindowConfig& window) const;
 };
+
+// The Content-Security-Policy sent with every embedded console file: the
+// configuration's own when it sets one; otherwise the console's files only, requests
+// to itself and the API origin, images also from the web, no plugins, no <base>, no
+// framing by other pages.
+std::string console_content_security_policy(const AppConfig& config);
 
 // Permission names a window's list may hold.
 inline constexpr std::string_view kPermissionHostCommands = "host:commands";

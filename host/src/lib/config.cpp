@@ -141,7 +141,21 @@ Result<AppConfig> build_app_config(std::string_view config_text,
         else r.fail_with("`contentSecurityPolicy` must be a text or null");
     }
     cfg.icons = r.texts(doc, "icons");
+    const std::string api = r.text(doc, "apiOrigin");
+    const std::vector<std::string> sign_in = r.texts(doc, "signInOrigins");
     if (!r.error().empty()) return fail("application configuration: " + r.error());
+    auto api_origin = http_origin_of(api);
+    if (!api_origin || api_origin.value() != lower(api)) {
+        return fail("application configuration: `apiOrigin` must be an http or https origin (scheme://host[:port])");
+    }
+    cfg.api_origin = api_origin.value();
+    for (const auto& origin : sign_in) {
+        auto checked = http_origin_of(origin);
+        if (!checked || checked.value() != lower(origin)) {
+            return fail("application configuration: `signInOrigins` must hold http or https origins, not " + origin);
+        }
+        cfg.sign_in_origins.push_back(checked.value());
+    }
 
     if (cfg.version != LUMORA_VERSION) {
         return fail("application configuration: version " + cfg.version +
@@ -202,6 +216,27 @@ Result<AppConfig> build_app_config(std::string_view config_text,
         cfg.dev_server_origin = origin.value();
     }
     return cfg;
+}
+
+DevelopmentSwitches read_development_switches(const std::function<const char*(const char*)>& getenv,
+                                              bool release_build) {
+    DevelopmentSwitches switches;
+    if (release_build) return switches;
+    if (const char* url = getenv("LUMORA_DEV_SERVER_URL"); url && *url) switches.dev_server_url = url;
+    if (const char* automation = getenv("LUMORA_AUTOMATION")) switches.automation = std::string_view(automation) == "1";
+    switches.inspector = getenv("LUMORA_DEVTOOLS") != nullptr;
+    return switches;
+}
+
+Result<AppConfig> build_app_config(std::string_view config_text, const DevelopmentSwitches& switches) {
+    auto built = build_app_config(config_text, switches.dev_server_url ? std::optional<std::string_view>(
+                                                                             *switches.dev_server_url)
+                                                                       : std::nullopt);
+    if (built) {
+        built.value().automation = switches.automation;
+        built.value().inspector = switches.inspector;
+    }
+    return built;
 }
 
 void fatal_exit(std::string_view message) {

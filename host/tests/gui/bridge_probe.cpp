@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <thread>
 
 #include "framework/app.hpp"
@@ -69,11 +70,18 @@ int main(int argc, char** argv) {
     });
     builder->console_files(fixture_console_assets());
 
-    const char* dev = std::getenv("LUMORA_DEV_SERVER_URL");
-    auto config = build_config_or_exit([dev] {
-        auto cfg = build_app_config(static_config_text(), dev && *dev ? std::optional<std::string_view>(dev)
-                                                                        : std::nullopt);
-        if (cfg) cfg.value().identifier = "com.lumora.bridgeprobe";
+    // LUMORA_PROBE_SIGN_IN_ORIGINS (space-separated) and LUMORA_PROBE_CSP stand in for the
+    // configuration's sign-in origins and Content-Security-Policy.
+    const auto switches = read_development_switches([](const char* name) { return std::getenv(name); });
+    auto config = build_config_or_exit([&switches] {
+        auto cfg = build_app_config(static_config_text(), switches);
+        if (!cfg) return cfg;
+        cfg.value().identifier = "com.lumora.bridgeprobe";
+        if (const char* origins = std::getenv("LUMORA_PROBE_SIGN_IN_ORIGINS")) {
+            std::istringstream list(origins);
+            for (std::string origin; list >> origin;) cfg.value().sign_in_origins.push_back(origin);
+        }
+        if (const char* csp = std::getenv("LUMORA_PROBE_CSP"); csp && *csp) cfg.value().content_security_policy = csp;
         return cfg;
     });
     auto status = builder->run(std::move(config), argc, argv);

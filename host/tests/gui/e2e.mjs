@@ -84,7 +84,9 @@ function mainWindowX11(title) {
 
 // A web server of another origin (and a development-server stand-in).
 async function startWebServer() {
+  const requests = [];
   const server = http.createServer((req, res) => {
+    requests.push(req.url);
     if (req.url.startsWith('/frame')) {
       res.writeHead(200, { 'content-type': 'text/html' });
       res.end('<!doctype html><title>foreign frame</title><p>frame</p>');
@@ -98,7 +100,21 @@ async function startWebServer() {
     </script></head><body><h1>another origin</h1></body></html>`);
   });
   await new Promise((r) => server.listen(0, '127.0.0.1', r));
-  return { server, origin: `http://127.0.0.1:${server.address().port}` };
+  return { server, requests, origin: `http://127.0.0.1:${server.address().port}` };
+}
+
+// A stand-in for the system's browser in the scratch folders: the default handler of
+// http and https addresses, noting each address it is handed. Answers a reader of the notes.
+function fakeBrowser(dirs) {
+  const notes = path.join(dirs.home, 'browser.log');
+  const script = path.join(dirs.home, 'browser.sh');
+  fs.writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${notes}'\n`, { mode: 0o755 });
+  fs.mkdirSync(path.join(dirs.data, 'applications'), { recursive: true });
+  fs.writeFileSync(path.join(dirs.data, 'applications', 'e2e-browser.desktop'),
+    `[Desktop Entry]\nType=Application\nName=e2e browser\nExec=${script} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n`);
+  fs.writeFileSync(path.join(dirs.config, 'mimeapps.list'),
+    '[Default Applications]\nx-scheme-handler/http=e2e-browser.desktop\nx-scheme-handler/https=e2e-browser.desktop\n');
+  return () => (fs.existsSync(notes) ? fs.readFileSync(notes, 'utf8').split('\n').filter(Boolean) : []);
 }
 
 // What a page of another origin can reach of the bridge.
@@ -113,8 +129,14 @@ const tests = [];
 const test = (name, fn) => tests.push({ name, fn });
 
 test('probe: bridge, events and origin isolation', async () => {
-  const { env } = scratchEnv('probe', { LUMORA_AUTOMATION: '1' });
   const web = await startWebServer();
+  // The web server stands in for a sign-in provider, which the view may show; a
+  // configured policy (replacing the console's own) lets the console frame it.
+  const { env } = scratchEnv('probe', {
+    LUMORA_AUTOMATION: '1',
+    LUMORA_PROBE_SIGN_IN_ORIGINS: web.origin,
+    LUMORA_PROBE_CSP: `default-src 'self'; frame-src 'self' ${web.origin}`,
+  });
   const d = await HostDriver.start(env, 'probe');
   try {
     await d.open(PROBE_BIN);
@@ -181,10 +203,6 @@ test('probe: bridge, events and origin isolation', async () => {
     await d.go(`${web.origin}/`);
     await waitFor('the foreign page', async () => (await d.exec('return document.title;')) === 'foreign page');
     await sleep(1500);
-    assert.deepEqual((await d.run(FOREIGN_PROBE)).value, { host: 'undefined', handler: 'undefined', seen: 0 });
-
-    await d.go('data:text/html,<title>data page</title><p>data</p>');
-    await waitFor('the data page', async () => (await d.exec('return document.title;')) === 'data page');
     assert.deepEqual((await d.run(FOREIGN_PROBE)).value, { host: 'undefined', handler: 'undefined', seen: 0 });
 
     // A foreign page (a sign-in page, say) sending the view back to a console route:
@@ -258,7 +276,9 @@ test('probe: single instance without a session bus falls back to a per-user sock
 test('probe: the development-server switch makes that origin the console', async () => {
   const web = await startWebServer();
   const other = await startWebServer();
-  const { env } = scratchEnv('probe-dev', { LUMORA_AUTOMATION: '1', LUMORA_DEV_SERVER_URL: `${web.origin}/` });
+  const { env } = scratchEnv('probe-dev', {
+    LUMORA_AUTOMATION: '1', LUMORA_DEV_SERVER_URL: `${web.origin}/`, LUMORA_PROBE_SIGN_IN_ORIGINS: other.origin,
+  });
   const d = await HostDriver.start(env, 'probe-dev');
   try {
     await d.open(PROBE_BIN);
@@ -273,6 +293,42 @@ test('probe: the development-server switch makes that origin the console', async
     await d.close();
     web.server.close();
     other.server.close();
+  }
+});
+
+test('probe: the view stays on the console and the sign-in pages; a clicked link elsewhere opens in the browser', async () => {
+  const signIn = await startWebServer();
+  const elsewhere = await startWebServer();
+  const { env, dirs } = scratchEnv('probe-nav', { LUMORA_AUTOMATION: '1', LUMORA_PROBE_SIGN_IN_ORIGINS: signIn.origin });
+  const browser = fakeBrowser(dirs);
+  const d = await HostDriver.start(env, 'probe-nav');
+  try {
+    await d.open(PROBE_BIN);
+    await waitForBridge(d);
+    await d.exec('window.__stayed = true;');
+
+    // A script steering the console to another site: refused, the page stays as it is.
+    await d.exec("location.href = arguments[0] + '/steered';", [elsewhere.origin]);
+    // The user clicks a link to another site: it opens in the system's browser instead.
+    await d.exec(`const a = document.createElement('a'); a.id = 'docs'; a.textContent = 'docs';
+      a.href = arguments[0] + '/clicked'; document.body.appendChild(a);`, [elsewhere.origin]);
+    const link = await d.call('POST', d.s('/element'), { using: 'css selector', value: '#docs' });
+    await d.call('POST', d.s(`/element/${Object.values(link)[0]}/click`), {});
+    await waitFor('the browser to get the link', async () => browser().includes(`${elsewhere.origin}/clicked`));
+    assert.equal(await d.exec('return window.__stayed === true && location.href;'), 'lumora://app/index.html');
+    assert.deepEqual(elsewhere.requests, [], 'the view loaded nothing from the other site');
+    assert.deepEqual(browser(), [`${elsewhere.origin}/clicked`]);
+
+    // The sign-in provider's pages are shown in the view, and they lead back to the console.
+    await d.exec("location.href = arguments[0] + '/login';", [signIn.origin]);
+    await waitFor('the sign-in page', async () => (await d.exec('return document.title;')) === 'foreign page');
+    await d.exec("location.href = 'lumora://app/sso/result?ticket=abc';");
+    await waitForBridge(d);
+    assert.equal(await d.url(), 'lumora://app/sso/result?ticket=abc');
+  } finally {
+    await d.close();
+    signIn.server.close();
+    elsewhere.server.close();
   }
 });
 

@@ -101,6 +101,13 @@ class HostDriver extends Driver {
   async click(css) {
     await this.call('POST', this.s(`/element/${await this.element(css)}/click`), {});
   }
+  // Runs an async function body in the page; resolves to { ok, value } or { ok: false, error }.
+  async run(body) {
+    const script = `const done = arguments[arguments.length - 1];
+      (async () => { ${body} })().then((value) => done({ ok: true, value }),
+        (error) => done({ ok: false, error: String(error) }));`;
+    return this.call('POST', this.s('/execute/async'), { script, args: [] });
+  }
   // Declines a dialog the page may have opened (the save-password question); true if there was one.
   async dismissDialog() {
     try {
@@ -169,15 +176,8 @@ test('signin: password sign-in is shared; another app clears it and writes a new
     assert.ok(shared.scopes.includes('launcher:monetization:read'), JSON.stringify(shared.scopes));
     assert.equal((await consoleTokens(d)).accessToken, shared.accessToken);
 
-    // KNOWN FAULT, quarantined: on the CI machine of 2026-12-13 the host delivers no session
-    // watcher events to the console (commands and main-thread events such as the hand-off
-    // work; a page listener sees neither "lumora-session-changed" nor
-    // "lumora-identity-changed" after another app clears the record), and the same happens
-    // with the tree that last passed here. Until that is found and mended, the cross-app
-    // sign-out and adoption below run only with LUMORA_E2E_WATCHER_EVENTS=1.
-    if (process.env.LUMORA_E2E_WATCHER_EVENTS !== '1') return;
-
-    // Another app of the family signs everyone out: the console is back at the login screen.
+    // Another app of the family signs everyone out at once, within one poll of the host's
+    // watcher after the sign-in above: the console is back at the login screen.
     sessionTool(env, ['clear']);
     await waitForScreen(d, 'login', 8000);
     assert.equal(await consoleTokens(d), null);
@@ -224,6 +224,61 @@ test('signin: a second launch with a hand-off ticket signs the console in', asyn
     assert.equal(jwtClaims(tokens.accessToken).sub, 'usr_merchant_bluebird');
     const shared = await waitFor('the shared record', async () => readShared(env)?.accessToken && readShared(env), 10000, 200);
     assert.equal(shared.userKey, 'usr_merchant_bluebird:ent_merchant_bluebird');
+  } finally {
+    await d.close();
+  }
+});
+
+// Content-Security-Policy violations the page reports from now on (kept across a reload).
+const RECORD_VIOLATIONS = `
+  if (!window.__violations) {
+    window.__violations = JSON.parse(sessionStorage.getItem('e2e_violations') || '[]');
+    document.addEventListener('securitypolicyviolation', (e) => {
+      window.__violations.push(e.violatedDirective + ' ' + e.blockedURI);
+      sessionStorage.setItem('e2e_violations', JSON.stringify(window.__violations));
+    });
+  }`;
+
+test('signin: the console runs under its content security policy', async () => {
+  const { env } = scratchEnv('csp');
+  const d = await HostDriver.start(env, 'csp');
+  try {
+    await d.open();
+    await waitForScreen(d, 'login');
+    const header = await d.run("return (await fetch('/index.html')).headers.get('content-security-policy');");
+    assert.equal(header.ok, true, JSON.stringify(header));
+    for (const directive of ["default-src 'self'", "script-src 'self'", "connect-src 'self' http://127.0.0.1:8787",
+      "object-src 'none'", "base-uri 'none'", "frame-ancestors 'none'"]) {
+      assert.ok(header.value.split(';').map((p) => p.trim()).includes(directive), `${directive} in ${header.value}`);
+    }
+    await d.exec(RECORD_VIOLATIONS);
+
+    // The console works under it: styles, sign-in against the API, a lazily loaded page
+    // with its chart, and not one violation on the way.
+    assert.equal(await d.exec('return getComputedStyle(document.body).marginTop;'), '0px', 'the style sheet applies');
+    await d.type('input[name="company"]', MERCHANT.companyName);
+    await d.type('input[name="username"]', MERCHANT.username);
+    await d.type('input[name="password"]', MERCHANT.password);
+    await d.click('[data-testid="login-submit"]');
+    await waitForScreen(d, 'frame');
+    await d.exec(RECORD_VIOLATIONS);
+    await d.exec("history.pushState({}, '', '/report'); dispatchEvent(new PopStateEvent('popstate'));");
+    await waitFor('the report chart', async () =>
+      d.exec("return !!document.querySelector('[data-chart-state=\"ready\"] canvas');"), 30000, 200);
+    assert.deepEqual(await d.exec('return window.__violations;'), []);
+
+    // An injected inline script does not run, and the page may not call other origins.
+    await d.exec(`const s = document.createElement('script');
+      s.textContent = 'window.__inlineRan = true;'; document.head.appendChild(s);`);
+    const refused = await d.run("try { await fetch('http://127.0.0.1:9/collect'); return 'sent'; } catch (e) { return 'refused'; }");
+    assert.deepEqual(refused, { ok: true, value: 'refused' });
+    const violations = await waitFor('the violation reports', async () => {
+      const v = await d.exec('return window.__violations;');
+      return v.length >= 2 && v;
+    });
+    assert.ok(violations.some((v) => v.startsWith('script-src')), JSON.stringify(violations));
+    assert.ok(violations.some((v) => v.startsWith('connect-src') && v.includes('127.0.0.1:9')), JSON.stringify(violations));
+    assert.equal(await d.exec('return window.__inlineRan === undefined;'), true, 'the inline script ran');
   } finally {
     await d.close();
   }

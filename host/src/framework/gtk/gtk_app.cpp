@@ -52,6 +52,8 @@ public:
           second_launch_(std::move(second_launch)),
           shell_(shell),
           bridge_(config_, config_.window("main"), shell),
+          navigation_(config_, shell),
+          content_security_policy_(console_content_security_policy(config_)),
           hub_(std::make_shared<EventHub>()) {
         hub_->app = this;
     }
@@ -120,6 +122,10 @@ private:
     static void on_scale_changed(GObject*, GParamSpec*, gpointer self);
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                      gpointer self);
+    static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer self);
+    static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer self);
+    const char* page_uri() const { return view_ ? webkit_web_view_get_uri(view_) : nullptr; }
 
     void window_event(WindowEvent event);
     std::string answer(const std::string& message_text);
@@ -133,6 +139,9 @@ private:
     bool shell_;
     // The bridge's rules for the console in the main window.
     Bridge bridge_;
+    // Where the view may go, what it may save and which page may use the clipboard.
+    NavigationPolicy navigation_;
+    std::string content_security_policy_;
     std::shared_ptr<EventHub> hub_;
     bool automation_ = false;
 
@@ -217,6 +226,7 @@ void GtkApp::on_scheme_request(WebKitURISchemeRequest* request, gpointer self_pt
     soup_message_headers_replace(headers, "Content-Type", type.c_str());
     soup_message_headers_replace(headers, "Cache-Control", "no-cache");
     soup_message_headers_replace(headers, "X-Content-Type-Options", "nosniff");
+    soup_message_headers_replace(headers, "Content-Security-Policy", self->content_security_policy_.c_str());
     webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
     webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
@@ -255,18 +265,64 @@ void GtkApp::window_event(WindowEvent event) {
 gboolean GtkApp::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                   gpointer self_ptr) {
     auto* self = static_cast<GtkApp*>(self_ptr);
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
-    // A page asking for a new window: web addresses that the console opens go to the
-    // system's browser; nothing opens a second web view.
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        return FALSE;
+    }
     auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-    const char* page = self->view_ ? webkit_web_view_get_uri(self->view_) : nullptr;
-    if (uri && page && self->bridge_.opens_in_browser(page, uri, webkit_navigation_action_is_user_gesture(action))) {
+    const bool gesture = webkit_navigation_action_is_user_gesture(action);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        // A page asking for a new window: web addresses that the console opens go to the
+        // system's browser; nothing opens a second web view.
+        const char* page = self->page_uri();
+        if (uri && page && self->bridge_.opens_in_browser(page, uri, gesture)) {
+            g_app_info_launch_default_for_uri(uri, nullptr, nullptr);
+        }
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    switch (uri ? self->navigation_.decide(uri, gesture) : NavigationVerdict::Refuse) {
+    case NavigationVerdict::Allow:
+        return FALSE;  // WebKit's own handling: the view goes there
+    case NavigationVerdict::OpenInBrowser:
         g_app_info_launch_default_for_uri(uri, nullptr, nullptr);
+        break;
+    case NavigationVerdict::Refuse:
+        break;
     }
     webkit_policy_decision_ignore(decision);
     return TRUE;
+}
+
+void GtkApp::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self_ptr) {
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    // Script access to the clipboard follows the page now shown: the console only.
+    auto* self = static_cast<GtkApp*>(self_ptr);
+    const char* uri = webkit_web_view_get_uri(view);
+    webkit_settings_set_javascript_can_access_clipboard(webkit_web_view_get_settings(view),
+                                                        uri && self->navigation_.may_use_clipboard(uri));
+}
+
+gboolean GtkApp::on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer self_ptr) {
+    auto* self = static_cast<GtkApp*>(self_ptr);
+    const char* uri = self->page_uri();
+    // Reading the clipboard is granted to the console; nothing else (location, camera,
+    // notifications, ...) is granted to any page.
+    if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request) && uri && self->navigation_.may_use_clipboard(uri)) {
+        webkit_permission_request_allow(request);
+    } else {
+        webkit_permission_request_deny(request);
+    }
+    return TRUE;
+}
+
+void GtkApp::on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer self_ptr) {
+    auto* self = static_cast<GtkApp*>(self_ptr);
+    WebKitURIRequest* request = webkit_download_get_request(download);
+    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    const char* page = self->page_uri();
+    if (!uri || !page || !self->navigation_.may_download(page, uri)) webkit_download_cancel(download);
 }
 
 GObjectPtr<WebKitWebContext> GtkApp::create_web_context() {
@@ -286,6 +342,7 @@ GObjectPtr<WebKitWebContext> GtkApp::create_web_context() {
     webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kConsoleScheme).c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(kConsoleScheme).c_str());
 
+    g_signal_connect(context, "download-started", G_CALLBACK(&GtkApp::on_download_started), this);
     if (automation_) {
         webkit_web_context_set_automation_allowed(context, TRUE);
         g_signal_connect(context, "automation-started", G_CALLBACK(&GtkApp::on_automation_started), this);
@@ -326,9 +383,12 @@ void GtkApp::create_main_window(const WindowConfig& wc) {
                                          content.get(), "is-controlled-by-automation", automation_ ? TRUE : FALSE,
                                          nullptr));
     WebKitSettings* settings = webkit_web_view_get_settings(view_);
-    webkit_settings_set_enable_developer_extras(settings, std::getenv("LUMORA_DEVTOOLS") != nullptr);
-    webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+    webkit_settings_set_enable_developer_extras(settings, config_.inspector);
+    // Granted per page when it is shown (on_load_changed).
+    webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkApp::on_decide_policy), this);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkApp::on_load_changed), this);
+    g_signal_connect(view_, "permission-request", G_CALLBACK(&GtkApp::on_permission_request), this);
     // The view asks to be closed (an ended automation session): close the window.
     g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self_ptr) {
                          auto* self = static_cast<GtkApp*>(self_ptr);
@@ -410,8 +470,7 @@ int GtkApp::on_command_line(GApplication*, GApplicationCommandLine* cmdline, gpo
 }
 
 Result<int> GtkApp::run(int argc, char** argv) {
-    const char* automation = std::getenv("LUMORA_AUTOMATION");
-    automation_ = automation && std::string(automation) == "1";
+    automation_ = config_.automation;
 
     GApplicationFlags flags = G_APPLICATION_HANDLES_COMMAND_LINE;
     if (!second_launch_) flags = static_cast<GApplicationFlags>(flags | G_APPLICATION_NON_UNIQUE);
