@@ -103,6 +103,10 @@ async function startWebServer() {
   return { server, requests, origin: `http://127.0.0.1:${server.address().port}` };
 }
 
+// Saves a small CSV file the way the console's exports do (a blob: address and a download link).
+const SAVE_CSV = `const url = URL.createObjectURL(new Blob(['a,b\\n1,2\\n'], { type: 'text/csv' }));
+  const a = document.createElement('a'); a.href = url; a.download = arguments[0]; a.click();`;
+
 // A stand-in for the system's browser in the scratch folders: the default handler of
 // http and https addresses, noting each address it is handed. Answers a reader of the notes.
 function fakeBrowser(dirs) {
@@ -320,11 +324,17 @@ test('probe: the view stays on the console and the sign-in pages; a clicked link
     assert.deepEqual(browser(), [`${elsewhere.origin}/clicked`]);
 
     // The sign-in provider's pages are shown in the view, and they lead back to the console.
+    // A download such a page starts is cancelled; the console's own export is saved.
     await d.exec("location.href = arguments[0] + '/login';", [signIn.origin]);
     await waitFor('the sign-in page', async () => (await d.exec('return document.title;')) === 'foreign page');
+    await d.exec(SAVE_CSV, ['foreign.csv']);
     await d.exec("location.href = 'lumora://app/sso/result?ticket=abc';");
     await waitForBridge(d);
     assert.equal(await d.url(), 'lumora://app/sso/result?ticket=abc');
+    await d.exec(SAVE_CSV, ['export.csv']);
+    const saved = () => fs.readdirSync(dirs.home, { recursive: true }).filter((f) => f.endsWith('.csv'));
+    await waitFor('the export to be saved', async () => saved().includes('export.csv'));
+    assert.deepEqual(saved(), ['export.csv']);
   } finally {
     await d.close();
     signIn.server.close();
