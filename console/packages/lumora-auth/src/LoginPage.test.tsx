@@ -3,6 +3,7 @@ import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { LoginPage, LOGIN_STYLE_ID } from './LoginPage';
 import { addHistory, listHistoryCompanies, savePassword } from './loginHistory';
+import { passwordKeyVault } from './passwordKeyVault';
 import { windowNavigation } from './session';
 import { SsoResultPage, safeReturnPath } from './SsoResultPage';
 import { beginSsoState } from './ssoState';
@@ -124,7 +125,7 @@ describe('LoginPage', { timeout: 30_000 }, () => {
     await user.click(screen.getByRole('button', { name: '清除本设备登录历史' }));
     expect(listHistoryCompanies()).toEqual([]);
     expect(field('company').value).toBe('');
-    expect(sessionStorage.getItem('lumora_enc_key')).toBeNull();
+    await expect(passwordKeyVault.vault.read()).resolves.toBeNull();
   });
 });
 

@@ -1,4 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
+import { passwordKeyVault } from './passwordKeyVault';
+import { MemoryVault } from './testing/fixtures';
 import {
   addHistory,
   clearHistory,
@@ -10,9 +12,13 @@ import {
   savePassword,
 } from './loginHistory';
 
+let vault: MemoryVault;
+
 beforeEach(() => {
   localStorage.clear();
   sessionStorage.clear();
+  vault = new MemoryVault();
+  passwordKeyVault.vault = vault;
 });
 
 const stored = () => JSON.parse(localStorage.getItem('lumora_login_history') ?? '{}');
@@ -66,25 +72,60 @@ describe('saved passwords', () => {
     await expect(loadPassword('Acme Corp', 'carol')).resolves.toBe('c');
   });
 
-  it('gives nothing for altered bytes', async () => {
+  it('keeps the key non-extractable in the vault, never in web storage, and one key for concurrent saves', async () => {
+    await Promise.all([savePassword('Acme', 'alice', 'a'), savePassword('Acme', 'bob', 'b')]);
+    expect(vault.key?.extractable).toBe(false);
+    expect(sessionStorage.length).toBe(0);
+    expect(Object.keys(localStorage)).toEqual(['lumora_login_history']);
+    sessionStorage.clear(); // a restart keeps what the user saved
+    await expect(loadPassword('Acme', 'alice')).resolves.toBe('a');
+    await expect(loadPassword('Acme', 'bob')).resolves.toBe('b');
+  });
+
+  it('drops an entry whose bytes were altered, and leaves the others', async () => {
     await savePassword('Acme', 'alice', 'secret');
+    await savePassword('Acme', 'bob', 'other');
     const data = stored();
     const bytes = Uint8Array.from(atob(data.savedPasswords['Acme::alice']), (c) => c.charCodeAt(0));
     bytes[bytes.length - 1] ^= 0x01;
     data.savedPasswords['Acme::alice'] = btoa(String.fromCharCode(...bytes));
     localStorage.setItem('lumora_login_history', JSON.stringify(data));
     await expect(loadPassword('Acme', 'alice')).resolves.toBeNull();
+    expect(Object.keys(stored().savedPasswords)).toEqual(['Acme::bob']);
+    await expect(loadPassword('Acme', 'bob')).resolves.toBe('other');
   });
 
-  it('loses the passwords with the key after a restart; the next save makes a new key', async () => {
+  it('drops every entry once its key is gone; the next save makes a new key', async () => {
     await savePassword('Acme', 'alice', 'secret');
-    const firstKey = sessionStorage.getItem('lumora_enc_key');
-    sessionStorage.clear(); // a new window session
+    const firstKey = vault.key;
+    vault.key = null; // site data cleared, or another browser profile
     await expect(loadPassword('Acme', 'alice')).resolves.toBeNull();
+    expect(stored().savedPasswords).toEqual({});
     await savePassword('Acme', 'bob', 'other');
-    expect(sessionStorage.getItem('lumora_enc_key')).not.toBe(firstKey);
+    expect(vault.key).not.toBe(firstKey);
     await expect(loadPassword('Acme', 'bob')).resolves.toBe('other');
+  });
+
+  it('drops nothing while the vault cannot be reached', async () => {
+    await savePassword('Acme', 'alice', 'secret');
+    vault.broken = true;
     await expect(loadPassword('Acme', 'alice')).resolves.toBeNull();
+    vault.broken = false;
+    await expect(loadPassword('Acme', 'alice')).resolves.toBe('secret');
+  });
+
+  it('carries passwords saved under an old session-storage key over, then removes that key', async () => {
+    const oldKey = await crypto.subtle.generateKey({ name: 'AES-GCM', length: 256 }, true, ['encrypt', 'decrypt']);
+    const raw = new Uint8Array(await crypto.subtle.exportKey('raw', oldKey));
+    const iv = new Uint8Array(12);
+    const cipher = new Uint8Array(await crypto.subtle.encrypt({ name: 'AES-GCM', iv }, oldKey, new TextEncoder().encode('kept')));
+    const entry = btoa(String.fromCharCode(...iv, ...cipher));
+    sessionStorage.setItem('lumora_enc_key', btoa(String.fromCharCode(...raw)));
+    localStorage.setItem('lumora_login_history', JSON.stringify({ records: [], savedPasswords: { 'Acme::alice': entry, 'Acme::bob': 'garbage' } }));
+    await expect(loadPassword('Acme', 'alice')).resolves.toBe('kept');
+    expect(sessionStorage.getItem('lumora_enc_key')).toBeNull();
+    expect(Object.keys(stored().savedPasswords)).toEqual(['Acme::alice']);
+    expect(stored().savedPasswords['Acme::alice']).not.toBe(entry);
   });
 
   it('stores nothing for a blank user name or empty password; clearing drops history and key', async () => {
@@ -94,6 +135,6 @@ describe('saved passwords', () => {
     await savePassword('Acme', 'alice', 'x');
     clearHistory();
     expect(localStorage.getItem('lumora_login_history')).toBeNull();
-    expect(sessionStorage.getItem('lumora_enc_key')).toBeNull();
+    await expect(vault.read()).resolves.toBeNull();
   });
 });

@@ -2,6 +2,7 @@
 import http from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { HOST_OBJECT_NAME, type HostEvent, type SessionCredential } from '../hostCalls';
+import type { KeyVault } from '../passwordKeyVault';
 
 export interface SeenRequest {
   method: string;
@@ -192,4 +193,21 @@ export class FakeHost {
 /** Lets pending promise callbacks and loopback I/O run. */
 export async function settle(ms = 30): Promise<void> {
   await new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+/** The vault as IndexedDB keeps it, in memory: the key object itself, not its bytes. */
+export class MemoryVault implements KeyVault {
+  key: CryptoKey | null = null;
+  broken = false;
+  async read() {
+    if (this.broken) throw new Error('vault unavailable');
+    return this.key;
+  }
+  async keep(candidate: CryptoKey) {
+    this.key ??= candidate;
+    return this.key;
+  }
+  async remove() {
+    this.key = null;
+  }
 }

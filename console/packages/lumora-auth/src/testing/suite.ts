@@ -1,10 +1,11 @@
 // The hooks the sign-in test files share: one test backend for the whole file, and before
 // each test a clean slate (no desktop host, no tokens, empty storage, no routes or recorded
-// requests on the backend, product "monetization").
+// requests on the backend, product "monetization", an empty in-memory password key vault).
 import { afterAll, beforeAll, beforeEach } from 'vitest';
 import { setProductId } from '../config';
 import { clearTokens } from '../tokenStore';
-import { FakeHost, startBackend, type TestBackend } from './fixtures';
+import { passwordKeyVault } from '../passwordKeyVault';
+import { FakeHost, MemoryVault, startBackend, type TestBackend } from './fixtures';
 
 // Call at the top of a test file. The returned handle reads through to the backend, which
 // is started before the file's first test and closed after its last.
@@ -26,6 +27,7 @@ export function withTestBackend(): TestBackend {
     current().seen.length = 0;
     current().routes.clear();
     setProductId('monetization');
+    passwordKeyVault.vault = new MemoryVault();
   });
   return {
     get apiBase() {
