@@ -1,6 +1,19 @@
 import type { Browser } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { apiSettled, CONSOLE_ORIGIN, DEMO, launchBackendChromium, openLogin, signIn, signOut, submitPassword, unexpected, waitForFrameAtHome } from './backend';
+import {
+  apiSettled,
+  backendApi,
+  backendPort,
+  CONSOLE_ORIGIN,
+  DEMO,
+  launchBackendChromium,
+  openLogin,
+  signIn,
+  signOut,
+  submitPassword,
+  unexpected,
+  waitForFrameAtHome,
+} from './backend';
 
 // Sign-in against the real reference backend (scratch database, started by scripts/e2e-browser).
 let browser: Browser;
@@ -101,20 +114,119 @@ describe('sign-in against the reference backend', () => {
     await page.context().close();
   });
 
-  it('signs in through the simulated identity provider (SSO round trip)', async () => {
+  it('signs in through the simulated identity provider (SSO round trip), carrying its state', async () => {
     const { page, errors } = await openLogin(browser);
     await page.getByLabel('公司名称').fill('Bluebird Games');
     await page.getByTestId('login-sso-feishu').click();
-    // The identity provider's consent page, on the backend.
+    // The identity provider's consent page, on the backend, asked with this window's state.
     await page.waitForURL(/\/api\/v1\/auth\/sso\/feishu\/authorize\?/);
+    const state = new URL(page.url()).searchParams.get('state');
+    expect(state).toMatch(/^[A-Za-z0-9_-]{32,}$/);
+    expect(await page.evaluate(() => window.sessionStorage.getItem('lumora_sso_state'))).toBe(state);
     expect(await page.locator('body').innerText()).toContain('企业: Bluebird Games');
     await page.locator('input[name="email"]').fill('finance@bluebird.example');
     await page.locator('input[name="password"]').fill(DEMO.merchant.password);
+    const result = page.waitForURL((url) => url.pathname === '/sso/result');
     await page.getByRole('button', { name: '同意并登录' }).click();
-    // Back at the console's result page with a ticket, exchanged, then at "/".
+    await result;
+    expect(new URL(page.url()).searchParams.get('state')).toBe(state);
+    // Back at the console's result page with a ticket, exchanged, then at "/"; the state is used up.
     await waitForFrameAtHome(page);
     const tokens = await page.evaluate(() => JSON.parse(window.sessionStorage.getItem('lumora_tokens') ?? 'null'));
     expect(tokens?.accessToken).toBeTruthy();
+    expect(await page.evaluate(() => window.sessionStorage.getItem('lumora_sso_state'))).toBeNull();
+    expect(errors).toEqual([]);
+    await page.context().close();
+  });
+
+  /** A real SSO ticket, from the provider's consent answered by the test itself (as another program could). */
+  async function foreignSsoTicket(): Promise<string> {
+    const form = new URLSearchParams({
+      slug: 'Bluebird Games',
+      returnTo: `http://127.0.0.1:${backendPort()}`,
+      state: 'f'.repeat(43),
+      email: 'finance@bluebird.example',
+      password: DEMO.merchant.password,
+      decision: 'allow',
+    });
+    const response = await fetch(`${backendApi()}/auth/sso/feishu/consent`, { method: 'POST', body: form, redirect: 'manual' });
+    const ticket = new URL(response.headers.get('location') ?? '', 'http://x').searchParams.get('ticket');
+    if (response.status !== 302 || !ticket) throw new Error(`consent answered ${response.status} without a ticket`);
+    return ticket;
+  }
+
+  it.each([
+    ['without a state', () => ''],
+    ['with a state this window did not start', () => `&state=${'f'.repeat(43)}`],
+  ])('refuses an SSO result %s and leaves its ticket unused', async (_label, stateParam) => {
+    const ticket = await foreignSsoTicket();
+    const { page } = await openLogin(browser);
+    // This window did start a sign-in of its own, so a state is waiting; the foreign result is not it.
+    await page.getByLabel('公司名称').fill('Bluebird Games');
+    await page.getByTestId('login-sso-feishu').click();
+    await page.waitForURL(/\/authorize\?/);
+    await page.goto(`${CONSOLE_ORIGIN}/sso/result?ok=1&ticket=${ticket}&email=finance%40bluebird.example${stateParam()}`);
+    await page.getByRole('alert').filter({ hasText: '此登录结果不是本窗口发起的 SSO 登录' }).waitFor();
+    expect(await page.evaluate(() => window.sessionStorage.getItem('lumora_tokens'))).toBeNull();
+    await page.getByRole('button', { name: '返回登录' }).click();
+    await page.getByTestId('login-submit').waitFor();
+    // The console never spent the ticket: it is still good at the backend.
+    const exchange = await fetch(`${backendApi()}/auth/sso/exchange`, {
+      method: 'POST',
+      headers: { 'content-type': 'application/json' },
+      body: JSON.stringify({ ticket, productId: 'monetization' }),
+    });
+    expect(exchange.status).toBe(200);
+    await page.context().close();
+  });
+
+  it('signing out revokes the refresh token at the backend', async () => {
+    const { page, errors } = await signIn(browser, DEMO.merchant);
+    const refreshToken = await page.evaluate(() => window.localStorage.getItem('refresh_token'));
+    const organizationId = await page.evaluate(() => window.localStorage.getItem('selected_org_id'));
+    expect(refreshToken).toBeTruthy();
+    // As from the desktop origin, where the cross-site refresh cookie is not sent: only the console's request can name the token.
+    await page.context().clearCookies();
+    await signOut(page);
+    const refresh = await fetch(`${backendApi()}/auth/refresh`, {
+      method: 'POST',
+      headers: { 'content-type': 'application/json' },
+      body: JSON.stringify({ refreshToken, organizationId }),
+    });
+    expect(refresh.status).toBe(401);
+    expect(errors).toEqual([]);
+    await page.context().close();
+  });
+
+  it('keeps a saved password across a reload with its key out of reach of the page\'s storage, and forgets it on request', async () => {
+    const { page, errors } = await openLogin(browser);
+    page.once('dialog', (dialog) => void dialog.accept());
+    await submitPassword(page, DEMO.agent);
+    await waitForFrameAtHome(page);
+    await signOut(page);
+    await page.reload();
+    await page.getByText('已保存密码 · 点击清除').waitFor();
+    expect(await page.getByLabel('密码', { exact: true }).inputValue()).toBe(DEMO.agent.password);
+    // The key is an IndexedDB CryptoKey that cannot be exported; no storage holds key bytes.
+    const key = await page.evaluate(
+      () =>
+        new Promise<{ extractable: boolean; type: string } | null>((resolve, reject) => {
+          const open = indexedDB.open('lumora_keys');
+          open.onerror = () => reject(open.error);
+          open.onsuccess = () => {
+            const get = open.result.transaction('keys').objectStore('keys').get('lumora_enc_key');
+            get.onsuccess = () => resolve(get.result ? { extractable: get.result.extractable, type: get.result.type } : null);
+            get.onerror = () => reject(get.error);
+          };
+        }),
+    );
+    expect(key).toEqual({ extractable: false, type: 'secret' });
+    expect(await page.evaluate(() => window.sessionStorage.getItem('lumora_enc_key') ?? window.localStorage.getItem('lumora_enc_key'))).toBeNull();
+    await page.getByText('已保存密码 · 点击清除').click();
+    expect(await page.getByLabel('密码', { exact: true }).inputValue()).toBe('');
+    await page.reload();
+    await page.getByTestId('login-submit').waitFor();
+    expect(await page.getByLabel('密码', { exact: true }).inputValue()).toBe('');
     expect(errors).toEqual([]);
     await page.context().close();
   });
