@@ -2,11 +2,13 @@ import { act, render, screen, waitFor } from '@testing-library/react';
 import { MemoryRouter, Route, Routes, useLocation } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { AuthProvider } from './AuthProvider';
+import { ConsoleSsoResultPage } from './consoleScreens';
 import { HostBridgeListener } from './HostBridgeListener';
 import { invokeHostCommand, pushSessionToHost } from './hostCalls';
 import { readHostGuard } from './hostSync';
 import { exchangeLauncherHandoff, listenHostSessionEvents, refreshTokens, restoreSession } from './session';
 import { deferred, FakeHost, makeJwt, settle } from './testing/fixtures';
+import { beginSsoState } from './ssoState';
 import { withTestBackend } from './testing/suite';
 import { isAuthenticated, readTokens, storeTokens } from './tokenStore';
 import type { TokenSet } from './types';
@@ -274,6 +276,36 @@ describe('HostBridgeListener', () => {
     expect(screen.getByTestId('where').textContent).toBe('/start');
     act(() => host.emit('sso-result', ''));
     await waitFor(() => expect(screen.getByTestId('where').textContent).toBe('/sso/result'));
+  });
+
+  it.each([
+    ['started in this window is exchanged', () => beginSsoState(), true],
+    ['with a foreign state is refused unexchanged', () => (beginSsoState(), 'x'.repeat(43)), false],
+  ])('a deep-linked SSO result %s', async (_label, state, exchanged) => {
+    backend.routes.set('POST /auth/sso/exchange', () => ({
+      status: 200,
+      body: { access_token: u1, refresh_token: 'rs', expires_in: 3600, org_id: 'org-1', scopes: ['platform:admin'] },
+    }));
+    host.ssoQueue.push(`ok=1&ticket=${exchanged ? 'own' : 'foreign'}&state=${state()}`);
+    render(
+      <MemoryRouter initialEntries={['/start']}>
+        <AuthProvider apiBase={backend.apiBase}>
+          <HostBridgeListener apiBase={backend.apiBase} />
+          <Routes>
+            <Route path="/sso/result" element={<ConsoleSsoResultPage apiBase={backend.apiBase} />} />
+            <Route path="*" element={<Where />} />
+          </Routes>
+        </AuthProvider>
+      </MemoryRouter>,
+    );
+    if (exchanged) {
+      await waitFor(() => expect(screen.getByTestId('where').textContent).toBe('/'));
+      expect(readTokens()?.refreshToken).toBe('rs');
+    } else {
+      expect(await screen.findByRole('alert')).toHaveTextContent('此登录结果不是本窗口发起的 SSO 登录');
+      expect(backend.seen.map((r) => r.path)).not.toContain('/auth/sso/exchange');
+      expect(readTokens()).toBeNull();
+    }
   });
 
   it('signs in with a queued hand-off ticket and goes home', async () => {
