@@ -434,17 +434,17 @@ TEST(SessionFolderTrust, PrivateFoldersAndOwnLinksAreUsed) {
 TEST(SessionPlantedFiles, LinksAreRefusedNotFollowed) {
     struct Case {
         const char* name;
-        std::string_view planted;          // the session file replaced by a link
-        bool sign_out;                     // clear instead of write
-        bool refused;                      // the call fails naming the link
+        std::string planted;  // the session file replaced by a link
+        bool sign_out;        // clear instead of write
+        bool refused;         // the call fails naming the link
     };
     const Case cases[] = {
-        {"record, on write", kSessionFile, false, true},
-        {"lock, on write", kLockFile, false, true},
-        {"lock, on sign-out", kLockFile, true, true},
-        {"logout marker, on sign-out", kLogoutMarkerFile, true, true},
+        {"record, on write", std::string(kSessionFile), false, true},
+        {"lock, on write", std::string(kLockFile), false, true},
+        {"lock, on sign-out", std::string(kLockFile), true, true},
+        {"logout marker, on sign-out", std::string(kLogoutMarkerFile), true, true},
         // The audit line is best effort: sign-out goes on, the target stays as it was.
-        {"audit log, on sign-out", kAuditFile, true, false},
+        {"audit log, on sign-out", std::string(kAuditFile), true, false},
         // A temp name is never opened before stray temp entries are removed.
         {"temp file, on write", "lumora-session.tmp." + std::to_string(::getpid()), false, false},
     };
