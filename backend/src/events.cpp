@@ -97,19 +97,26 @@ void notify_enterprise(Ctx& c, const std::string& enterprise_id, const std::stri
   }
 }
 
-void queue_webhook_event(Ctx& c, const std::string& event, const json& payload) {
-  auto hooks = c.db().query("SELECT id, events FROM webhooks WHERE is_active = 1");
+std::string queue_webhook_delivery(Ctx& c, const std::string& webhook_id, const std::string& event, const std::string& payload) {
+  std::string id = new_id("dlv");
+  c.db().run(
+      "INSERT INTO webhook_deliveries (id, webhook_id, event, status, attempts, status_code, payload, created_at) "
+      "VALUES (?,?,?,'queued',0,NULL,?,?)",
+      {P(id), P(webhook_id), P(event), P(payload), P(now_iso())});
+  return id;
+}
+
+void queue_webhook_event(Ctx& c, const std::string& enterprise_id, const std::string& event, const json& payload) {
+  auto hooks = c.db().query(
+      "SELECT id, events FROM webhooks WHERE is_active = 1 AND enterprise_id IN "
+      "(SELECT ancestor FROM enterprise_closure WHERE descendant = ?) ORDER BY created_at, id",
+      {P(enterprise_id)});
   for (auto& h : hooks) {
     auto events = parse_json_text(h["events"].get<std::string>(), json::array());
     bool match = false;
     for (auto& e : events)
       if (e.is_string() && (e.get<std::string>() == event || e.get<std::string>() == "*")) match = true;
-    if (!match) continue;
-    // Outbound delivery is not performed by the reference service; the attempt is queued for a sender.
-    c.db().run(
-        "INSERT INTO webhook_deliveries (id, webhook_id, event, status, attempts, status_code, payload, created_at) "
-        "VALUES (?,?,?,'queued',0,NULL,?,?)",
-        {P(new_id("dlv")), P(h["id"].get<std::string>()), P(event), P(payload.dump()), P(now_iso())});
+    if (match) queue_webhook_delivery(c, h["id"].get<std::string>(), event, payload.dump());
   }
 }
 

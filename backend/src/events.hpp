@@ -43,7 +43,10 @@ void notify_enterprise(Ctx& c, const std::string& enterprise_id, const std::stri
                        const std::string& type, const std::string& category, const std::string& severity,
                        const nlohmann::json& data);
 nlohmann::json notification_json(const nlohmann::json& row);
-// Records a webhook delivery for each active subscription of the enterprise tree listening to the event.
-void queue_webhook_event(Ctx& c, const std::string& event, const nlohmann::json& payload);
+// Records a queued delivery of the event for one subscription; answers the delivery id.
+std::string queue_webhook_delivery(Ctx& c, const std::string& webhook_id, const std::string& event, const std::string& payload);
+// Records a webhook delivery for each active subscription listening to the event that belongs to the
+// event's enterprise or one of its ancestors; no other tenant hears of it.
+void queue_webhook_event(Ctx& c, const std::string& enterprise_id, const std::string& event, const nlohmann::json& payload);
 
 }  // namespace lumora

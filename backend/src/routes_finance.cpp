@@ -163,8 +163,8 @@ void register_finance_routes(httplib::Server& svr, App& app) {
                {P(now), P(ref), P(*account), P(c.path_arg(1))});
     audit(c, "withdrawal.pay", "mon_withdrawals", c.path_arg(1), json{{"payRef", ref}});
     tell_payee(c, w, "paid");
-    queue_webhook_event(c, "monetization.withdrawal.paid", json{{"withdrawalId", c.path_arg(1)}, {"amount", micros_text(amount)},
-                                                                {"currency", w["currency"]}, {"payRef", ref}});
+    queue_webhook_event(c, w["enterprise_id"].get<std::string>(), "monetization.withdrawal.paid",
+                        json{{"withdrawalId", c.path_arg(1)}, {"amount", micros_text(amount)}, {"currency", w["currency"]}, {"payRef", ref}});
     return withdrawal_json(c.db(), *c.db().query_one("SELECT * FROM withdrawals WHERE id = ?", {P(c.path_arg(1))}));
   });
 }

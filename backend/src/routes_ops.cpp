@@ -8,6 +8,7 @@
 #include "routing.hpp"
 #include "time_money.hpp"
 #include "validation.hpp"
+#include "webhook_sender.hpp"
 
 namespace lumora {
 
@@ -86,10 +87,7 @@ json visible_webhook(Ctx& c, const std::string& id) {
   return *r;
 }
 
-bool http_url(const std::string& u) {
-  static const std::regex re(R"(^https?://[A-Za-z0-9.-]+(:\d+)?(/\S*)?$)");
-  return std::regex_match(u, re);
-}
+bool http_url(const std::string& u) { return parse_webhook_url(u).has_value(); }
 
 std::string csv_field(const std::string& s) {
   if (s.find_first_of("\",\n\r") == std::string::npos) return s;
@@ -113,15 +111,12 @@ std::string csv_cell(const json& v) {
 
 json delivery_json(const json& r) {
   return json{{"id", r["id"]}, {"event", r["event"]}, {"status", r["status"]}, {"attempts", r["attempts"]},
-              {"statusCode", r["status_code"]}, {"createdAt", r["created_at"]}};
+              {"statusCode", r["status_code"]}, {"error", r.value("error", json())}, {"createdAt", r["created_at"]}};
 }
 
 // Queues one delivery of `event` with `payload` for the subscription; the sender posts it.
 json queue_delivery(Ctx& c, const std::string& webhook_id, const std::string& event, const std::string& payload) {
-  std::string id = new_id("dlv");
-  c.db().run("INSERT INTO webhook_deliveries (id, webhook_id, event, status, attempts, status_code, payload, created_at) "
-             "VALUES (?,?,?,'queued',0,NULL,?,?)",
-             {P(id), P(webhook_id), P(event), P(payload), P(now_iso())});
+  std::string id = queue_webhook_delivery(c, webhook_id, event, payload);
   return delivery_json(*c.db().query_one("SELECT * FROM webhook_deliveries WHERE id = ?", {P(id)}));
 }
 

@@ -1,5 +1,12 @@
-// Operations: webhook test events and redelivery, reserved example hosts, the audit export's formula guard,
-// and the seeded data giving the placement dry run something to propose.
+// Operations: webhook test events and redelivery, which tenants hear of an event, internal addresses
+// refused at delivery, reserved example hosts, the audit export's formula guard, the database file's
+// access, and the seeded data giving the placement dry run something to propose.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -10,18 +17,19 @@ using namespace lumora;
 using namespace lumora::test;
 
 namespace {
-// A loopback receiver answering 503 until told otherwise; counts the requests it got.
+// A loopback receiver answering 503 until told otherwise; records the event and path of every request.
 struct Receiver {
   httplib::Server svr;
   std::thread thread;
   std::mutex mu;
   int status = 503;
-  std::vector<std::string> events;
+  std::vector<std::string> events, paths;
   int port = 0;
   Receiver() {
-    svr.Post("/hook", [this](const httplib::Request& req, httplib::Response& res) {
+    svr.Post(R"(/hook.*)", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard lk(mu);
       events.push_back(req.get_header_value("X-Lumora-Event"));
+      paths.push_back(req.path);
       res.status = status;
     });
     port = svr.bind_to_any_port("127.0.0.1");
@@ -42,6 +50,7 @@ long long audits(TestServer& s, const std::string& action, const std::string& re
 
 TEST(Ops, WebhookTestAndRedeliveryAreQueuedAuditedAndSent) {
   TestServer s;
+  s.app().cfg.allow_private_webhook_targets = true;
   std::string p = s.as("platform");
   Receiver receiver;
   // Only the new subscription may receive anything in this test.
@@ -102,6 +111,81 @@ TEST(Ops, WebhookTestAndRedeliveryAreQueuedAuditedAndSent) {
   EXPECT_EQ(s.call("POST", "/api/v1/monetization/open/webhooks/" + hid + "/test", nullptr, p).status, 409);
   EXPECT_EQ(s.call("POST", "/api/v1/monetization/open/webhooks/" + hid + "/deliveries/" + failed_id + "/redeliver", nullptr, p).status, 409);
   EXPECT_EQ(s.call("POST", "/api/v1/monetization/open/webhooks/wh_nope/test", nullptr, p).status, 404);
+}
+
+// A paid withdrawal is told to the payee's own subscriptions and its ancestors' (here the platform),
+// never to a sibling tenant or to an enterprise below the payee.
+TEST(Ops, WebhookEventsReachOnlyTheEnterpriseAndItsAncestors) {
+  TestServer s;
+  s.app().cfg.allow_private_webhook_targets = true;
+  std::string p = s.as("platform");
+  Receiver receiver;
+  receiver.status = 200;
+  ASSERT_EQ(s.call("PATCH", "/api/v1/monetization/open/webhooks/wh_1", {{"isActive", false}}, p).status, 200);
+  for (const char* ent : {"ent_platform", "ent_agent_north", "ent_agent_south", "ent_merchant_bluebird", "ent_merchant_dune"})
+    s.app().db->run("INSERT INTO webhooks (id, enterprise_id, url, events, is_active, sealed_secret, created_at, updated_at) "
+                    "VALUES (?,?,?,'[\"*\"]',1,NULL,'2026-12-01T00:00:00Z','2026-12-01T00:00:00Z')",
+                    {P(std::string("wh_t_") + ent), P(ent), P(receiver.url() + "/" + ent)});
+  // wd_1003 is the agent North Star's.
+  ASSERT_EQ(s.call("POST", "/api/v1/monetization/withdrawals/wd_1003/pay", {{"connectedAccountId", "acct_x"}}, p).status, 200);
+  WebhookSender sender(s.app(), 1, false);
+  sender.run_once();
+  std::lock_guard lk(receiver.mu);
+  std::sort(receiver.paths.begin(), receiver.paths.end());
+  EXPECT_EQ(receiver.paths, (std::vector<std::string>{"/hook/ent_agent_north", "/hook/ent_platform"}));
+  EXPECT_EQ(s.app().db->scalar_int("SELECT COUNT(*) FROM webhook_deliveries WHERE webhook_id LIKE 'wh_t_%'"), 2);
+}
+
+// Without the test switch, a target that is (or resolves to) an internal address gets no request;
+// the delivery says why instead of showing what answered there.
+TEST(Ops, WebhooksToInternalAddressesAreRefusedAtDelivery) {
+  TestServer s;
+  std::string p = s.as("platform");
+  Receiver receiver;
+  receiver.status = 200;
+  std::string port = std::to_string(receiver.port);
+  ASSERT_EQ(s.call("PATCH", "/api/v1/monetization/open/webhooks/wh_1", {{"isActive", false}}, p).status, 200);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"http://127.0.0.1:" + port + "/hook", "refused: target address is loopback (127.0.0.1)"},
+      {"http://localhost:" + port + "/hook", "refused: target address is loopback ("},
+      {"http://[::1]:" + port + "/hook", "refused: target address is loopback (::1)"},
+      {"http://10.0.0.5:" + port + "/hook", "refused: target address is private (10.0.0.5)"},
+      {"http://169.254.169.254/latest/meta-data", "refused: target address is a cloud metadata service (169.254.169.254)"},
+      {"http://0.0.0.0:" + port + "/hook", "refused: target address is unspecified (0.0.0.0)"},
+  };
+  std::vector<std::string> hooks;
+  for (auto& [url, _] : cases) {
+    auto hook = s.call("POST", "/api/v1/monetization/open/webhooks", {{"url", url}, {"events", {"monetization.withdrawal.paid"}}, {"isActive", true}}, p);
+    ASSERT_EQ(hook.status, 201) << url << " " << hook.body;
+    hooks.push_back(hook.data["id"]);
+    ASSERT_EQ(s.call("POST", "/api/v1/monetization/open/webhooks/" + hooks.back() + "/test", nullptr, p).status, 201);
+  }
+  WebhookSender sender(s.app(), 3, false);
+  sender.run_once();
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    auto listed = s.call("GET", "/api/v1/monetization/open/webhooks/" + hooks[i] + "/deliveries", nullptr, p).data;
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0]["status"], "failed") << cases[i].first;  // refused once and for all, not retried
+    EXPECT_TRUE(listed[0]["statusCode"].is_null()) << cases[i].first;
+    EXPECT_EQ(listed[0]["error"].get<std::string>().rfind(cases[i].second, 0), 0u) << listed[0]["error"];
+  }
+  std::lock_guard lk(receiver.mu);
+  EXPECT_TRUE(receiver.paths.empty());
+}
+
+TEST(Ops, InternalAddressKinds) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"127.0.0.1", "loopback"},     {"127.9.9.9", "loopback"},        {"::1", "loopback"},
+      {"10.1.2.3", "private"},       {"172.16.0.1", "private"},        {"172.31.255.255", "private"},
+      {"192.168.1.1", "private"},    {"100.64.0.1", "private"},        {"fd12::1", "private"},
+      {"169.254.1.1", "link-local"}, {"fe80::1", "link-local"},        {"169.254.169.254", "metadata"},
+      {"fd00:ec2::254", "metadata"}, {"0.0.0.0", "unspecified"},       {"::", "unspecified"},
+      {"224.0.0.1", "multicast"},    {"ff02::1", "multicast"},         {"255.255.255.255", "reserved"},
+      {"::ffff:127.0.0.1", "loopback"}, {"::ffff:10.0.0.1", "private"}, {"64:ff9b::a9fe:a9fe", "metadata"},
+      {"2002:c0a8:0101::1", "private"}, {"8.8.8.8", ""},                {"172.32.0.1", ""},
+      {"2606:4700::1111", ""},       {"::ffff:93.184.216.34", ""},     {"localhost", "invalid"},
+  };
+  for (auto& [ip, kind] : cases) EXPECT_EQ(internal_address_kind(ip), kind) << ip;
 }
 
 TEST(Ops, ANewKeyAuthenticatesUntilRevoked) {
@@ -176,4 +260,31 @@ TEST(Ops, SeededReportGivesTheDryRunAProposalForItsFirstUnit) {
                     {{"ad_unit_ids", {unit}}, {"from", from}, {"to", to}, {"approver_employee_id", "platform-approval"}, {"dry_run", true}}, p);
   ASSERT_EQ(dry.status, 200) << dry.body;
   EXPECT_GE(dry.data["proposals"].size(), 1u) << dry.body;
+}
+
+// The database holds the signing and sealing keys: a new one and its missing folders are for the
+// owner only, and an existing file open to others is closed to them.
+TEST(Ops, DatabaseFileIsPrivateToItsOwner) {
+  namespace fs = std::filesystem;
+  fs::path root = fs::temp_directory_path() / ("lumora-db-mode-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root);
+  fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  mode_t old = ::umask(022);
+  auto mode = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; };
+  {
+    Db db((root / "a" / "b" / "new.db").string());
+    db.exec_script("CREATE TABLE t (x); INSERT INTO t VALUES (1);");
+    EXPECT_EQ(mode(root / "a"), fs::perms::owner_all);
+    EXPECT_EQ(mode(root / "a" / "b"), fs::perms::owner_all);
+    EXPECT_EQ(mode(root / "a" / "b" / "new.db"), fs::perms::owner_read | fs::perms::owner_write);
+  }
+  fs::path shared = root / "shared.db";
+  { std::ofstream(shared).flush(); }
+  fs::permissions(shared, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  { Db db(shared.string()); }
+  EXPECT_EQ(mode(shared), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(mode(root), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);  // an existing folder is left alone
+  ::umask(old);
+  fs::remove_all(root);
 }

@@ -220,6 +220,7 @@ TEST(Workflow, AuditExportQuotesCsv) {
 
 TEST(Workflow, WebhookDeliveryIsSignedAndRecorded) {
   TestServer s;
+  s.app().cfg.allow_private_webhook_targets = true;
   std::string p = s.as("platform");
   httplib::Server receiver;
   std::mutex mu;
