@@ -120,13 +120,15 @@ json visible_ad_unit(Ctx& c, const std::string& id) {
   return *u;
 }
 
-// Per-network performance over comparable inventory (same ad format) in a date range.
+// Per-network performance over comparable inventory (same ad format) in a date range, summed over
+// the caller's own enterprise subtree only (the platform's subtree is everyone).
 json network_performance(Ctx& c, const json& unit, const std::string& from, const std::string& to, const std::string& country,
                          bool same_format = true) {
   std::string sql =
       "SELECT r.network, SUM(r.requests) AS req, SUM(r.fills) AS fill, SUM(r.impressions) AS show, SUM(r.net) AS net "
-      "FROM report_rows r JOIN ad_units u ON u.id = r.ad_unit_id WHERE (u.ad_format = ? OR ? = 0) AND r.date BETWEEN ? AND ?";
-  Params ps{P(unit["ad_format"].get<std::string>()), P(same_format), P(from), P(to)};
+      "FROM report_rows r JOIN ad_units u ON u.id = r.ad_unit_id WHERE (u.ad_format = ? OR ? = 0) AND r.date BETWEEN ? AND ? AND " +
+      in_subtree("r.enterprise_id");
+  Params ps{P(unit["ad_format"].get<std::string>()), P(same_format), P(from), P(to), P(c.me().org_id)};
   if (!country.empty()) {
     sql += " AND r.country = ?";
     ps.push_back(P(country));

@@ -1,4 +1,5 @@
 // Role projection: platform sees all, an agent its subtree, a merchant itself, an advertiser its own campaigns.
+#include <map>
 #include <set>
 
 #include "test_support.hpp"
@@ -118,4 +119,30 @@ TEST(Projection, PlatformSeesEverything) {
   ASSERT_FALSE(rep["rows"].empty());
   EXPECT_TRUE(rep["rows"][0].contains("gross_revenue"));
   EXPECT_EQ(ids(s.call("GET", "/api/v1/monetization/dsp/campaigns", nullptr, p).data).size(), 3u);
+}
+
+// The mediation ranking sums the caller's own subtree: a merchant's figures are its own rows,
+// the platform's are everyone's.
+TEST(Projection, MediationRankingSumsOnlyTheCallersSubtree) {
+  TestServer s;
+  std::string from = add_days(today_utc(), -30), to = add_days(today_utc(), -1);
+  auto ranking = [&](const std::string& tok) {
+    auto r = s.call("GET", "/api/v1/monetization/mediation/ranking?ad_unit_id=unit_1&from=" + from + "&to=" + to, nullptr, tok);
+    EXPECT_EQ(r.status, 200) << r.body;
+    std::map<std::string, std::int64_t> requests;
+    for (auto& row : r.data) requests[row["network"]] = row["requests"].get<std::int64_t>();
+    return requests;
+  };
+  auto summed = [&](const std::string& network, const std::string& owner) {
+    return s.app().db->scalar_int(
+        "SELECT SUM(requests) FROM report_rows WHERE network = ? AND date BETWEEN ? AND ? AND (? = '' OR enterprise_id = ?)",
+        {P(network), P(from), P(to), P(owner), P(owner)});
+  };
+  auto own = ranking(s.as("merchant"));
+  ASSERT_EQ(own.size(), 2u);  // unit_1's rule enables admob, applovin and unity; Bluebird has no unity rows
+  for (const char* net : {"admob", "applovin"}) EXPECT_EQ(own[net], summed(net, "ent_merchant_bluebird")) << net;
+  auto all = ranking(s.as("platform"));
+  ASSERT_EQ(all.size(), 3u);
+  for (const char* net : {"admob", "applovin", "unity"}) EXPECT_EQ(all[net], summed(net, "")) << net;
+  EXPECT_GT(all["admob"], own["admob"]);
 }
