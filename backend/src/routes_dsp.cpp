@@ -13,6 +13,9 @@ using json = nlohmann::json;
 namespace {
 const ScopeList kDspRead = {scope::kPlatformRead, scope::kPlatformManage, scope::kCampaignRead, scope::kCampaignCreate, scope::kCreativeCreate, scope::kRechargeCreate};
 const ScopeList kDspWrite = {scope::kPlatformManage, scope::kCampaignCreate};
+// Bounds that keep every prepaid sum far inside a 64-bit count of micros.
+constexpr std::int64_t kMaxRechargeMicros = 1'000'000'000LL * 1'000'000;    // one thousand million per recharge
+constexpr std::int64_t kMaxBalanceMicros = 1'000'000'000'000LL * 1'000'000;  // a million million held or spent
 
 const std::string kId = R"(([A-Za-z0-9_.-]{1,64}))";
 
@@ -243,10 +246,15 @@ void register_dsp_routes(httplib::Server& svr, App& app) {
     c.require_any({scope::kPlatformManage, scope::kRechargeCreate});
     const auto& b = c.body();
     std::int64_t amount = money_field(b, "amount", true);
-    if (amount > 1000000000LL * 1000000LL) throw ApiError(400, "amount is too large");
+    if (amount > kMaxRechargeMicros) throw ApiError(400, "amount must be at most " + micros_text(kMaxRechargeMicros) + " per recharge");
     std::string currency = req_string(b, "currency", 8);
     if (!std::regex_match(currency, std::regex("^[A-Z]{3}$"))) throw ApiError(400, "currency must be a three-letter code");
     const auto& p = c.me();
+    std::int64_t available = c.db().scalar_int("SELECT available_micros FROM advertiser_balances WHERE advertiser_id = ? AND currency = ?",
+                                               {P(p.org_id), P(currency)});
+    if (available > kMaxBalanceMicros - amount)
+      throw ApiError(400, "the available balance may hold at most " + micros_text(kMaxBalanceMicros) + " " + currency + "; it holds " +
+                              micros_text(available));
     std::string now = now_iso(), id = new_id("rc");
     c.db().run("INSERT INTO advertiser_balances (advertiser_id, currency, available_micros, spent_micros, updated_at) VALUES (?,?,?,0,?) ON CONFLICT(advertiser_id, currency) DO UPDATE SET "
                "available_micros = available_micros + excluded.available_micros, updated_at = excluded.updated_at",
@@ -275,6 +283,8 @@ void register_dsp_routes(httplib::Server& svr, App& app) {
     std::string adv = cmp["advertiser_id"], cur = cmp["currency"];
     auto bal = c.db().query_one("SELECT * FROM advertiser_balances WHERE advertiser_id = ? AND currency = ?", {P(adv), P(cur)});
     if (!bal || (*bal)["available_micros"].get<std::int64_t>() < spend) throw ApiError(409, "insufficient prepaid balance");
+    if ((*bal)["spent_micros"].get<std::int64_t>() > kMaxBalanceMicros - spend)
+      throw ApiError(409, "the spent total may reach at most " + micros_text(kMaxBalanceMicros) + " " + cur);
     if (!cmp["daily_budget_micros"].is_null()) {
       auto day = c.db().scalar_int("SELECT COALESCE(SUM(spend_micros),0) FROM spend_ledger WHERE campaign_id = ? AND date = ?", {P(cid), P(date)});
       if (day + spend > cmp["daily_budget_micros"].get<std::int64_t>()) throw ApiError(409, "spend would exceed the daily budget");
@@ -304,7 +314,11 @@ void register_dsp_routes(httplib::Server& svr, App& app) {
     if (!valid_iso_instant(ts)) throw ApiError(400, "ts must be an ISO 8601 time");
     if (country && !std::regex_match(*country, std::regex("^[A-Z]{2}$"))) throw ApiError(400, "country must be a two-letter code");
     auto placement = opt_string(b, "placementType", 32);
-    auto u = c.db().query_one("SELECT id, ad_format FROM ad_units WHERE id = ?", {P(unit)});
+    // A unit of the caller's own subtree, or one open to direct demand (live and approved): an
+    // advertiser learns nothing about units that are not on sale.
+    auto u = c.db().query_one("SELECT id, ad_format FROM ad_units WHERE id = ? AND (" + in_subtree("enterprise_id") +
+                                  " OR (enabled = 1 AND audit_status = 'approved'))",
+                              {P(unit), P(c.me().org_id)});
     if (!u) throw ApiError(404, "ad unit " + unit + " not found");
     if (placement && *placement != (*u)["ad_format"]) return json{{"status", "no_fill"}, {"id", nullptr}, {"reason", "placement type does not match the ad unit"}};
     std::string day = ts.substr(0, 10);

@@ -38,3 +38,47 @@ TEST(Dsp, LaunchAndPauseDecideDirectFill) {
     if (e["resourceId"] == cid && e["action"] == "campaign.status") ++steps;
   EXPECT_EQ(steps, 3);  // launch, pause, relaunch; refusals leave no trace
 }
+
+// A recharge is bounded, and the balance it lands on can never leave a 64-bit count of micros.
+TEST(Dsp, RechargesAreBoundedAndBalancesCannotOverflow) {
+  TestServer s;
+  std::string a = s.as("advertiser");
+  auto recharge = [&](const std::string& amount) {
+    return s.call("POST", "/api/v1/monetization/dsp/recharges", {{"amount", amount}, {"currency", "USD"}}, a);
+  };
+  auto too_big = recharge("1000000000.000001");
+  EXPECT_EQ(too_big.status, 400);
+  EXPECT_EQ(too_big.data["message"], "amount must be at most 1000000000.000000 per recharge");
+
+  // Close to the ceiling: one more recharge is refused and nothing moves.
+  s.app().db->run("UPDATE advertiser_balances SET available_micros = ? WHERE advertiser_id = 'ent_adv_brightwave' AND currency = 'USD'",
+                  {P(std::int64_t{999'999'999'999'000'000})});
+  long long recharges = s.count("recharges");
+  auto over = recharge("1.000001");
+  EXPECT_EQ(over.status, 400);
+  EXPECT_NE(over.data["message"].get<std::string>().find("at most 1000000000000.000000 USD"), std::string::npos) << over.body;
+  EXPECT_EQ(s.count("recharges"), recharges);
+  auto fits = recharge("1");
+  ASSERT_EQ(fits.status, 201) << fits.body;
+  EXPECT_EQ(fits.data["available_amount"], "1000000000000.000000");
+  EXPECT_EQ(recharge("0.000001").status, 400);
+}
+
+// Direct fill finds units of the caller's own subtree or units on sale; a unit that is switched off
+// or not yet approved is unknown to an advertiser.
+TEST(Dsp, DirectFillLooksUpOnlyUnitsTheCallerMayFill) {
+  TestServer s;
+  std::string a = s.as("advertiser"), p = s.as("platform");
+  auto fill = [&](const std::string& unit, const std::string& tok) {
+    return s.call("POST", "/api/v1/monetization/dsp/direct-fill", {{"adUnitId", unit}, {"ts", now_iso()}}, tok);
+  };
+  EXPECT_EQ(fill("unit_1", a).status, 200);
+  s.app().db->run("UPDATE ad_units SET enabled = 0 WHERE id = 'unit_3'");
+  s.app().db->run("UPDATE ad_units SET audit_status = 'pending' WHERE id = 'unit_4'");
+  for (const char* unit : {"unit_3", "unit_4", "unit_nope"}) {
+    auto r = fill(unit, a);
+    EXPECT_EQ(r.status, 404) << unit;
+    EXPECT_EQ(r.data["message"], std::string("ad unit ") + unit + " not found");
+  }
+  EXPECT_EQ(fill("unit_3", p).status, 200);  // the platform's subtree holds every unit
+}
