@@ -8,9 +8,13 @@ using json = nlohmann::json;
 
 // ---------------- routing ----------------
 namespace {
+// Text that came from the request may hold bytes that are not UTF-8; they are answered as U+FFFD
+// instead of failing the whole answer.
+std::string json_text(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
+
 void write_error(httplib::Response& res, int status, const std::string& message) {
   res.status = status;
-  res.set_content(json{{"message", message}}.dump(), "application/json");
+  res.set_content(json_text(json{{"message", message}}), "application/json");
 }
 }  // namespace
 
@@ -35,13 +39,15 @@ void route(httplib::Server& svr, App& app, Method m, const std::string& pattern,
       }
       res.status = c.status;
       if (c.status == 204) return;
-      res.set_content(out.dump(), "application/json");
+      res.set_content(json_text(out), "application/json");
     } catch (const ApiError& e) {
       res.body.clear();
       write_error(res, e.status, e.what());
     } catch (const json::exception& e) {
+      // The library's own text names internal types and offsets; the client gets a plain message.
+      std::cerr << "[backend] " << req.method << " " << req.path << " rejected: " << e.what() << "\n";
       res.body.clear();
-      write_error(res, 400, std::string("invalid request: ") + e.what());
+      write_error(res, 400, "invalid request: a field has the wrong type or shape");
     } catch (const std::exception& e) {
       std::cerr << "[backend] " << req.method << " " << req.path << " failed: " << e.what() << "\n";
       res.body.clear();

@@ -1,7 +1,13 @@
 #include "store.hpp"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 namespace lumora {
@@ -27,9 +33,33 @@ void bind_all(sqlite3* db, sqlite3_stmt* st, const Params& params) {
     ++i;
   }
 }
+// The database holds the token-signing and credential-sealing keys: a new file is readable by its
+// owner only, in folders that are created for the owner only; an existing file loses any group or
+// world access. Folders that already exist are left as they are.
+void prepare_private_file(const std::string& path) {
+  if (path.empty() || path == ":memory:" || path.rfind("file:", 0) == 0) return;
+  namespace fs = std::filesystem;
+  fs::path parent = fs::path(path).parent_path();
+  if (!parent.empty()) {
+    std::vector<fs::path> missing;
+    for (fs::path p = parent; !p.empty() && !fs::exists(p); p = p.parent_path()) {
+      missing.push_back(p);
+      if (p == p.parent_path()) break;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it)
+      if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST)
+        throw std::runtime_error("cannot create folder " + it->string() + ": " + std::strerror(errno));
+  }
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return;  // sqlite reports why it cannot open the file
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0) ::fchmod(fd, st.st_mode & 0700);
+  ::close(fd);
+}
 }  // namespace
 
 Db::Db(const std::string& path) {
+  prepare_private_file(path);
   if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                       nullptr) != SQLITE_OK) {
     std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";

@@ -1,4 +1,7 @@
 // Bad input answers 4xx with a JSON message and changes nothing.
+#include <thread>
+
+#include "routing.hpp"
 #include "test_support.hpp"
 
 using namespace lumora;
@@ -113,4 +116,25 @@ TEST(BadInput, RefusedRequestsAnswer4xxAndChangeNothing) {
     EXPECT_TRUE(r.data.is_object() && r.data["message"].is_string()) << c.name << ": " << r.body.substr(0, 300);
     EXPECT_EQ(fingerprint(s), before) << c.name << " changed data";
   }
+}
+
+// Bytes that are not UTF-8 in a query value that an answer repeats still get a 4xx with a JSON
+// message, and a decoding slip inside a handler answers a plain 400 without the library's text.
+TEST(BadInput, AnswersNeverFailOnTheirOwnTextOrEchoLibraryErrors) {
+  TestServer s;
+  auto r = s.call("GET", "/api/v1/monetization/mediation/rules?ad_unit_id=a%FFb", nullptr, s.as("platform"));
+  EXPECT_EQ(r.status, 404) << r.body;
+  EXPECT_EQ(r.data["message"], "ad unit a\xEF\xBF\xBD" "b not found");
+
+  httplib::Server svr;
+  route(svr, s.app(), Method::Get, "/wrong-shape", [](Ctx&) { return json{{"n", json(1).get<std::string>()}}; });
+  int port = svr.bind_to_any_port("127.0.0.1");
+  std::thread t([&] { svr.listen_after_bind(); });
+  while (!svr.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  auto slip = httplib::Client("127.0.0.1", port).Get("/api/v1/wrong-shape");
+  svr.stop();
+  t.join();
+  ASSERT_TRUE(slip);
+  EXPECT_EQ(slip->status, 400);
+  EXPECT_EQ(json::parse(slip->body)["message"], "invalid request: a field has the wrong type or shape");
 }
