@@ -1,6 +1,7 @@
 #pragma once
 // The application state and the per-request context: who is calling, what they may do,
 // the parsed body and parameters, and the caller's enterprise subtree.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,20 +16,29 @@
 #include "config.hpp"
 #include "events.hpp"
 #include "scopes.hpp"
+#include "sign_in_throttle.hpp"
 #include "store.hpp"
+#include "stream_registry.hpp"
 
 namespace lumora {
+
+class WorkerPool;
 
 struct App {
   Config cfg;
   std::unique_ptr<Db> db;
   Hub hub;
+  StreamRegistry streams;
+  SignInThrottle throttle;
+  std::atomic<WorkerPool*> pool{nullptr};  // set when the server starts listening
   std::string jwt_key;   // from settings, generated on first start
   std::string seal_key;  // hex, from settings, generated on first start
 };
 
 struct Principal {
   std::string user_id, org_id, username, email, display_name, role;
+  std::string session_id;  // the sign-in this token belongs to; empty for tokens issued before sessions
+  std::int64_t expires_at = 0;  // the token's "exp" (seconds)
   std::vector<std::string> scopes;
   bool has(std::string_view s) const;
   bool has_any(const ScopeList& list) const;
@@ -58,7 +68,8 @@ class Ctx {
   std::optional<nlohmann::json> body_;
 };
 
-// Resolves a bearer token into a principal, or nothing.
+// Resolves a bearer token into a principal, or nothing: the signature and expiry must hold,
+// the account and enterprise must be active and the token's sign-in must not have ended.
 std::optional<Principal> principal_from_token(App& app, const std::string& token);
 Principal load_principal(App& app, const std::string& user_id, const std::string& org_id);
 

@@ -6,6 +6,7 @@
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -76,15 +77,16 @@ std::string random_hex(std::size_t bytes) {
 
 std::string sha256_hex(const std::string& data) {
   unsigned char md[SHA256_DIGEST_LENGTH];
-  SHA256(reinterpret_cast<const unsigned char*>(data.data()), data.size(), md);
+  if (!SHA256(reinterpret_cast<const unsigned char*>(data.data()), data.size(), md)) throw std::runtime_error("sha256 failed");
   return to_hex(md, sizeof md);
 }
 
 std::string hmac_sha256(const std::string& key, const std::string& data) {
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned int len = 0;
-  HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(data.data()),
-       data.size(), md, &len);
+  if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(data.data()),
+            data.size(), md, &len))
+    throw std::runtime_error("hmac-sha256 failed");
   return std::string(reinterpret_cast<char*>(md), len);
 }
 
@@ -119,31 +121,56 @@ std::optional<std::string> base64url_decode(const std::string& text) {
   return out;
 }
 
-std::string hash_password(const std::string& password, int iterations) {
-  std::string salt = random_hex(16);
+namespace {
+struct StoredHash {
+  int iterations = 0;
+  std::string salt, hash_hex;
+};
+
+std::optional<StoredHash> parse_stored(const std::string& stored) {
+  auto p1 = stored.find('$');
+  if (p1 == std::string::npos) return std::nullopt;
+  auto p2 = stored.find('$', p1 + 1);
+  if (p2 == std::string::npos) return std::nullopt;
+  auto p3 = stored.find('$', p2 + 1);
+  if (p3 == std::string::npos || stored.substr(0, p1) != "pbkdf2-sha256") return std::nullopt;
+  StoredHash h;
+  try { h.iterations = std::stoi(stored.substr(p1 + 1, p2 - p1 - 1)); } catch (...) { return std::nullopt; }
+  if (h.iterations < kMinPasswordIterations || h.iterations > kMaxPasswordIterations) return std::nullopt;
+  h.salt = stored.substr(p2 + 1, p3 - p2 - 1);
+  h.hash_hex = stored.substr(p3 + 1);
+  return h;
+}
+
+std::optional<std::string> pbkdf2_hex(const std::string& password, const std::string& salt, int iterations) {
   unsigned char out[32];
-  PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
-                    reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()), iterations,
-                    EVP_sha256(), sizeof out, out);
-  return "pbkdf2-sha256$" + std::to_string(iterations) + "$" + salt + "$" + to_hex(out, sizeof out);
+  if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
+                        reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()), iterations,
+                        EVP_sha256(), sizeof out, out) != 1)
+    return std::nullopt;
+  return to_hex(out, sizeof out);
+}
+}  // namespace
+
+std::string hash_password(const std::string& password, int iterations) {
+  if (iterations < kMinPasswordIterations || iterations > kMaxPasswordIterations)
+    throw std::invalid_argument("password hashing cost out of range");
+  std::string salt = random_hex(16);
+  auto hex = pbkdf2_hex(password, salt, iterations);
+  if (!hex) throw std::runtime_error("password hashing failed");
+  return "pbkdf2-sha256$" + std::to_string(iterations) + "$" + salt + "$" + *hex;
 }
 
 bool verify_password(const std::string& password, const std::string& stored) {
-  auto p1 = stored.find('$');
-  auto p2 = stored.find('$', p1 + 1);
-  auto p3 = stored.find('$', p2 + 1);
-  if (p1 == std::string::npos || p2 == std::string::npos || p3 == std::string::npos) return false;
-  if (stored.substr(0, p1) != "pbkdf2-sha256") return false;
-  int iterations = 0;
-  try { iterations = std::stoi(stored.substr(p1 + 1, p2 - p1 - 1)); } catch (...) { return false; }
-  if (iterations < 1000 || iterations > 10000000) return false;
-  std::string salt = stored.substr(p2 + 1, p3 - p2 - 1);
-  std::string expect = stored.substr(p3 + 1);
-  unsigned char out[32];
-  PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
-                    reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()), iterations,
-                    EVP_sha256(), sizeof out, out);
-  return constant_time_equal(to_hex(out, sizeof out), expect);
+  auto h = parse_stored(stored);
+  if (!h) return false;
+  auto hex = pbkdf2_hex(password, h->salt, h->iterations);
+  return hex && constant_time_equal(*hex, h->hash_hex);
+}
+
+int password_hash_cost(const std::string& stored) {
+  auto h = parse_stored(stored);
+  return h ? h->iterations : 0;
 }
 
 std::string jwt_sign(const nlohmann::json& payload, const std::string& key) {
@@ -172,24 +199,28 @@ std::optional<nlohmann::json> jwt_verify(const std::string& token, const std::st
   return payload;
 }
 
+namespace {
+using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+CipherCtx new_cipher_ctx() { return CipherCtx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free); }
+unsigned char* bytes(std::string& s) { return reinterpret_cast<unsigned char*>(s.data()); }
+const unsigned char* bytes(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
+}  // namespace
+
 std::string seal(const std::string& plaintext, const std::string& key_hex) {
   auto key = from_hex(key_hex);
   if (!key || key->size() != 32) throw std::runtime_error("bad sealing key");
-  std::string iv_hex = random_hex(12);
-  auto iv = *from_hex(iv_hex);
-  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  auto iv = *from_hex(random_hex(12));
+  auto ctx = new_cipher_ctx();
   std::string out(plaintext.size() + 16, '\0');
   int len = 0, total = 0;
-  EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, reinterpret_cast<const unsigned char*>(key->data()),
-                     reinterpret_cast<const unsigned char*>(iv.data()));
-  EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &len,
-                    reinterpret_cast<const unsigned char*>(plaintext.data()), static_cast<int>(plaintext.size()));
-  total = len;
-  EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + total, &len);
-  total += len;
   unsigned char tag[16];
-  EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, 16, tag);
-  EVP_CIPHER_CTX_free(ctx);
+  bool ok = ctx && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, bytes(*key), bytes(iv)) == 1 &&
+            EVP_EncryptUpdate(ctx.get(), bytes(out), &len, bytes(plaintext), static_cast<int>(plaintext.size())) == 1;
+  total = len;
+  ok = ok && EVP_EncryptFinal_ex(ctx.get(), bytes(out) + total, &len) == 1;
+  total += len;
+  ok = ok && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, 16, tag) == 1;
+  if (!ok) throw std::runtime_error("sealing failed");
   out.resize(static_cast<std::size_t>(total));
   return base64_encode(iv + out + std::string(reinterpret_cast<char*>(tag), 16));
 }
@@ -200,18 +231,15 @@ std::optional<std::string> unseal(const std::string& sealed, const std::string& 
   if (!key || key->size() != 32 || !raw || raw->size() < 28) return std::nullopt;
   std::string iv = raw->substr(0, 12), tag = raw->substr(raw->size() - 16);
   std::string ct = raw->substr(12, raw->size() - 28);
-  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  auto ctx = new_cipher_ctx();
   std::string out(ct.size() + 16, '\0');
   int len = 0, total = 0;
-  EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, reinterpret_cast<const unsigned char*>(key->data()),
-                     reinterpret_cast<const unsigned char*>(iv.data()));
-  EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &len,
-                    reinterpret_cast<const unsigned char*>(ct.data()), static_cast<int>(ct.size()));
+  bool ok = ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, bytes(*key), bytes(iv)) == 1 &&
+            EVP_DecryptUpdate(ctx.get(), bytes(out), &len, bytes(ct), static_cast<int>(ct.size())) == 1;
   total = len;
-  EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, 16, tag.data());
-  int ok = EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + total, &len);
-  EVP_CIPHER_CTX_free(ctx);
-  if (ok <= 0) return std::nullopt;
+  ok = ok && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, 16, tag.data()) == 1 &&
+       EVP_DecryptFinal_ex(ctx.get(), bytes(out) + total, &len) == 1;
+  if (!ok) return std::nullopt;
   out.resize(static_cast<std::size_t>(total + len));
   return out;
 }

@@ -18,8 +18,15 @@ std::optional<std::string> base64url_decode(const std::string& text);
 std::string base64_encode(const std::string& raw);
 
 // Passwords: "pbkdf2-sha256$<iterations>$<salt hex>$<hash hex>", per-user random salt.
-std::string hash_password(const std::string& password, int iterations = 120000);
+// New hashes use kPasswordIterations unless a (test) setting lowers it; verification
+// accepts any cost in [kMinPasswordIterations, kMaxPasswordIterations].
+constexpr int kPasswordIterations = 600000;
+constexpr int kMinPasswordIterations = 1000;
+constexpr int kMaxPasswordIterations = 10000000;
+std::string hash_password(const std::string& password, int iterations = kPasswordIterations);
 bool verify_password(const std::string& password, const std::string& stored);
+// The cost a stored hash was made with, 0 when it is not a hash this service understands.
+int password_hash_cost(const std::string& stored);
 
 // HS256 JWT. verify answers the payload when the signature holds and exp is in the future.
 std::string jwt_sign(const nlohmann::json& payload, const std::string& key);

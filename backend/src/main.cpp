@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "auth_tokens.hpp"
+#include "crypto.hpp"
 #include "server.hpp"
 #include "time_money.hpp"
 #include "webhook_sender.hpp"
@@ -17,6 +18,7 @@ namespace {
 void usage() {
   std::cerr << "usage:\n"
                "  lumora-backend serve [--port 8787] [--host 127.0.0.1] [--db FILE] [--console DIR] [--cors-origin ORIGIN]...\n"
+               "                       [--password-hash-iterations N] [--allow-private-webhook-targets]\n"
                "  lumora-backend issue-handoff --user NAME [--company COMPANY] [--db FILE]\n";
 }
 
@@ -24,6 +26,24 @@ std::string default_db() {
   if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/lumora/backend.db";
   if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/lumora/backend.db";
   return "lumora-backend.db";
+}
+
+// Lowering the cost is for tests that sign in many times; the default follows current guidance.
+bool parse_hash_cost(const std::string& text, lumora::Config& cfg) {
+  int n = 0;
+  try {
+    std::size_t used = 0;
+    n = std::stoi(text, &used);
+    if (used != text.size()) n = 0;
+  } catch (...) {
+  }
+  if (n < lumora::crypto::kMinPasswordIterations || n > lumora::crypto::kMaxPasswordIterations) {
+    std::cerr << "--password-hash-iterations needs a number from " << lumora::crypto::kMinPasswordIterations << " to "
+              << lumora::crypto::kMaxPasswordIterations << "\n";
+    return false;
+  }
+  cfg.password_iterations = n;
+  return true;
 }
 
 }  // namespace
@@ -35,6 +55,7 @@ int main(int argc, char** argv) {
   }
   std::string cmd = argv[1];
   lumora::Config cfg;
+  if (const char* cost = std::getenv("LUMORA_PASSWORD_HASH_ITERATIONS"); cost && *cost && !parse_hash_cost(cost, cfg)) return 2;
   std::string user, company;
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
@@ -52,11 +73,14 @@ int main(int argc, char** argv) {
         std::cerr << "--port needs a number\n";
         return 2;
       }
+    } else if (a == "--password-hash-iterations") {
+      if (!parse_hash_cost(next(), cfg)) return 2;
     } else if (a == "--host") cfg.host = next();
     else if (a == "--db") cfg.db_path = next();
     else if (a == "--console") cfg.console_dir = next();
     else if (a == "--cors-origin") cfg.cors_origins.push_back(next());
     else if (a == "--seed-date") cfg.seed_date = next();
+    else if (a == "--allow-private-webhook-targets") cfg.allow_private_webhook_targets = true;  // tests with a local receiver
     else if (a == "--user") user = next();
     else if (a == "--company") company = next();
     else {
@@ -66,8 +90,7 @@ int main(int argc, char** argv) {
     }
   }
   if (cfg.db_path.empty()) cfg.db_path = default_db();
-  auto parent = std::filesystem::path(cfg.db_path).parent_path();
-  if (!parent.empty()) std::filesystem::create_directories(parent);
+  // The store creates a missing database folder itself, for its owner only.
   if (!cfg.cors_origins.empty()) {
     auto defaults = lumora::default_cors_origins();
     cfg.cors_origins.insert(cfg.cors_origins.begin(), defaults.begin(), defaults.end());
@@ -108,10 +131,11 @@ int main(int argc, char** argv) {
     httplib::Server svr;
     lumora::configure_server(svr, *app);
     // --port 0 picks a free port; the line below tells which.
+    const int requested_port = cfg.port;
     if (cfg.port == 0) cfg.port = svr.bind_to_any_port(cfg.host);
     else if (!svr.bind_to_port(cfg.host, cfg.port)) cfg.port = -1;
     if (cfg.port <= 0) {
-      std::cerr << "lumora-backend: cannot listen on " << cfg.host << "\n";
+      std::cerr << "lumora-backend: " << lumora::bind_failure(cfg.host, requested_port) << "\n";
       return 1;
     }
     if (!cfg.console_dir.empty()) {

@@ -1,4 +1,7 @@
 // Sign-in, token refresh and sign-out, simulated enterprise SSO, launcher hand-off, product access.
+#include <functional>
+#include <map>
+#include <mutex>
 #include <regex>
 
 #include "auth_tokens.hpp"
@@ -109,7 +112,7 @@ json consume_ticket(Ctx& c, const std::string& kind) {
 }
 
 std::string consent_page(const std::string& provider, const std::string& company, const std::string& return_to,
-                         const std::string& app_name, const std::string& error) {
+                         const std::string& state, const std::string& app_name, const std::string& error) {
   std::string names = provider == "feishu" ? "Feishu" : provider == "dingtalk" ? "DingTalk" : "WeCom";
   std::string h = "<!doctype html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><title>" + names +
                   " 登录 (模拟)</title><style>body{font-family:system-ui,sans-serif;background:#f4f6fa;display:flex;"
@@ -121,30 +124,116 @@ std::string consent_page(const std::string& provider, const std::string& company
                   "</p><p>应用: " + html_escape(app_name.empty() ? "monetization" : app_name) + "</p>";
   if (!error.empty()) h += "<p class=\"err\">" + html_escape(error) + "</p>";
   h += "<input type=\"hidden\" name=\"slug\" value=\"" + html_escape(company) + "\"><input type=\"hidden\" name=\"returnTo\" value=\"" +
-       html_escape(return_to) + "\"><label>企业邮箱</label><input name=\"email\" type=\"email\" required autofocus>"
+       html_escape(return_to) + "\"><input type=\"hidden\" name=\"state\" value=\"" + html_escape(state) +
+       "\"><label>企业邮箱</label><input name=\"email\" type=\"email\" required autofocus>"
        "<label>密码</label><input name=\"password\" type=\"password\" required><button type=\"submit\" name=\"decision\" "
        "value=\"allow\">同意并登录</button> <button class=\"cancel\" type=\"submit\" name=\"decision\" value=\"deny\" formnovalidate>取消</button>"
        "</form></body></html>";
   return h;
 }
 
-void redirect_result(httplib::Response& res, const std::string& return_to, const std::string& query) {
+// The console's random value for one SSO start; it comes back with the result so the console
+// accepts only results of sign-ins it started.
+bool valid_state(const std::string& state) {
+  static const std::regex ok("^[A-Za-z0-9_-]{16,128}$");
+  return std::regex_match(state, ok);
+}
+const char* kStateRule = "state is required: 16 to 128 letters, digits, '-' or '_'";
+
+void redirect_result(httplib::Response& res, const std::string& return_to, const std::string& query, const std::string& state) {
   res.status = 302;
-  res.set_header("Location", return_to + "/sso/result?" + query);
+  res.set_header("Location", return_to + "/sso/result?" + query + "&state=" + state);
   res.set_content("", "text/plain");
+}
+
+// Unknown accounts are checked against a hash of the same cost, so timing does not tell
+// which accounts exist.
+const std::string& dummy_hash(int iterations) {
+  static std::mutex mu;
+  static std::map<int, std::string> by_cost;
+  std::lock_guard lk(mu);
+  auto& h = by_cost[iterations];
+  if (h.empty()) h = crypto::hash_password(crypto::random_hex(16), iterations);
+  return h;
+}
+
+ThrottleLimits throttle_limits(const Config& cfg) {
+  return {cfg.sign_in_failures_per_account, cfg.sign_in_failures_per_address, cfg.sign_in_window_s};
+}
+
+std::string lower(std::string s) {
+  for (auto& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return s;
+}
+
+// A request whose handler takes the database lock itself, so that slow password hashing
+// runs outside it; errors answer as JSON like every other route.
+void run_unlocked(App& app, const httplib::Request& req, httplib::Response& res, const std::function<json(Ctx&)>& h) {
+  Ctx c(app, req, res);
+  try {
+    json out = h(c);
+    for (auto& f : c.after_commit) f();
+    res.status = c.status;
+    if (c.status != 204) res.set_content(out.dump(), "application/json");
+  } catch (const ApiError& e) {
+    res.status = e.status;
+    res.set_content(json{{"message", e.what()}}.dump(), "application/json");
+  }
+}
+
+// Refuses with 429 while the account or the address has too many recent failures; the first
+// refusal of a blocked period goes to the audit log.
+void check_throttle(Ctx& c, const std::string& account, const std::string& audit_resource) {
+  auto limits = throttle_limits(c.app.cfg);
+  auto wait = c.app.throttle.retry_after(account, c.req.remote_addr, limits, now_s());
+  if (wait == 0) return;
+  if (c.app.throttle.first_refusal(account, c.req.remote_addr, now_s())) {
+    Tx tx(c.db());
+    audit(c, "user.sign_in_throttled", "users", audit_resource, json{{"address", c.req.remote_addr}, {"retryAfter", wait}}, "logto");
+    tx.commit();
+  }
+  c.res.set_header("Retry-After", std::to_string(wait));
+  throw ApiError(429, "登录失败次数过多,请 " + std::to_string(wait) + " 秒后再试");
+}
+
+void record_failure(Ctx& c, const std::string& account, const std::string& audit_resource, const json& detail) {
+  c.app.throttle.failed(account, c.req.remote_addr, throttle_limits(c.app.cfg), now_s());
+  json d = detail;
+  d["address"] = c.req.remote_addr;
+  Tx tx(c.db());
+  audit(c, "user.sign_in_failed", "users", audit_resource, d, "logto");
+  tx.commit();
+}
+
+// A good password stored at a lower cost than today's is hashed again (outside the lock) and
+// replaced, unless it changed meanwhile.
+void upgrade_hash(App& app, const std::string& user_id, const std::string& stored, const std::string& password) {
+  if (crypto::password_hash_cost(stored) >= app.cfg.password_iterations) return;
+  std::string fresh = crypto::hash_password(password, app.cfg.password_iterations);
+  Tx tx(*app.db);
+  app.db->run("UPDATE users SET password_hash = ? WHERE id = ? AND password_hash = ?", {P(fresh), P(user_id), P(stored)});
+  tx.commit();
+}
+
+void revoke_session(Ctx& c, const std::string& session_id) {
+  c.db().run("UPDATE refresh_tokens SET revoked_at = ? WHERE session_id = ? AND revoked_at IS NULL", {P(now_s()), P(session_id)});
+  App* app = &c.app;
+  c.after_commit.push_back([app, session_id] { app->streams.close_session(session_id); });
 }
 }  // namespace
 
-json issue_tokens(App& app, const std::string& user_id, const std::string& org_id) {
+json issue_tokens(App& app, const std::string& user_id, const std::string& org_id, std::string session_id) {
   Principal p = load_principal(app, user_id, org_id);
+  if (session_id.empty()) session_id = "ses_" + crypto::random_hex(16);
   std::int64_t now = now_s();
   std::int64_t exp = now + app.cfg.access_ttl_s;
   json claims = {{"sub", user_id}, {"org_id", org_id}, {"organization_id", org_id}, {"scopes", p.scopes},
-                 {"username", p.username}, {"email", p.email}, {"iat", now}, {"exp", exp}, {"iss", "lumora-backend"}};
+                 {"username", p.username}, {"email", p.email}, {"iat", now}, {"exp", exp}, {"iss", "lumora-backend"},
+                 {"sid", session_id}};
   std::string access = crypto::jwt_sign(claims, app.jwt_key);
   std::string refresh = crypto::random_hex(32);
-  app.db->run("INSERT INTO refresh_tokens (token_hash, user_id, org_id, created_at, expires_at) VALUES (?,?,?,?,?)",
-              {P(crypto::sha256_hex(refresh)), P(user_id), P(org_id), P(now), P(now + app.cfg.refresh_ttl_s)});
+  app.db->run("INSERT INTO refresh_tokens (token_hash, user_id, org_id, created_at, expires_at, session_id) VALUES (?,?,?,?,?,?)",
+              {P(crypto::sha256_hex(refresh)), P(user_id), P(org_id), P(now), P(now + app.cfg.refresh_ttl_s), P(session_id)});
   return json{{"access_token", access},
               {"refresh_token", refresh},
               {"id_token", ""},
@@ -182,28 +271,44 @@ std::optional<json> find_user_for_cli(Db& db, const std::string& name, const std
 }
 
 void register_auth_routes(httplib::Server& svr, App& app) {
-  route(svr, app, Method::Post, "/auth/headless-login", [](Ctx& c) {
-    const auto& b = c.body();
-    std::string company = req_string(b, "companyName", 120);
-    std::string username = req_string(b, "username", 120);
-    if (!b.contains("password") || !b["password"].is_string() || b["password"].get<std::string>().empty())
-      throw ApiError(400, "password is required");
-    std::string password = b["password"];
-    if (password.size() > 256) throw ApiError(400, "password is too long");
-    req_string(b, "productId", 64);
-    json u = user_by_company(c.db(), company, username);
-    // An unknown account costs the same hashing work, so timing does not tell which accounts exist.
-    static const std::string dummy = crypto::hash_password(crypto::random_hex(16));
-    bool ok = crypto::verify_password(password, u.is_null() ? dummy : u["password_hash"].get<std::string>());
-    if (u.is_null() || !ok || u["status"] != "active" || u["ent_status"] != "active")
-      throw ApiError(401, "公司名称、用户名或密码不正确");
-    if (u["sso_enforced"].get<std::int64_t>() != 0)
-      throw ApiError(403, "该企业已启用强制 SSO 登录,请使用第三方账号登录");
-    json out = issue_tokens(c.app, u["id"], u["enterprise_id"]);
-    c.principal = load_principal(c.app, u["id"], u["enterprise_id"]);
-    audit(c, "user.sign_in", "users", u["id"], json::object(), "logto");
-    set_refresh_cookie(c.res, out["refresh_token"], c.app.cfg.refresh_ttl_s);
-    return out;
+  // Passwords are checked outside the database lock: the hashing is deliberately slow and
+  // must not hold up other requests.
+  svr.Post("/api/v1/auth/headless-login", [&app](const httplib::Request& req, httplib::Response& res) {
+    run_unlocked(app, req, res, [](Ctx& c) {
+      const auto& b = c.body();
+      std::string company = req_string(b, "companyName", 120);
+      std::string username = req_string(b, "username", 120);
+      if (!b.contains("password") || !b["password"].is_string() || b["password"].get<std::string>().empty())
+        throw ApiError(400, "password is required");
+      std::string password = b["password"];
+      if (password.size() > 256) throw ApiError(400, "password is too long");
+      req_string(b, "productId", 64);
+      const std::string account = lower(company) + "\n" + username;
+      json u;
+      {
+        std::lock_guard lk(c.db().mutex());
+        u = user_by_company(c.db(), company, username);
+      }
+      const std::string uid = u.is_null() ? "" : u["id"].get<std::string>();
+      check_throttle(c, account, uid);
+      const std::string stored = u.is_null() ? dummy_hash(c.app.cfg.password_iterations) : u["password_hash"].get<std::string>();
+      if (!crypto::verify_password(password, stored) || u.is_null()) {
+        record_failure(c, account, uid, json{{"companyName", company}, {"username", username}});
+        throw ApiError(401, "公司名称、用户名或密码不正确");
+      }
+      if (u["status"] != "active" || u["ent_status"] != "active") throw ApiError(401, "公司名称、用户名或密码不正确");
+      if (u["sso_enforced"].get<std::int64_t>() != 0)
+        throw ApiError(403, "该企业已启用强制 SSO 登录,请使用第三方账号登录");
+      c.app.throttle.succeeded(account);
+      upgrade_hash(c.app, uid, stored, password);
+      Tx tx(c.db());
+      json out = issue_tokens(c.app, uid, u["enterprise_id"]);
+      c.principal = load_principal(c.app, uid, u["enterprise_id"]);
+      audit(c, "user.sign_in", "users", uid, json::object(), "logto");
+      tx.commit();
+      set_refresh_cookie(c.res, out["refresh_token"], c.app.cfg.refresh_ttl_s);
+      return out;
+    });
   });
 
   route(svr, app, Method::Post, "/auth/refresh", [](Ctx& c) {
@@ -215,10 +320,16 @@ void register_auth_routes(httplib::Server& svr, App& app) {
     auto row = c.db().query_one("SELECT * FROM refresh_tokens WHERE token_hash = ?", {P(crypto::sha256_hex(presented))});
     if (!row) throw ApiError(401, "refresh token is invalid");
     std::string uid = (*row)["user_id"], org_id = (*row)["org_id"];
+    if (!(*row)["revoked_at"].is_null() && (*row)["session_id"].is_string() &&
+        c.db().scalar_int("SELECT COUNT(*) FROM refresh_tokens WHERE session_id = ? AND revoked_at IS NULL",
+                          {P((*row)["session_id"].get<std::string>())}) == 0)
+      throw ApiError(401, "refresh token was revoked; sign in again");  // its sign-in has ended
     if (!(*row)["revoked_at"].is_null()) {
       // A rotated token presented again: treat the family as leaked and end every session of this user.
       // The revocation is kept (committed) while the caller still gets a 401.
       c.db().run("UPDATE refresh_tokens SET revoked_at = ? WHERE user_id = ? AND revoked_at IS NULL", {P(now_s()), P(uid)});
+      App* app = &c.app;
+      c.after_commit.push_back([app, uid] { app->streams.close_user(uid); });
       c.status = 401;
       return json{{"message", "refresh token was already used"}};
     }
@@ -227,7 +338,7 @@ void register_auth_routes(httplib::Server& svr, App& app) {
     c.db().run("UPDATE refresh_tokens SET revoked_at = ? WHERE token_hash = ?", {P(now_s()), P((*row)["token_hash"].get<std::string>())});
     json out;
     try {
-      out = issue_tokens(c.app, uid, org_id);
+      out = issue_tokens(c.app, uid, org_id, (*row)["session_id"].is_string() ? (*row)["session_id"].get<std::string>() : "");
     } catch (const ApiError&) {
       throw ApiError(401, "account is not active");
     }
@@ -235,20 +346,39 @@ void register_auth_routes(httplib::Server& svr, App& app) {
     return out;
   });
 
+  // Sign-out ends one sign-in: the presented refresh token's (body, else cookie) and the bearer
+  // token's. It always answers 204, whatever was presented.
   route(svr, app, Method::Post, "/auth/logout", [](Ctx& c) {
-    std::string cookie = cookie_value(c.req, kRefreshCookie);
-    if (!cookie.empty())
-      c.db().run("UPDATE refresh_tokens SET revoked_at = ? WHERE token_hash = ? AND revoked_at IS NULL",
-                 {P(now_s()), P(crypto::sha256_hex(cookie))});
+    std::string presented;
+    auto b = json::parse(c.req.body, nullptr, false);
+    if (b.is_object() && b.contains("refreshToken") && b["refreshToken"].is_string()) presented = b["refreshToken"];
+    if (presented.empty() || presented.size() > 200) presented = cookie_value(c.req, kRefreshCookie);
     std::string auth = c.req.get_header_value("Authorization");
-    if (auth.rfind("Bearer ", 0) == 0) {
-      if (auto p = principal_from_token(c.app, auth.substr(7))) {
-        c.principal = *p;
-        c.db().run("UPDATE refresh_tokens SET revoked_at = ? WHERE user_id = ? AND org_id = ? AND revoked_at IS NULL",
-                   {P(now_s()), P(p->user_id), P(p->org_id)});
-        audit(c, "user.sign_out", "users", p->user_id, json::object(), "logto");
+    std::optional<Principal> bearer;
+    if (auth.rfind("Bearer ", 0) == 0) bearer = principal_from_token(c.app, auth.substr(7));
+    c.principal = bearer;
+    if (!presented.empty() && presented.size() <= 200) {
+      auto row = c.db().query_one("SELECT * FROM refresh_tokens WHERE token_hash = ?", {P(crypto::sha256_hex(presented))});
+      // With a bearer token, only a refresh token of the same user is ended.
+      if (row && (!bearer || bearer->user_id == (*row)["user_id"].get<std::string>())) {
+        c.db().run("UPDATE refresh_tokens SET revoked_at = ? WHERE token_hash = ? AND revoked_at IS NULL",
+                   {P(now_s()), P((*row)["token_hash"].get<std::string>())});
+        if ((*row)["session_id"].is_string()) revoke_session(c, (*row)["session_id"]);
+        if (!c.principal) {
+          try {
+            c.principal = load_principal(c.app, (*row)["user_id"], (*row)["org_id"]);
+          } catch (const ApiError&) {
+          }
+        }
       }
     }
+    if (bearer) {
+      if (!bearer->session_id.empty()) revoke_session(c, bearer->session_id);
+      else  // a token from before sessions: end every sign-in of the user, as sign-out always did
+        c.db().run("UPDATE refresh_tokens SET revoked_at = ? WHERE user_id = ? AND org_id = ? AND revoked_at IS NULL",
+                   {P(now_s()), P(bearer->user_id), P(bearer->org_id)});
+    }
+    if (c.principal) audit(c, "user.sign_out", "users", c.principal->user_id, json::object(), "logto");
     set_refresh_cookie(c.res, "", 0);
     c.status = 204;
     return json();
@@ -267,40 +397,67 @@ void register_auth_routes(httplib::Server& svr, App& app) {
   svr.Get(R"(/api/v1/auth/sso/([a-z]+)/authorize)", [&app](const httplib::Request& req, httplib::Response& res) {
     std::string provider = req.matches[1];
     std::string return_to = req.get_param_value("returnTo"), slug = req.get_param_value("slug");
+    std::string state = req.get_param_value("state");
     auto fail = [&](int st, const std::string& m) { res.status = st; res.set_content(json{{"message", m}}.dump(), "application/json"); };
     if (!known_provider(provider)) return fail(404, "unknown identity provider");
     if (return_to.empty() || !allowed_return(app, req, return_to)) return fail(400, "returnTo is not an allowed console origin");
-    if (slug.empty() || slug.size() > 120) return redirect_result(res, return_to, "ok=0&reason=no_company");
+    if (!valid_state(state)) return fail(400, kStateRule);
+    if (slug.empty() || slug.size() > 120) return redirect_result(res, return_to, "ok=0&reason=no_company", state);
     std::lock_guard lk(app.db->mutex());
     auto e = app.db->query_one("SELECT id FROM enterprises WHERE name = ? COLLATE NOCASE", {P(slug)});
-    if (!e) return redirect_result(res, return_to, "ok=0&reason=no_company");
-    res.set_content(consent_page(provider, slug, return_to, req.get_param_value("app"), ""), "text/html; charset=utf-8");
+    if (!e) return redirect_result(res, return_to, "ok=0&reason=no_company", state);
+    res.set_content(consent_page(provider, slug, return_to, state, req.get_param_value("app"), ""), "text/html; charset=utf-8");
   });
   svr.Post(R"(/api/v1/auth/sso/([a-z]+)/consent)", [&app](const httplib::Request& req, httplib::Response& res) {
     std::string provider = req.matches[1];
     std::string return_to = req.get_param_value("returnTo"), slug = req.get_param_value("slug");
+    std::string state = req.get_param_value("state");
     std::string email = req.get_param_value("email"), password = req.get_param_value("password");
     auto fail = [&](int st, const std::string& m) { res.status = st; res.set_content(json{{"message", m}}.dump(), "application/json"); };
+    auto page_again = [&](int st, const std::string& error) {
+      res.status = st;
+      res.set_content(consent_page(provider, slug, return_to, state, "", error), "text/html; charset=utf-8");
+    };
     if (!known_provider(provider)) return fail(404, "unknown identity provider");
     if (return_to.empty() || !allowed_return(app, req, return_to)) return fail(400, "returnTo is not an allowed console origin");
-    if (req.get_param_value("decision") == "deny") return redirect_result(res, return_to, "ok=0&reason=provider_error");
-    Tx tx(*app.db);
-    auto e = app.db->query_one("SELECT id, status FROM enterprises WHERE name = ? COLLATE NOCASE", {P(slug)});
-    if (!e) return redirect_result(res, return_to, "ok=0&reason=no_company");
-    if ((*e)["status"] != "active") return redirect_result(res, return_to, "ok=0&reason=enterprise_disabled");
-    if (email.empty()) return redirect_result(res, return_to, "ok=0&reason=no_email");
-    auto u = app.db->query_one("SELECT * FROM users WHERE enterprise_id = ? AND email = ? COLLATE NOCASE",
-                               {P((*e)["id"].get<std::string>()), P(email)});
-    if (!u) return redirect_result(res, return_to, "ok=0&reason=not_found&email=" + url_encode(email));
-    if ((*u)["status"] != "active") return redirect_result(res, return_to, "ok=0&reason=left&email=" + url_encode(email));
-    if (!crypto::verify_password(password, (*u)["password_hash"])) {
-      res.status = 401;
-      res.set_content(consent_page(provider, slug, return_to, "", "邮箱或密码不正确"), "text/html; charset=utf-8");
-      return;
+    if (!valid_state(state)) return fail(400, kStateRule);
+    if (req.get_param_value("decision") == "deny") return redirect_result(res, return_to, "ok=0&reason=provider_error", state);
+    std::optional<json> e, u;
+    {
+      std::lock_guard lk(app.db->mutex());
+      e = app.db->query_one("SELECT id, status FROM enterprises WHERE name = ? COLLATE NOCASE", {P(slug)});
+      if (e && !email.empty())
+        u = app.db->query_one("SELECT * FROM users WHERE enterprise_id = ? AND email = ? COLLATE NOCASE",
+                              {P((*e)["id"].get<std::string>()), P(email)});
     }
-    std::string ticket = issue_ticket(*app.db, "sso", (*u)["id"], kSsoTicketTtl);
-    tx.commit();
-    redirect_result(res, return_to, "ok=1&ticket=" + ticket + "&email=" + url_encode(email) + "&returnTo=%2F");
+    if (!e) return redirect_result(res, return_to, "ok=0&reason=no_company", state);
+    if ((*e)["status"] != "active") return redirect_result(res, return_to, "ok=0&reason=enterprise_disabled", state);
+    if (email.empty()) return redirect_result(res, return_to, "ok=0&reason=no_email", state);
+    if (!u) return redirect_result(res, return_to, "ok=0&reason=not_found&email=" + url_encode(email), state);
+    if ((*u)["status"] != "active") return redirect_result(res, return_to, "ok=0&reason=left&email=" + url_encode(email), state);
+    // The same throttle as the sign-in form: this page checks passwords too.
+    Ctx c(app, req, res);
+    const std::string account = "sso\n" + lower(slug) + "\n" + lower(email);
+    const std::string uid = (*u)["id"];
+    try {
+      check_throttle(c, account, uid);
+    } catch (const ApiError& refused) {
+      return page_again(refused.status, refused.what());
+    }
+    const std::string stored = (*u)["password_hash"];
+    if (!crypto::verify_password(password, stored)) {
+      record_failure(c, account, uid, json{{"companyName", slug}, {"email", email}, {"provider", provider}});
+      return page_again(401, "邮箱或密码不正确");
+    }
+    app.throttle.succeeded(account);
+    upgrade_hash(app, uid, stored, password);
+    std::string ticket;
+    {
+      Tx tx(*app.db);
+      ticket = issue_ticket(*app.db, "sso", uid, kSsoTicketTtl);
+      tx.commit();
+    }
+    redirect_result(res, return_to, "ok=1&ticket=" + ticket + "&email=" + url_encode(email) + "&returnTo=%2F", state);
   });
 
   route(svr, app, Method::Post, "/auth/sso/exchange", [](Ctx& c) { return consume_ticket(c, "sso"); });

@@ -1,7 +1,7 @@
 // The current user, avatars, notifications with their event stream, and the release train.
-#include <chrono>
 #include <regex>
 
+#include "event_stream.hpp"
 #include "events.hpp"
 #include "routing.hpp"
 #include "time_money.hpp"
@@ -157,57 +157,7 @@ void register_user_routes(httplib::Server& svr, App& app) {
     return json();
   });
 
-  // Server-sent events; EventSource cannot send headers, so the token comes in the query.
-  svr.Get("/api/v1/notifications/stream", [&app](const httplib::Request& req, httplib::Response& res) {
-    std::string token = req.get_param_value("access_token");
-    std::string auth = req.get_header_value("Authorization");
-    if (token.empty() && auth.rfind("Bearer ", 0) == 0) token = auth.substr(7);
-    std::optional<Principal> p;
-    std::int64_t unread = 0;
-    {
-      std::lock_guard lk(app.db->mutex());
-      if (!token.empty()) p = principal_from_token(app, token);
-      if (p) unread = app.db->scalar_int("SELECT COUNT(*) FROM notifications WHERE user_id = ? AND is_read = 0", {P(p->user_id)});
-    }
-    if (!p) {
-      res.status = 401;
-      res.set_content(json{{"message", "access token is invalid or expired"}}.dump(), "application/json");
-      return;
-    }
-    std::string uid = p->user_id;
-    auto sub = app.hub.subscribe(uid);
-    {
-      std::lock_guard sl(sub->mu);
-      sub->queue.push_back(json{{"kind", "unread"}, {"payload", {{"count", unread}}}}.dump());
-    }
-    res.set_header("Cache-Control", "no-cache");
-    res.set_header("X-Accel-Buffering", "no");
-    bool first = true;
-    res.set_chunked_content_provider(
-        "text/event-stream",
-        [sub, first](size_t, httplib::DataSink& sink) mutable {
-          if (first) {
-            first = false;
-            const std::string hello = "retry: 3000\n\n";
-            if (!sink.write(hello.data(), hello.size())) return false;
-          }
-          std::unique_lock lk(sub->mu);
-          sub->cv.wait_for(lk, std::chrono::seconds(15), [&] { return sub->closed || !sub->queue.empty(); });
-          if (sub->closed) {
-            sink.done();
-            return false;
-          }
-          std::string out;
-          while (!sub->queue.empty()) {
-            out += "data: " + sub->queue.front() + "\n\n";
-            sub->queue.pop_front();
-          }
-          lk.unlock();
-          if (out.empty()) out = ": keep-alive\n\n";
-          return sink.write(out.data(), out.size());
-        },
-        [&app, uid, sub](bool) { app.hub.unsubscribe(uid, sub); });
-  });
+  register_event_stream(svr, app);
 
   route(svr, app, Method::Get, "/platform/release-train/current", [](Ctx& c) {
     c.me();

@@ -20,7 +20,7 @@ CREATE TABLE IF NOT EXISTS users (
 CREATE TABLE IF NOT EXISTS avatars (user_id TEXT PRIMARY KEY, content_type TEXT NOT NULL, data BLOB NOT NULL, updated_at TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS refresh_tokens (
   token_hash TEXT PRIMARY KEY, user_id TEXT NOT NULL, org_id TEXT NOT NULL, created_at INTEGER NOT NULL,
-  expires_at INTEGER NOT NULL, revoked_at INTEGER);
+  expires_at INTEGER NOT NULL, revoked_at INTEGER, session_id TEXT);
 CREATE TABLE IF NOT EXISTS tickets (
   ticket_hash TEXT PRIMARY KEY, kind TEXT NOT NULL, user_id TEXT NOT NULL, created_at INTEGER NOT NULL,
   expires_at INTEGER NOT NULL, used_at INTEGER);
@@ -148,6 +148,10 @@ CREATE TABLE IF NOT EXISTS dictionaries (kind TEXT NOT NULL, code TEXT NOT NULL,
 
 bool ensure_schema(Db& db) {
   db.exec_script(kSchema);
+  // Databases made before sign-ins had a session id gain the column (their old tokens have none).
+  if (db.scalar_int("SELECT COUNT(*) FROM pragma_table_info('refresh_tokens') WHERE name = 'session_id'") == 0)
+    db.exec_script("ALTER TABLE refresh_tokens ADD COLUMN session_id TEXT;");
+  db.exec_script("CREATE INDEX IF NOT EXISTS refresh_tokens_session ON refresh_tokens (session_id);");
   return db.scalar_int("SELECT COUNT(*) FROM enterprises") == 0;
 }
 

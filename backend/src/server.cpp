@@ -1,5 +1,11 @@
 #include "server.hpp"
 
+#include <netdb.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -11,25 +17,25 @@
 #include "routing.hpp"
 #include "time_money.hpp"
 #include "validation.hpp"
+#include "worker_pool.hpp"
 
 namespace lumora {
 
 using json = nlohmann::json;
 namespace fs = std::filesystem;
 
-std::vector<std::string> default_cors_origins() {
-  return {"lumora://app", "http://localhost:5173", "http://127.0.0.1:5173", "http://localhost:4173",
-          "http://127.0.0.1:4173"};
-}
+// The desktop app's own origin. Development servers are trusted only when named with --cors-origin.
+std::vector<std::string> default_cors_origins() { return {"lumora://app"}; }
 
 std::unique_ptr<App> open_app(const Config& cfg, int password_iterations) {
   auto app = std::make_unique<App>();
   app->cfg = cfg;
+  if (password_iterations > 0) app->cfg.password_iterations = password_iterations;
   if (app->cfg.cors_origins.empty()) app->cfg.cors_origins = default_cors_origins();
   app->db = std::make_unique<Db>(cfg.db_path);
   bool fresh = ensure_schema(*app->db);
   ensure_secrets(*app->db);
-  if (fresh) seed_demo_data(*app->db, cfg.seed_date.empty() ? today_utc() : cfg.seed_date, password_iterations);
+  if (fresh) seed_demo_data(*app->db, cfg.seed_date.empty() ? today_utc() : cfg.seed_date, app->cfg.password_iterations);
   app->jwt_key = setting(*app->db, "auth.jwt_signing_key");
   app->seal_key = setting(*app->db, "vault.sealing_key");
   return app;
@@ -71,8 +77,43 @@ void json_error(httplib::Response& res, int status, const std::string& msg) {
 
 }  // namespace
 
+std::string bind_failure(const std::string& host, int port) {
+  // Ask the system why, with the same address the server tried.
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  std::string where = host + ":" + std::to_string(port);
+  if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || !found)
+    return "cannot listen on " + where + ": unknown host";
+  int err = 0;
+  int fd = socket(found->ai_family, found->ai_socktype, found->ai_protocol);
+  if (fd < 0) err = errno;
+  else {
+    listen_socket_options(fd);
+    if (bind(fd, found->ai_addr, found->ai_addrlen) != 0) err = errno;
+    close(fd);
+  }
+  freeaddrinfo(found);
+  if (err == EADDRINUSE) return "cannot listen on " + where + ": port in use (is another lumora-backend running?)";
+  if (err != 0) return "cannot listen on " + where + ": " + std::strerror(err);
+  return "cannot listen on " + where;
+}
+
+void listen_socket_options(int fd) {
+  // SO_REUSEADDR only: a restart may bind over connections in TIME_WAIT, but a second server
+  // can never share the port (SO_REUSEPORT would split connections between two databases).
+  int yes = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
+
 void configure_server(httplib::Server& svr, App& app) {
-  svr.new_task_queue = [] { return new httplib::ThreadPool(32); };
+  svr.new_task_queue = [&app] {
+    auto* pool = new WorkerPool(kRequestWorkers);
+    app.pool.store(pool);
+    return pool;
+  };
+  svr.set_socket_options([](socket_t fd) { listen_socket_options(fd); });
   svr.set_payload_max_length(app.cfg.max_body);
   svr.set_keep_alive_timeout(5);
   // Small JSON answers on kept-alive connections otherwise wait ~40 ms for Nagle + delayed ACK.

@@ -1,5 +1,8 @@
 // Sign-in, token refresh with rotation, sign-out, refusal accounts, SSO and hand-off tickets.
+#include <algorithm>
+#include <atomic>
 #include <regex>
+#include <thread>
 
 #include "auth_tokens.hpp"
 #include "crypto.hpp"
@@ -110,25 +113,43 @@ TEST(Auth, RefusalAccountsAndProductAccess) {
 
 TEST(Auth, SsoTicketIsSingleUse) {
   TestServer s;
-  auto page = s.call("GET", "/api/v1/auth/sso/feishu/authorize?returnTo=lumora%3A%2F%2Fapp&slug=Bluebird%20Games&app=monetization");
+  const std::string state = "s7_Kq-2mZ9xW4vB1nR8t";
+  const std::string consent_form = "slug=Bluebird+Games&returnTo=lumora%3A%2F%2Fapp&state=" + state + "&email=finance%40bluebird.example";
+  auto page = s.call("GET", "/api/v1/auth/sso/feishu/authorize?returnTo=lumora%3A%2F%2Fapp&slug=Bluebird%20Games&app=monetization&state=" + state);
   EXPECT_EQ(page.status, 200);
   EXPECT_NE(page.body.find("<form"), std::string::npos);
-  EXPECT_EQ(s.call("GET", "/api/v1/auth/sso/feishu/authorize?returnTo=https%3A%2F%2Fevil.example&slug=Bluebird%20Games").status, 400);
-  EXPECT_EQ(s.call("GET", "/api/v1/auth/sso/okta/authorize?returnTo=lumora%3A%2F%2Fapp&slug=x").status, 404);
+  EXPECT_NE(page.body.find(R"(<input type="hidden" name="state" value=")" + state + "\">"), std::string::npos);
+  EXPECT_EQ(s.call("GET", "/api/v1/auth/sso/feishu/authorize?returnTo=https%3A%2F%2Fevil.example&slug=Bluebird%20Games&state=" + state).status, 400);
+  EXPECT_EQ(s.call("GET", "/api/v1/auth/sso/okta/authorize?returnTo=lumora%3A%2F%2Fapp&slug=x&state=" + state).status, 404);
+  // The console's state is required and well formed, on the page and on its answer.
+  for (const std::string& bad : std::vector<std::string>{"", "&state=", "&state=tooShort123", "&state=" + std::string(129, 'a'), "&state=has%20space%20inside%20it",
+                          "&state=%22%3E%3Cscript%3Ealert(1)%3C%2Fscript%3E"}) {
+    auto r = s.call("GET", "/api/v1/auth/sso/feishu/authorize?returnTo=lumora%3A%2F%2Fapp&slug=Bluebird%20Games" + bad);
+    EXPECT_EQ(r.status, 400) << bad;
+    EXPECT_NE(r.body.find("state is required"), std::string::npos) << r.body;
+    auto c = s.raw("POST", "/api/v1/auth/sso/feishu/consent",
+                   "slug=Bluebird+Games&returnTo=lumora%3A%2F%2Fapp&email=finance%40bluebird.example&password=Merchant%232026&decision=allow" + bad,
+                   "application/x-www-form-urlencoded");
+    EXPECT_EQ(c.status, 400) << bad;
+    EXPECT_EQ(c.header("Location"), "");
+  }
+  // Every answer to the console carries the state back, refusals included.
+  auto no_company = s.call("GET", "/api/v1/auth/sso/feishu/authorize?returnTo=lumora%3A%2F%2Fapp&slug=Nobody%20Inc&state=" + state);
+  EXPECT_EQ(no_company.header("Location"), "lumora://app/sso/result?ok=0&reason=no_company&state=" + state);
+  auto deny = s.raw("POST", "/api/v1/auth/sso/feishu/consent", consent_form + "&password=&decision=deny", "application/x-www-form-urlencoded");
+  EXPECT_EQ(deny.header("Location"), "lumora://app/sso/result?ok=0&reason=provider_error&state=" + state);
 
-  auto wrong = s.raw("POST", "/api/v1/auth/sso/feishu/consent",
-                     "slug=Bluebird+Games&returnTo=lumora%3A%2F%2Fapp&email=finance%40bluebird.example&password=bad&decision=allow",
-                     "application/x-www-form-urlencoded");
+  auto wrong = s.raw("POST", "/api/v1/auth/sso/feishu/consent", consent_form + "&password=bad&decision=allow", "application/x-www-form-urlencoded");
   EXPECT_EQ(wrong.status, 401);
   EXPECT_EQ(wrong.header("Location"), "");
+  EXPECT_NE(wrong.body.find("value=\"" + state + "\""), std::string::npos);
 
-  auto ok = s.raw("POST", "/api/v1/auth/sso/feishu/consent",
-                  "slug=Bluebird+Games&returnTo=lumora%3A%2F%2Fapp&email=finance%40bluebird.example&password=Merchant%232026&decision=allow",
+  auto ok = s.raw("POST", "/api/v1/auth/sso/feishu/consent", consent_form + "&password=Merchant%232026&decision=allow",
                   "application/x-www-form-urlencoded");
   ASSERT_EQ(ok.status, 302) << ok.body;
   std::string loc = ok.header("Location");
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(loc, m, std::regex("^lumora://app/sso/result\\?ok=1&ticket=([0-9a-f]{40})&"))) << loc;
+  ASSERT_TRUE(std::regex_search(loc, m, std::regex("^lumora://app/sso/result\\?ok=1&ticket=([0-9a-f]{40})&.*&state=" + state + "$"))) << loc;
   std::string ticket = m[1];
   auto first = s.call("POST", "/api/v1/auth/sso/exchange", {{"ticket", ticket}, {"productId", "monetization"}});
   EXPECT_EQ(first.status, 200) << first.body;
@@ -138,7 +159,7 @@ TEST(Auth, SsoTicketIsSingleUse) {
   EXPECT_EQ(second.status, 401);
 
   auto unknown = s.raw("POST", "/api/v1/auth/sso/feishu/consent",
-                       "slug=Bluebird+Games&returnTo=lumora%3A%2F%2Fapp&email=nobody%40bluebird.example&password=x&decision=allow",
+                       "slug=Bluebird+Games&returnTo=lumora%3A%2F%2Fapp&email=nobody%40bluebird.example&password=x&decision=allow&state=" + state,
                        "application/x-www-form-urlencoded");
   EXPECT_EQ(unknown.status, 302);
   EXPECT_NE(unknown.header("Location").find("reason=not_found"), std::string::npos);
@@ -162,4 +183,102 @@ TEST(Auth, HandoffTicketIsSingleUseAndExpires) {
   EXPECT_EQ(s.call("POST", "/api/v1/auth/launcher-handoff", {{"ticket", ticket}, {"productId", "monetization"}}).status, 401);
   std::string expired = issue_ticket(*s.app().db, "handoff", "usr_merchant_bluebird", -1);
   EXPECT_EQ(s.call("POST", "/api/v1/auth/launcher-handoff", {{"ticket", expired}, {"productId", "monetization"}}).status, 401);
+}
+
+TEST(Auth, SignOutWithTheRefreshTokenEndsThatSignInOnly) {
+  TestServer s;
+  json a = s.login_body("Bluebird Games", "merchant", "Merchant#2026");
+  json b = s.login_body("Bluebird Games", "merchant", "Merchant#2026");  // another window of the same user
+  // The console sends its refresh token without a bearer token (its access token may be gone).
+  EXPECT_EQ(s.call("POST", "/api/v1/auth/logout", {{"refreshToken", a["refresh_token"]}}).status, 204);
+  refresh(s, "ent_merchant_bluebird", a["refresh_token"], 401);
+  EXPECT_EQ(s.call("GET", "/api/v1/users/me", nullptr, a["access_token"]).status, 401);
+  json b2 = refresh(s, "ent_merchant_bluebird", b["refresh_token"], 200);
+  EXPECT_EQ(s.call("GET", "/api/v1/users/me", nullptr, b2["access_token"]).status, 200);
+  // The session outlives rotation: signing out with the rotated token ends the first access token too.
+  EXPECT_EQ(s.call("POST", "/api/v1/auth/logout", {{"refreshToken", b2["refresh_token"]}}).status, 204);
+  EXPECT_EQ(s.call("GET", "/api/v1/users/me", nullptr, b["access_token"]).status, 401);
+
+  // With a bearer token, another user's refresh token is left alone.
+  json c = s.login_body("Bluebird Games", "merchant", "Merchant#2026");
+  json admin = s.login_body("Lumora Platform", "admin", "Platform#2026");
+  EXPECT_EQ(s.call("POST", "/api/v1/auth/logout", {{"refreshToken", c["refresh_token"]}}, admin["access_token"]).status, 204);
+  json c2 = refresh(s, "ent_merchant_bluebird", c["refresh_token"], 200);
+  EXPECT_EQ(s.call("GET", "/api/v1/users/me", nullptr, admin["access_token"]).status, 401);
+
+  // Sign-out never fails for the user, whatever is presented.
+  for (const std::string& body : std::vector<std::string>{"", "not json", R"({"refreshToken":"unknown"})", R"({"refreshToken":5})", R"([1,2])",
+                           R"({"refreshToken":")" + std::string(5000, 'x') + R"("})"}) {
+    auto r = s.raw("POST", "/api/v1/auth/logout", body, "application/json", "bad.bearer.token");
+    EXPECT_EQ(r.status, 204) << body;
+  }
+  refresh(s, "ent_merchant_bluebird", c2["refresh_token"], 200);
+  EXPECT_GE(s.app().db->scalar_int("SELECT COUNT(*) FROM audit_logs WHERE action = 'user.sign_out'"), 3);
+}
+
+TEST(Auth, FailedSignInsAreThrottledPerAccountAndPerAddress) {
+  TestServer s;
+  s.app().cfg.sign_in_failures_per_account = 5;
+  s.app().cfg.sign_in_failures_per_address = 12;
+  auto attempt = [&](const std::string& company, const std::string& user, const std::string& password) {
+    return s.call("POST", "/api/v1/auth/headless-login",
+                  {{"companyName", company}, {"username", user}, {"password", password}, {"productId", "monetization"}});
+  };
+  // Eight clients guess the merchant's password at once.
+  std::vector<int> statuses(8);
+  {
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 8; ++i)
+      clients.emplace_back([&, i] { statuses[i] = attempt("Bluebird Games", "merchant", "guess-" + std::to_string(i)).status; });
+    for (auto& t : clients) t.join();
+  }
+  for (int st : statuses) EXPECT_TRUE(st == 401 || st == 429) << st;
+  // Now even the right password waits, with the time to wait.
+  auto blocked = attempt("bluebird games", "merchant", "Merchant#2026");
+  ASSERT_EQ(blocked.status, 429) << blocked.body;
+  int wait = std::stoi(blocked.header("Retry-After"));
+  EXPECT_GT(wait, 0);
+  EXPECT_LE(wait, 15 * 60);
+  EXPECT_NE(blocked.data["message"].get<std::string>().find(std::to_string(wait)), std::string::npos);
+  auto failed = std::count(statuses.begin(), statuses.end(), 401);
+  EXPECT_EQ(s.app().db->scalar_int("SELECT COUNT(*) FROM audit_logs WHERE action = 'user.sign_in_failed'"), failed);
+  EXPECT_GE(s.app().db->scalar_int("SELECT COUNT(*) FROM audit_logs WHERE action = 'user.sign_in_throttled' AND resource_id = 'usr_merchant_bluebird'"), 1);
+
+  // Other accounts still sign in from this address, until the address runs out of failures too
+  // (unknown accounts count like known ones).
+  EXPECT_EQ(attempt("Lumora Platform", "admin", "Platform#2026").status, 200);
+  int st = 401;
+  for (int i = 0; i < 12 && st == 401; ++i) st = attempt("Nobody Inc", "user" + std::to_string(i), "x").status;
+  EXPECT_EQ(st, 429);
+  EXPECT_EQ(attempt("Lumora Platform", "admin", "Platform#2026").status, 429);
+}
+
+TEST(Auth, PasswordHashingHoldsNoLockAndOldHashesAreUpgraded) {
+  TestServer s;
+  // The seeded hashes have a low cost; a good sign-in raises them to the configured one.
+  s.app().cfg.password_iterations = 2000;
+  s.login("Kite Retail", "advertiser", "Advertiser#2026");
+  auto stored = [&](const std::string& id) {
+    return s.app().db->query_one("SELECT password_hash FROM users WHERE id = ?", {P(id)}).value()["password_hash"].get<std::string>();
+  };
+  EXPECT_EQ(crypto::password_hash_cost(stored("usr_adv_kite")), 2000);
+  EXPECT_FALSE(s.login("Kite Retail", "advertiser", "Advertiser#2026").empty());
+  EXPECT_EQ(crypto::password_hash_cost(stored("usr_advertiser")), 1000);  // untouched until its own sign-in
+
+  // A slow hash (seconds) being checked does not hold up other requests.
+  std::string admin = s.as("platform");
+  const std::string slow_hash = crypto::hash_password("Merchant#2026", 3000000);
+  {
+    std::lock_guard lk(s.app().db->mutex());
+    s.app().db->run("UPDATE users SET password_hash = ? WHERE id = 'usr_merchant_bluebird'", {P(slow_hash)});
+  }
+  std::atomic<bool> signed_in{false};
+  std::thread slow([&] {
+    EXPECT_FALSE(s.login("Bluebird Games", "merchant", "Merchant#2026").empty());
+    signed_in = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let the sign-in start hashing
+  EXPECT_EQ(s.call("GET", "/api/v1/users/me", nullptr, admin).status, 200);
+  EXPECT_FALSE(signed_in.load()) << "the request waited for the sign-in's hashing";
+  slow.join();
 }

@@ -39,6 +39,17 @@ pid_t spawn(const std::vector<std::string>& args, const fs::path& out, const fs:
   return pid;
 }
 
+// The port a starting server announces on stderr, 0 when it does not within 30 seconds.
+int listening_port(const fs::path& err_file) {
+  for (int i = 0; i < 600; ++i) {
+    std::smatch m;
+    std::string err = slurp(err_file);
+    if (std::regex_search(err, m, std::regex(R"(listening on http://127\.0\.0\.1:(\d+))"))) return std::stoi(m[1]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return 0;
+}
+
 int wait_exit(pid_t pid, int seconds) {
   for (int i = 0; i < seconds * 20; ++i) {
     int st = 0;
@@ -56,14 +67,8 @@ TEST(Process, ServeSeedsHandsOffAndStopsOnSignal) {
   fs::create_directories(dir);
   std::string db = (dir / "backend.db").string();
   const std::string bin = LUMORA_BACKEND_BIN;
-  pid_t pid = spawn({bin, "serve", "--port", "0", "--db", db}, dir / "out.txt", dir / "err.txt");
-  int port = 0;
-  for (int i = 0; i < 600 && port == 0; ++i) {
-    std::smatch m;
-    std::string err = slurp(dir / "err.txt");
-    if (std::regex_search(err, m, std::regex(R"(listening on http://127\.0\.0\.1:(\d+))"))) port = std::stoi(m[1]);
-    else std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  pid_t pid = spawn({bin, "serve", "--port", "0", "--db", db, "--password-hash-iterations", "1000"}, dir / "out.txt", dir / "err.txt");
+  int port = listening_port(dir / "err.txt");
   ASSERT_GT(port, 0) << slurp(dir / "err.txt");
   httplib::Client cli("127.0.0.1", port);
   auto r = cli.Post("/api/v1/auth/headless-login",
@@ -143,4 +148,47 @@ TEST(Process, SeedIsDeterministic) {
   EXPECT_NE(da.find(":2026-03-07:2026-06-14|"), std::string::npos) << da;
   for (auto& p : {a, b})
     for (auto suffix : {"", "-wal", "-shm"}) fs::remove(p.string() + suffix);
+}
+
+TEST(Process, SecondServerOnABusyPortExitsWithPortInUse) {
+  fs::path dir = fs::temp_directory_path() / ("lumora-backend-port-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::string db = (dir / "backend.db").string();
+  const std::string bin = LUMORA_BACKEND_BIN;
+  pid_t first = spawn({bin, "serve", "--port", "0", "--db", db, "--password-hash-iterations", "1000"}, dir / "out1.txt", dir / "err1.txt");
+  int port = listening_port(dir / "err1.txt");
+  ASSERT_GT(port, 0) << slurp(dir / "err1.txt");
+  pid_t second = spawn({bin, "serve", "--port", std::to_string(port), "--db", db}, dir / "out2.txt", dir / "err2.txt");
+  EXPECT_EQ(wait_exit(second, 60), 1);
+  std::string err = slurp(dir / "err2.txt");
+  EXPECT_NE(err.find("port in use"), std::string::npos) << err;
+  EXPECT_NE(err.find(":" + std::to_string(port)), std::string::npos) << err;
+  // The first server keeps every connection.
+  httplib::Client cli("127.0.0.1", port);
+  auto r = cli.Get("/api/v1/auth/sso/enforce-status?company=Bluebird%20Games");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+  kill(first, SIGTERM);
+  EXPECT_EQ(wait_exit(first, 20), 0);
+  // A bad hashing cost is refused before anything starts.
+  pid_t bad = spawn({bin, "serve", "--port", "0", "--db", db, "--password-hash-iterations", "12x"}, dir / "out3.txt", dir / "err3.txt");
+  EXPECT_EQ(wait_exit(bad, 20), 2);
+  EXPECT_NE(slurp(dir / "err3.txt").find("--password-hash-iterations needs a number"), std::string::npos);
+  fs::remove_all(dir);
+}
+
+TEST(Process, DevelopmentOriginsAreTrustedOnlyWhenNamed) {
+  TestServer s;
+  auto preflight = [&](const std::string& origin) {
+    return s.call("OPTIONS", "/api/v1/users/me", nullptr, "", {{"Origin", origin}, {"Access-Control-Request-Method", "GET"}});
+  };
+  EXPECT_EQ(preflight("lumora://app").status, 204);
+  EXPECT_EQ(s.call("GET", "/api/v1/users/me", nullptr, "", {{"Origin", "lumora://app"}}).header("Access-Control-Allow-Origin"), "lumora://app");
+  for (const char* dev : {"http://localhost:5173", "http://127.0.0.1:5173", "http://localhost:4173", "http://127.0.0.1:4173"}) {
+    EXPECT_EQ(preflight(dev).status, 403) << dev;
+    EXPECT_EQ(s.call("GET", "/api/v1/users/me", nullptr, "", {{"Origin", dev}}).header("Access-Control-Allow-Origin"), "") << dev;
+  }
+  s.app().cfg.cors_origins.push_back("http://localhost:5173");  // what --cors-origin adds
+  EXPECT_EQ(preflight("http://localhost:5173").status, 204);
+  EXPECT_EQ(preflight("http://127.0.0.1:5173").status, 403);
 }
