@@ -4,7 +4,7 @@ import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { VIEWS, pagesForView, type View } from '../src/frame/views';
 import { CONSOLE_PAGES } from '../src/main/pageManifest';
-import { CONSOLE_ORIGIN, DEMO, launchBackendChromium, submitPassword, waitForFrameAtHome } from './backend';
+import { arriveWithSsoResultOfMerchant, CONSOLE_ORIGIN, DEMO, launchBackendChromium, submitPassword, waitForFrameAtHome } from './backend';
 import { openPage } from './browser';
 
 // Accessibility scan: axe-core runs inside the real Chromium on the login screen and on
@@ -115,6 +115,21 @@ describe('accessibility (axe-core, serious and critical)', () => {
     await page.getByTestId('login-submit').waitFor();
     await settled();
     const found = await scan(page, { theme, view: 'signed out', path: '/' });
+    await page.context().close();
+    expect(found).toEqual([]);
+  });
+
+  it.each(THEMES)('the SSO result page (refusal and the switch question) in the %s theme', async (theme) => {
+    const page = await openThemed(theme);
+    await page.goto(`${CONSOLE_ORIGIN}/sso/result?ok=1&ticket=${'a'.repeat(40)}`);
+    await page.getByRole('alert').waitFor();
+    const found = await scan(page, { theme, view: 'signed out', path: '/sso/result (refused)' });
+    await page.goto(`${CONSOLE_ORIGIN}/`);
+    await page.getByTestId('login-submit').waitFor();
+    await submitPassword(page, DEMO.platform);
+    await waitForFrameAtHome(page);
+    await arriveWithSsoResultOfMerchant(page);
+    found.push(...(await scan(page, { theme, view: 'platform', path: '/sso/result (switch question)' })));
     await page.context().close();
     expect(found).toEqual([]);
   });

@@ -139,3 +139,24 @@ export async function apiCall(token: string, method: string, path: string, body?
   const text = await response.text();
   return { status: response.status, body: text ? JSON.parse(text) : null };
 }
+
+/** The demo merchant's address at the simulated identity provider. */
+export const SSO_MERCHANT = { company: 'Bluebird Games', email: 'finance@bluebird.example', password: DEMO.merchant.password };
+
+/**
+ * Plays an SSO sign-in of the demo merchant that this window started (its state is the one the
+ * window keeps) while the page is signed in as someone else, up to the result page's question.
+ */
+export async function arriveWithSsoResultOfMerchant(page: Page): Promise<void> {
+  const state = await page.evaluate(() => {
+    const value = Array.from(crypto.getRandomValues(new Uint8Array(32)), (b) => b.toString(16).padStart(2, '0')).join('');
+    window.sessionStorage.setItem('lumora_sso_state', value);
+    return value;
+  });
+  const query = new URLSearchParams({ returnTo: CONSOLE_ORIGIN, slug: SSO_MERCHANT.company, app: 'monetization', state });
+  await page.goto(`${CONSOLE_ORIGIN}/api/v1/auth/sso/feishu/authorize?${query}`);
+  await page.locator('input[name="email"]').fill(SSO_MERCHANT.email);
+  await page.locator('input[name="password"]').fill(SSO_MERCHANT.password);
+  await page.getByRole('button', { name: '同意并登录' }).click();
+  await page.getByRole('alertdialog').waitFor();
+}

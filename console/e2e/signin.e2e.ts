@@ -2,6 +2,7 @@ import type { Browser } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import {
   apiSettled,
+  arriveWithSsoResultOfMerchant,
   backendApi,
   backendPort,
   CONSOLE_ORIGIN,
@@ -10,6 +11,7 @@ import {
   openLogin,
   signIn,
   signOut,
+  SSO_MERCHANT,
   submitPassword,
   unexpected,
   waitForFrameAtHome,
@@ -142,11 +144,11 @@ describe('sign-in against the reference backend', () => {
   /** A real SSO ticket, from the provider's consent answered by the test itself (as another program could). */
   async function foreignSsoTicket(): Promise<string> {
     const form = new URLSearchParams({
-      slug: 'Bluebird Games',
+      slug: SSO_MERCHANT.company,
       returnTo: `http://127.0.0.1:${backendPort()}`,
       state: 'f'.repeat(43),
-      email: 'finance@bluebird.example',
-      password: DEMO.merchant.password,
+      email: SSO_MERCHANT.email,
+      password: SSO_MERCHANT.password,
       decision: 'allow',
     });
     const response = await fetch(`${backendApi()}/auth/sso/feishu/consent`, { method: 'POST', body: form, redirect: 'manual' });
@@ -177,6 +179,21 @@ describe('sign-in against the reference backend', () => {
       body: JSON.stringify({ ticket, productId: 'monetization' }),
     });
     expect(exchange.status).toBe(200);
+    await page.context().close();
+  });
+
+  it.each([
+    ['keeping the current user stays signed in as it', '保持当前账号', 'platform'],
+    ['switching signs the SSO user in', '切换账号', 'merchant'],
+  ])('an SSO result for another user than the signed-in one asks first: %s', async (_label, answer, after) => {
+    const { page, errors } = await signIn(browser, DEMO.platform);
+    await arriveWithSsoResultOfMerchant(page);
+    expect(await page.getByRole('alertdialog').innerText()).toContain('当前已登录另一个账号');
+    await page.getByRole('button', { name: answer }).click();
+    await waitForFrameAtHome(page);
+    const groups = await page.getByRole('navigation', { name: '主导航' }).locator('[data-group-id]').count();
+    expect(groups).toBe(after === 'platform' ? 5 : 4);
+    expect(unexpected(errors)).toEqual([]);
     await page.context().close();
   });
 

@@ -153,7 +153,7 @@ export function SsoResultPage({
 
   const colors = dark
     ? { background: 'linear-gradient(135deg, #0f0e17, #1a1825)', text: 'rgba(255,255,255,0.9)', error: '#fca5a5', success: '#86efac' }
-    : { background: '#f4f6fa', text: '#1a1d27', error: '#dc2626', success: '#16a34a' };
+    : { background: '#f4f6fa', text: '#1a1d27', error: '#b91c1c', success: '#166534' };
   const page: CSSProperties = {
     minHeight: '100vh',
     display: 'flex',
