@@ -256,8 +256,11 @@ TEST(Contract, CorsAllowsConsoleOriginsOnly) {
   EXPECT_EQ(pre.status, 204);
   EXPECT_EQ(pre.header("Access-Control-Allow-Origin"), "lumora://app");
   EXPECT_EQ(pre.header("Access-Control-Allow-Credentials"), "true");
-  auto get = s.call("GET", "/api/v1/auth/sso/enforce-status?company=x", nullptr, "", {{"Origin", "http://127.0.0.1:5173"}});
-  EXPECT_EQ(get.header("Access-Control-Allow-Origin"), "http://127.0.0.1:5173");
+  // A development server's origin is trusted only when the server was started with it (--cors-origin).
+  auto dev = [&] { return s.call("GET", "/api/v1/auth/sso/enforce-status?company=x", nullptr, "", {{"Origin", "http://127.0.0.1:5173"}}); };
+  EXPECT_EQ(dev().header("Access-Control-Allow-Origin"), "");
+  s.app().cfg.cors_origins.push_back("http://127.0.0.1:5173");
+  EXPECT_EQ(dev().header("Access-Control-Allow-Origin"), "http://127.0.0.1:5173");
   auto evil = s.call("GET", "/api/v1/auth/sso/enforce-status?company=x", nullptr, "", {{"Origin", "https://evil.example"}});
   EXPECT_EQ(evil.header("Access-Control-Allow-Origin"), "");
   EXPECT_EQ(s.call("OPTIONS", "/api/v1/auth/refresh", nullptr, "", {{"Origin", "https://evil.example"}}).status, 403);
