@@ -38,19 +38,15 @@ Principal load_principal(App& app, const std::string& user_id, const std::string
   return p;
 }
 
-namespace {
-// A sign-in lasts while one of its refresh tokens is unrevoked and unexpired.
 bool session_active(Db& db, const std::string& session_id) {
   return db.scalar_int("SELECT COUNT(*) FROM refresh_tokens WHERE session_id = ? AND revoked_at IS NULL AND expires_at > ?",
                        {P(session_id), P(now_s())}) > 0;
 }
-}  // namespace
 
 std::optional<Principal> principal_from_token(App& app, const std::string& token) {
   auto claims = crypto::jwt_verify(token, app.jwt_key, now_s());
   if (!claims || !(*claims)["sub"].is_string() || !(*claims)["org_id"].is_string()) return std::nullopt;
   std::string session_id = claims->value("sid", "");
-  if (!session_id.empty() && !session_active(*app.db, session_id)) return std::nullopt;
   try {
     Principal p = load_principal(app, (*claims)["sub"], (*claims)["org_id"]);
     // The token's scopes are what was granted at sign-in; never more than the account holds now.

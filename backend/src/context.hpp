@@ -68,9 +68,11 @@ class Ctx {
   std::optional<nlohmann::json> body_;
 };
 
-// Resolves a bearer token into a principal, or nothing: the signature and expiry must hold,
-// the account and enterprise must be active and the token's sign-in must not have ended.
+// Resolves a bearer token into a principal, or nothing: the signature and expiry must hold and
+// the account and enterprise must be active.
 std::optional<Principal> principal_from_token(App& app, const std::string& token);
+// A sign-in lasts while one of its refresh tokens is unrevoked and unexpired.
+bool session_active(Db& db, const std::string& session_id);
 Principal load_principal(App& app, const std::string& user_id, const std::string& org_id);
 
 // Enterprise subtree filter: "<column> IN (SELECT descendant ...)", bound to the caller's org.

@@ -19,10 +19,11 @@ void refuse(httplib::Response& res, int status, const std::string& message) {
   res.set_content(json{{"message", message}}.dump(), "application/json");
 }
 
-// Whether the token still stands: not expired, sign-in not ended, account still active.
+// Whether the token still stands: not expired, account still active, sign-in not ended.
 bool still_valid(App& app, const std::string& token) {
   std::lock_guard lk(app.db->mutex());
-  return principal_from_token(app, token).has_value();
+  auto p = principal_from_token(app, token);
+  return p && (p->session_id.empty() || session_active(*app.db, p->session_id));
 }
 }  // namespace
 
@@ -37,6 +38,7 @@ void register_event_stream(httplib::Server& svr, App& app) {
     {
       std::lock_guard lk(app.db->mutex());
       if (!token.empty()) p = principal_from_token(app, token);
+      if (p && !p->session_id.empty() && !session_active(*app.db, p->session_id)) p.reset();
       if (p) unread = app.db->scalar_int("SELECT COUNT(*) FROM notifications WHERE user_id = ? AND is_read = 0", {P(p->user_id)});
     }
     if (!p) return refuse(res, 401, "access token is invalid or expired");

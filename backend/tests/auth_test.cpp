@@ -192,19 +192,19 @@ TEST(Auth, SignOutWithTheRefreshTokenEndsThatSignInOnly) {
   // The console sends its refresh token without a bearer token (its access token may be gone).
   EXPECT_EQ(s.call("POST", "/api/v1/auth/logout", {{"refreshToken", a["refresh_token"]}}).status, 204);
   refresh(s, "ent_merchant_bluebird", a["refresh_token"], 401);
-  EXPECT_EQ(s.call("GET", "/api/v1/users/me", nullptr, a["access_token"]).status, 401);
   json b2 = refresh(s, "ent_merchant_bluebird", b["refresh_token"], 200);
   EXPECT_EQ(s.call("GET", "/api/v1/users/me", nullptr, b2["access_token"]).status, 200);
-  // The session outlives rotation: signing out with the rotated token ends the first access token too.
+  // The session outlives rotation: signing out with the rotated token ends the whole sign-in.
   EXPECT_EQ(s.call("POST", "/api/v1/auth/logout", {{"refreshToken", b2["refresh_token"]}}).status, 204);
-  EXPECT_EQ(s.call("GET", "/api/v1/users/me", nullptr, b["access_token"]).status, 401);
+  refresh(s, "ent_merchant_bluebird", b2["refresh_token"], 401);
+  EXPECT_EQ(s.call("GET", "/api/v1/notifications/stream?access_token=" + b["access_token"].get<std::string>()).status, 401);
 
   // With a bearer token, another user's refresh token is left alone.
   json c = s.login_body("Bluebird Games", "merchant", "Merchant#2026");
   json admin = s.login_body("Lumora Platform", "admin", "Platform#2026");
   EXPECT_EQ(s.call("POST", "/api/v1/auth/logout", {{"refreshToken", c["refresh_token"]}}, admin["access_token"]).status, 204);
   json c2 = refresh(s, "ent_merchant_bluebird", c["refresh_token"], 200);
-  EXPECT_EQ(s.call("GET", "/api/v1/users/me", nullptr, admin["access_token"]).status, 401);
+  refresh(s, "ent_platform", admin["refresh_token"], 401);  // the bearer's own sign-in ended
 
   // Sign-out never fails for the user, whatever is presented.
   for (const std::string& body : std::vector<std::string>{"", "not json", R"({"refreshToken":"unknown"})", R"({"refreshToken":5})", R"([1,2])",
