@@ -33,7 +33,9 @@ TEST(LumoraSessionTool, SpeaksTheHostCommandShapes) {
     ASSERT_EQ(run_tool({"clear"}).exit_code, 0);
     EXPECT_EQ(json::parse(run_tool({"read"}).out)["updatedBy"], "logout");
     std::string audit = *test::slurp(scratch.file(kAuditFile));
-    EXPECT_NE(audit.find(R"("process":"lumora-session"})"), std::string::npos) << audit;
+    // The tool's file name as the system reports it (with ".exe" on Windows).
+    const std::string tool_name = std::filesystem::path(LUMORA_SESSION_TOOL).filename().string();
+    EXPECT_NE(audit.find(R"("process":")" + tool_name + R"("})"), std::string::npos) << audit;
 }
 
 TEST(LumoraSessionTool, FailuresAndBadUsage) {
