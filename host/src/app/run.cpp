@@ -1,6 +1,7 @@
 #include "app/run.hpp"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -37,6 +38,12 @@ FocusMainWindow focus_main_window(fw::AppHandle& app) {
     };
 }
 
+// A refused or displaced launch argument is worth a line on stderr: the user followed a
+// link and nothing visible happens otherwise.
+void report_refused_argument(const std::optional<std::string>& note) {
+    if (note) std::fprintf(stderr, "lumora: %s\n", note->c_str());
+}
+
 Result<void> setup(fw::AppHandle& app, const HostQueues& queues,
                    std::unique_ptr<SessionWatcherHandle>& watcher) {
     if (auto* window = app.window("main")) {
@@ -50,7 +57,7 @@ Result<void> setup(fw::AppHandle& app, const HostQueues& queues,
     watcher = start_session_watcher(2000ms, app.event_emitter());
     const EmitEvent no_events;
     const FocusMainWindow focus = focus_main_window(app);
-    for (const auto& arg : app.args()) route_launch_argument(arg, queues, no_events, focus);
+    for (const auto& arg : app.args()) report_refused_argument(route_launch_argument(arg, queues, no_events, focus));
     return {};
 }
 
@@ -69,7 +76,7 @@ int run(int argc, char** argv) {
                                            const std::string& /*cwd*/) {
             const EmitEvent emit = app.event_emitter();
             const FocusMainWindow focus = focus_main_window(app);
-            for (const auto& arg : args) route_launch_argument(arg, queues, emit, focus);
+            for (const auto& arg : args) report_refused_argument(route_launch_argument(arg, queues, emit, focus));
         });
 
     builder->setup([queues, &watcher](fw::AppHandle& app) { return setup(app, queues, watcher); });

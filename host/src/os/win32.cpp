@@ -1,4 +1,4 @@
-// Windows implementation of the OS layer, cross-built with mingw-w64 (cmake/windows) and
+// Windows implementation of the OS layer, cross-built with mingw-w64 (preset `windows`) and
 // tested under wine; links shell32, ole32, uuid and advapi32.
 //
 // The files live under the user's profile, whose default security already keeps

@@ -40,7 +40,7 @@ async function startBackend() {
   const dir = fs.mkdtempSync(path.join(OUT, 'backend-'));
   const db = path.join(dir, 'backend.db');
   const log = fs.openSync(path.join(OUT, 'backend.log'), 'w');
-  const proc = spawn(BACKEND_BIN, ['serve', '--port', '8787', '--db', db], { stdio: ['ignore', log, log] });
+  const proc = spawn(BACKEND_BIN, ['serve', '--port', '8787', '--db', db, '--password-hash-iterations', '1000'], { stdio: ['ignore', log, log] });
   try {
     await waitFor('the reference backend', async () => {
       if (proc.exitCode !== null) throw new Error(`exited with ${proc.exitCode}; see ${OUT}/backend.log`);

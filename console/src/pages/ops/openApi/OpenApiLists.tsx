@@ -150,6 +150,11 @@ export function DeliveryPanel({ webhook, deliveries, loading, onRedeliver }: Del
                   <span translate="no" className="text-tiny text-default-500">
                     {delivery.id}
                   </span>
+                  {delivery.error ? (
+                    <span translate="no" className="text-tiny text-danger-700 dark:text-danger" data-delivery-error>
+                      {delivery.error}
+                    </span>
+                  ) : null}
                 </span>
                 <Chip size="sm" variant="flat" color={deliveryStatusColor(delivery.status)}>
                   {statusLabel(delivery.status)}

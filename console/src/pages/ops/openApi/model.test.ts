@@ -70,6 +70,7 @@ describe('normalizeDeliveries', () => {
     ['attempts as text, snake_case code', { attempts: '3', status_code: '503' }, { attempts: 3, statusCode: 503 }],
     ['attempts unreadable, code null', { attempts: 'many', statusCode: null }, { attempts: 0, statusCode: undefined }],
     ['code not finite', { statusCode: 'abc' }, { statusCode: undefined }],
+    ['refused before sending', { status: 'failed', statusCode: null, error: 'refused: target address is private (10.0.0.5)' }, { statusCode: undefined, error: 'refused: target address is private (10.0.0.5)' }],
   ])('%s', (_, record, expected) => {
     expect(normalizeDeliveries([record])[0]).toMatchObject(expected);
   });

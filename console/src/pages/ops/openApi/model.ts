@@ -31,6 +31,8 @@ export interface DeliveryRow {
   status: string;
   attempts: number;
   statusCode?: number;
+  /** Why the service did not send it or what went wrong, e.g. a refused internal address. */
+  error?: string;
   createdAt?: string;
 }
 
@@ -88,6 +90,7 @@ export function normalizeDeliveries(list: unknown): DeliveryRow[] {
       status: textOf(record.status) ?? 'unknown',
       attempts: toNumber(record.attempts),
       statusCode: code,
+      error: textOf(record.error),
       createdAt: textOf(record.createdAt, record.created_at),
     };
   });
