@@ -3,6 +3,10 @@
 # Debian's copies and compiled with the cross compiler. The GUI host and the backend
 # are not part of the Windows build.
 
+# <windows.h> without its rarely used parts and without the min/max macros that clash with
+# the standard library, for every Windows source alike.
+add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX)
+
 # Header-only, so the build machine's copy serves the Windows build as it is; reached
 # through a folder of its own so that no other Linux header gets on the include path.
 find_path(LUMORA_NLOHMANN_INCLUDE nlohmann/json.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)

@@ -7,12 +7,6 @@
 // Files are opened with FILE_FLAG_OPEN_REPARSE_POINT and refused when what is there is a
 // reparse point (symbolic link, junction) or not a plain file, so a link planted in the
 // folder is never followed.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 #include <knownfolders.h>
 #include <objbase.h>
