@@ -4,10 +4,11 @@
 #   assets_test    the embedded-file table needs brotli, which has no Windows package here
 #   os_posix_test  it checks POSIX modes and links of the POSIX layer
 #   config_test    it checks the stack of the configuration thread with glibc calls
-#   session_store_test  it also checks POSIX modes, links and FIFOs, with POSIX calls
+#   session_store_posix_test  the store's POSIX modes, HOME fallback, uid and group-writable
+#                       folders, and links and FIFOs planted with POSIX calls
 #   session_stress_test its writers are forks of the test process
-set(LUMORA_HOST_TESTS_NOT_ON_WINDOWS assets_test os_posix_test config_test session_store_test
-  session_stress_test)
+set(LUMORA_HOST_TESTS_NOT_ON_WINDOWS assets_test os_posix_test config_test
+  session_store_posix_test session_stress_test)
 
 file(GLOB LUMORA_HOST_CORE_TESTS CONFIGURE_DEPENDS tests/*_test.cpp)
 foreach(name IN LISTS LUMORA_HOST_TESTS_NOT_ON_WINDOWS)
