@@ -1,5 +1,4 @@
 // Sign-in, token refresh and sign-out, simulated enterprise SSO, launcher hand-off, product access.
-#include <functional>
 #include <map>
 #include <mutex>
 #include <regex>
@@ -93,9 +92,8 @@ json consume_ticket(Ctx& c, const std::string& kind) {
   req_string(b, "productId", 64);
   static const std::regex hex40("^[0-9a-fA-F]{40}$");
   if (!std::regex_match(ticket, hex40)) throw ApiError(400, "ticket must be 40 hexadecimal characters");
-  std::string lower = ticket;
-  for (auto& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  auto row = c.db().query_one("SELECT * FROM tickets WHERE ticket_hash = ? AND kind = ?", {P(crypto::sha256_hex(lower)), P(kind)});
+  auto row = c.db().query_one("SELECT * FROM tickets WHERE ticket_hash = ? AND kind = ?",
+                              {P(crypto::sha256_hex(ascii_lower(ticket))), P(kind)});
   if (!row || !(*row)["used_at"].is_null() || (*row)["expires_at"].get<std::int64_t>() <= now_s())
     throw ApiError(401, "ticket is invalid, expired or already used");
   c.db().run("UPDATE tickets SET used_at = ? WHERE ticket_hash = ? AND used_at IS NULL",
@@ -159,26 +157,6 @@ const std::string& dummy_hash(int iterations) {
 
 ThrottleLimits throttle_limits(const Config& cfg) {
   return {cfg.sign_in_failures_per_account, cfg.sign_in_failures_per_address, cfg.sign_in_window_s};
-}
-
-std::string lower(std::string s) {
-  for (auto& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  return s;
-}
-
-// A request whose handler takes the database lock itself, so that slow password hashing
-// runs outside it; errors answer as JSON like every other route.
-void run_unlocked(App& app, const httplib::Request& req, httplib::Response& res, const std::function<json(Ctx&)>& h) {
-  Ctx c(app, req, res);
-  try {
-    json out = h(c);
-    for (auto& f : c.after_commit) f();
-    res.status = c.status;
-    if (c.status != 204) res.set_content(out.dump(), "application/json");
-  } catch (const ApiError& e) {
-    res.status = e.status;
-    res.set_content(json{{"message", e.what()}}.dump(), "application/json");
-  }
 }
 
 // Refuses with 429 while the account or the address has too many recent failures; the first
@@ -273,43 +251,41 @@ std::optional<json> find_user_for_cli(Db& db, const std::string& name, const std
 void register_auth_routes(httplib::Server& svr, App& app) {
   // Passwords are checked outside the database lock: the hashing is deliberately slow and
   // must not hold up other requests.
-  svr.Post("/api/v1/auth/headless-login", [&app](const httplib::Request& req, httplib::Response& res) {
-    run_unlocked(app, req, res, [](Ctx& c) {
-      const auto& b = c.body();
-      std::string company = req_string(b, "companyName", 120);
-      std::string username = req_string(b, "username", 120);
-      if (!b.contains("password") || !b["password"].is_string() || b["password"].get<std::string>().empty())
-        throw ApiError(400, "password is required");
-      std::string password = b["password"];
-      if (password.size() > 256) throw ApiError(400, "password is too long");
-      req_string(b, "productId", 64);
-      const std::string account = lower(company) + "\n" + username;
-      json u;
-      {
-        std::lock_guard lk(c.db().mutex());
-        u = user_by_company(c.db(), company, username);
-      }
-      const std::string uid = u.is_null() ? "" : u["id"].get<std::string>();
-      check_throttle(c, account, uid);
-      const std::string stored = u.is_null() ? dummy_hash(c.app.cfg.password_iterations) : u["password_hash"].get<std::string>();
-      if (!crypto::verify_password(password, stored) || u.is_null()) {
-        record_failure(c, account, uid, json{{"companyName", company}, {"username", username}});
-        throw ApiError(401, "公司名称、用户名或密码不正确");
-      }
-      if (u["status"] != "active" || u["ent_status"] != "active") throw ApiError(401, "公司名称、用户名或密码不正确");
-      if (u["sso_enforced"].get<std::int64_t>() != 0)
-        throw ApiError(403, "该企业已启用强制 SSO 登录,请使用第三方账号登录");
-      c.app.throttle.succeeded(account);
-      upgrade_hash(c.app, uid, stored, password);
-      Tx tx(c.db());
-      json out = issue_tokens(c.app, uid, u["enterprise_id"]);
-      c.principal = load_principal(c.app, uid, u["enterprise_id"]);
-      audit(c, "user.sign_in", "users", uid, json::object(), "logto");
-      tx.commit();
-      set_refresh_cookie(c.res, out["refresh_token"], c.app.cfg.refresh_ttl_s);
-      return out;
-    });
-  });
+  route(svr, app, Method::Post, "/auth/headless-login", [](Ctx& c) {
+    const auto& b = c.body();
+    std::string company = req_string(b, "companyName", 120);
+    std::string username = req_string(b, "username", 120);
+    if (!b.contains("password") || !b["password"].is_string() || b["password"].get<std::string>().empty())
+      throw ApiError(400, "password is required");
+    std::string password = b["password"];
+    if (password.size() > 256) throw ApiError(400, "password is too long");
+    req_string(b, "productId", 64);
+    const std::string account = ascii_lower(company) + "\n" + username;
+    json u;
+    {
+      std::lock_guard lk(c.db().mutex());
+      u = user_by_company(c.db(), company, username);
+    }
+    const std::string uid = u.is_null() ? "" : u["id"].get<std::string>();
+    check_throttle(c, account, uid);
+    const std::string stored = u.is_null() ? dummy_hash(c.app.cfg.password_iterations) : u["password_hash"].get<std::string>();
+    if (!crypto::verify_password(password, stored) || u.is_null()) {
+      record_failure(c, account, uid, json{{"companyName", company}, {"username", username}});
+      throw ApiError(401, "公司名称、用户名或密码不正确");
+    }
+    if (u["status"] != "active" || u["ent_status"] != "active") throw ApiError(401, "公司名称、用户名或密码不正确");
+    if (u["sso_enforced"].get<std::int64_t>() != 0)
+      throw ApiError(403, "该企业已启用强制 SSO 登录,请使用第三方账号登录");
+    c.app.throttle.succeeded(account);
+    upgrade_hash(c.app, uid, stored, password);
+    Tx tx(c.db());
+    json out = issue_tokens(c.app, uid, u["enterprise_id"]);
+    c.principal = load_principal(c.app, uid, u["enterprise_id"]);
+    audit(c, "user.sign_in", "users", uid, json::object(), "logto");
+    tx.commit();
+    set_refresh_cookie(c.res, out["refresh_token"], c.app.cfg.refresh_ttl_s);
+    return out;
+  }, DbLock::ByHandler);
 
   route(svr, app, Method::Post, "/auth/refresh", [](Ctx& c) {
     json b = c.req.body.empty() ? json::object() : c.body();
@@ -437,7 +413,7 @@ void register_auth_routes(httplib::Server& svr, App& app) {
     if ((*u)["status"] != "active") return redirect_result(res, return_to, "ok=0&reason=left&email=" + url_encode(email), state);
     // The same throttle as the sign-in form: this page checks passwords too.
     Ctx c(app, req, res);
-    const std::string account = "sso\n" + lower(slug) + "\n" + lower(email);
+    const std::string account = "sso\n" + ascii_lower(slug) + "\n" + ascii_lower(email);
     const std::string uid = (*u)["id"];
     try {
       check_throttle(c, account, uid);

@@ -98,9 +98,7 @@ std::optional<std::string> normalize_origin(const std::string& text) {
   static const std::regex re(R"(^(https?)://([A-Za-z0-9.-]+|\[[0-9A-Fa-f:.]{2,45}\])(:(\d{1,5}))?/?$)", std::regex::icase);
   std::smatch m;
   if (!std::regex_match(text, m, re)) return std::nullopt;
-  std::string scheme = m[1], host = m[2];
-  for (auto& ch : scheme) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  for (auto& ch : host) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  std::string scheme = ascii_lower(m[1]), host = ascii_lower(m[2]);
   if (host.front() == '[') {
     in6_addr address{};
     if (inet_pton(AF_INET6, host.substr(1, host.size() - 2).c_str(), &address) != 1) return std::nullopt;
@@ -300,8 +298,7 @@ void register_supply_routes(httplib::Server& svr, App& app) {
     c.require_any(kInventoryWriters);
     std::string platform = c.path_arg(1);
     if (platform != "shopify" && platform != "shoplazza") throw ApiError(404, "unknown store platform " + platform);
-    std::string shop = c.param("shop");
-    for (auto& ch : shop) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    std::string shop = ascii_lower(c.param("shop"));
     static const std::regex host(R"(^[a-z0-9]([a-z0-9-]{0,61}[a-z0-9])?(\.[a-z0-9]([a-z0-9-]{0,61}[a-z0-9])?)+$)");
     if (shop.empty() || shop.size() > 253 || !std::regex_match(shop, host)) throw ApiError(400, "shop must be a store domain such as demo.myshopify.com");
     std::string state = crypto::random_hex(16);

@@ -18,13 +18,15 @@ void write_error(httplib::Response& res, int status, const std::string& message)
 }
 }  // namespace
 
-void route(httplib::Server& svr, App& app, Method m, const std::string& pattern, Handler h) {
+void route(httplib::Server& svr, App& app, Method m, const std::string& pattern, Handler h, DbLock lock) {
   const std::string full = "/api/v1" + pattern;
-  auto fn = [&app, h, m](const httplib::Request& req, httplib::Response& res) {
+  auto fn = [&app, h, m, lock](const httplib::Request& req, httplib::Response& res) {
     Ctx c(app, req, res);
     try {
       json out;
-      if (m == Method::Get) {
+      if (lock == DbLock::ByHandler) {
+        out = h(c);
+      } else if (m == Method::Get) {
         std::lock_guard lk(app.db->mutex());
         out = h(c);
       } else {

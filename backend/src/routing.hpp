@@ -12,9 +12,14 @@ namespace lumora {
 
 using Handler = std::function<nlohmann::json(Ctx&)>;
 enum class Method { Get, Post, Put, Patch, Delete };
-// Registers an /api/v1 route. Mutating methods run inside one transaction that
-// rolls back on any error, so a refused request changes nothing.
-void route(httplib::Server& svr, App& app, Method m, const std::string& pattern, Handler h);
+// Who holds the database lock while a handler runs: the route (reads under the lock, changes in
+// one transaction), or the handler itself, for work that must not hold up other requests (such
+// as deliberately slow password hashing) and takes the lock only around its queries.
+enum class DbLock { ByRoute, ByHandler };
+// Registers an /api/v1 route. With DbLock::ByRoute, mutating methods run inside one transaction
+// that rolls back on any error, so a refused request changes nothing.
+void route(httplib::Server& svr, App& app, Method m, const std::string& pattern, Handler h,
+           DbLock lock = DbLock::ByRoute);
 
 // Route modules.
 void register_auth_routes(httplib::Server&, App&);

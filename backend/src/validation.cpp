@@ -1,6 +1,7 @@
 #include "validation.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <regex>
 
@@ -10,6 +11,11 @@
 namespace lumora {
 
 using json = nlohmann::json;
+
+std::string ascii_lower(std::string text) {
+  for (auto& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return text;
+}
 
 // ---------------- body checks ----------------
 std::string req_string(const json& b, const std::string& k, std::size_t max_len) {

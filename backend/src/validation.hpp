@@ -13,6 +13,8 @@ namespace lumora {
 
 class Ctx;
 
+// ASCII letters in lower case, other bytes as they are (names, hosts, hex, schemes).
+std::string ascii_lower(std::string text);
 std::string req_string(const nlohmann::json& b, const std::string& k, std::size_t max_len = 200);
 std::optional<std::string> opt_string(const nlohmann::json& b, const std::string& k, std::size_t max_len = 200);
 bool req_bool(const nlohmann::json& b, const std::string& k);

@@ -10,9 +10,11 @@
 #include <cstdint>
 #include <memory>
 #include <regex>
+#include <utility>
 #include <vector>
 
 #include "crypto.hpp"
+#include "validation.hpp"
 
 namespace lumora {
 
@@ -21,7 +23,7 @@ using json = nlohmann::json;
 // Names reserved for documentation and examples never reach a real receiver, so no request is
 // made for them (the seeded partner addresses use them); the attempt counts as unanswered.
 bool reserved_example_host(std::string host) {
-  for (auto& ch : host) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  host = ascii_lower(std::move(host));
   auto under = [&](const std::string& domain) {
     return host == domain || (host.size() > domain.size() && host.compare(host.size() - domain.size() - 1, std::string::npos, "." + domain) == 0);
   };
