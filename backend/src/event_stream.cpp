@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "routing.hpp"
 #include "time_money.hpp"
 #include "worker_pool.hpp"
 
@@ -14,16 +15,17 @@ namespace lumora {
 using json = nlohmann::json;
 
 namespace {
-void refuse(httplib::Response& res, int status, const std::string& message) {
-  res.status = status;
-  res.set_content(json{{"message", message}}.dump(), "application/json");
+// The token's principal while the token stands: not expired, account still active, sign-in not
+// ended. The caller holds the database lock.
+std::optional<Principal> standing_principal(App& app, const std::string& token) {
+  auto p = principal_from_token(app, token);
+  if (p && !p->session_id.empty() && !session_active(*app.db, p->session_id)) p.reset();
+  return p;
 }
 
-// Whether the token still stands: not expired, account still active, sign-in not ended.
 bool still_valid(App& app, const std::string& token) {
   std::lock_guard lk(app.db->mutex());
-  auto p = principal_from_token(app, token);
-  return p && (p->session_id.empty() || session_active(*app.db, p->session_id));
+  return standing_principal(app, token).has_value();
 }
 }  // namespace
 
@@ -37,11 +39,10 @@ void register_event_stream(httplib::Server& svr, App& app) {
     std::int64_t unread = 0;
     {
       std::lock_guard lk(app.db->mutex());
-      if (!token.empty()) p = principal_from_token(app, token);
-      if (p && !p->session_id.empty() && !session_active(*app.db, p->session_id)) p.reset();
+      if (!token.empty()) p = standing_principal(app, token);
       if (p) unread = app.db->scalar_int("SELECT COUNT(*) FROM notifications WHERE user_id = ? AND is_read = 0", {P(p->user_id)});
     }
-    if (!p) return refuse(res, 401, "access token is invalid or expired");
+    if (!p) return write_error(res, 401, "access token is invalid or expired");
 
     const std::string uid = p->user_id;
     auto sub = app.hub.subscribe(uid);
@@ -49,7 +50,7 @@ void register_event_stream(httplib::Server& svr, App& app) {
     if (!refusal.empty()) {
       app.hub.unsubscribe(uid, sub);
       res.set_header("Retry-After", "30");
-      return refuse(res, 429, refusal);
+      return write_error(res, 429, refusal);
     }
     {
       std::lock_guard sl(sub->mu);

@@ -374,7 +374,7 @@ void register_auth_routes(httplib::Server& svr, App& app) {
     std::string provider = req.matches[1];
     std::string return_to = req.get_param_value("returnTo"), slug = req.get_param_value("slug");
     std::string state = req.get_param_value("state");
-    auto fail = [&](int st, const std::string& m) { res.status = st; res.set_content(json{{"message", m}}.dump(), "application/json"); };
+    auto fail = [&](int st, const std::string& m) { write_error(res, st, m); };
     if (!known_provider(provider)) return fail(404, "unknown identity provider");
     if (return_to.empty() || !allowed_return(app, req, return_to)) return fail(400, "returnTo is not an allowed console origin");
     if (!valid_state(state)) return fail(400, kStateRule);
@@ -389,7 +389,7 @@ void register_auth_routes(httplib::Server& svr, App& app) {
     std::string return_to = req.get_param_value("returnTo"), slug = req.get_param_value("slug");
     std::string state = req.get_param_value("state");
     std::string email = req.get_param_value("email"), password = req.get_param_value("password");
-    auto fail = [&](int st, const std::string& m) { res.status = st; res.set_content(json{{"message", m}}.dump(), "application/json"); };
+    auto fail = [&](int st, const std::string& m) { write_error(res, st, m); };
     auto page_again = [&](int st, const std::string& error) {
       res.status = st;
       res.set_content(consent_page(provider, slug, return_to, state, "", error), "text/html; charset=utf-8");

@@ -73,8 +73,7 @@ void register_user_routes(httplib::Server& svr, App& app) {
     std::lock_guard lk(app.db->mutex());
     auto r = app.db->query_one("SELECT content_type, data FROM avatars WHERE user_id = ?", {P(req.matches[1].str())});
     if (!r) {
-      res.status = 404;
-      res.set_content(json{{"message", "no avatar"}}.dump(), "application/json");
+      write_error(res, 404, "no avatar");
       return;
     }
     res.set_content((*r)["data"].get<std::string>(), (*r)["content_type"].get<std::string>());

@@ -12,11 +12,12 @@ namespace {
 // instead of failing the whole answer.
 std::string json_text(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
 
+}  // namespace
+
 void write_error(httplib::Response& res, int status, const std::string& message) {
   res.status = status;
   res.set_content(json_text(json{{"message", message}}), "application/json");
 }
-}  // namespace
 
 void route(httplib::Server& svr, App& app, Method m, const std::string& pattern, Handler h, DbLock lock) {
   const std::string full = "/api/v1" + pattern;

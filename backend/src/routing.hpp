@@ -21,6 +21,9 @@ enum class DbLock { ByRoute, ByHandler };
 void route(httplib::Server& svr, App& app, Method m, const std::string& pattern, Handler h,
            DbLock lock = DbLock::ByRoute);
 
+// An error answer as every route gives it: the status and {"message": ...}.
+void write_error(httplib::Response& res, int status, const std::string& message);
+
 // Route modules.
 void register_auth_routes(httplib::Server&, App&);
 void register_user_routes(httplib::Server&, App&);

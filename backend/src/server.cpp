@@ -70,11 +70,6 @@ bool read_file(const fs::path& p, std::string& out) {
   return true;
 }
 
-void json_error(httplib::Response& res, int status, const std::string& msg) {
-  res.status = status;
-  res.set_content(json{{"message", msg}}.dump(), "application/json");
-}
-
 }  // namespace
 
 std::string bind_failure(const std::string& host, int port) {
@@ -137,7 +132,7 @@ void configure_server(httplib::Server& svr, App& app) {
     bool ok = false;
     for (const auto& o : app.cfg.cors_origins) ok = ok || o == origin;
     if (!ok) {
-      json_error(res, 403, "origin not allowed");
+      write_error(res, 403, "origin not allowed");
       return;
     }
     res.status = 204;
@@ -156,10 +151,10 @@ void configure_server(httplib::Server& svr, App& app) {
       case 405: msg = "method not allowed"; break;
       default: msg = "request failed";
     }
-    res.set_content(json{{"message", msg}}.dump(), "application/json");
+    write_error(res, res.status, msg);
   });
   svr.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-    json_error(res, 500, "internal error");
+    write_error(res, 500, "internal error");
   });
 
   register_auth_routes(svr, app);
@@ -173,11 +168,11 @@ void configure_server(httplib::Server& svr, App& app) {
   // Anything else under /api answers a JSON 404; other paths serve the built console when given.
   auto fallback = [&app](const httplib::Request& req, httplib::Response& res) {
     if (req.path == "/api" || req.path.rfind("/api/", 0) == 0) {
-      json_error(res, 404, "no such route: " + req.method + " " + req.path);
+      write_error(res, 404, "no such route: " + req.method + " " + req.path);
       return;
     }
     if (app.cfg.console_dir.empty() || req.method != "GET") {
-      json_error(res, 404, "no such route: " + req.method + " " + req.path);
+      write_error(res, 404, "no such route: " + req.method + " " + req.path);
       return;
     }
     fs::path root = fs::weakly_canonical(app.cfg.console_dir);
@@ -200,7 +195,7 @@ void configure_server(httplib::Server& svr, App& app) {
       res.set_header("Cache-Control", "no-cache");
       return;
     }
-    json_error(res, 404, "console files not found");
+    write_error(res, 404, "console files not found");
   };
   svr.Get(R"(.*)", fallback);
   svr.Post(R"(.*)", fallback);
