@@ -75,6 +75,10 @@ std::string random_hex(std::size_t bytes) {
   return to_hex(buf.data(), bytes);
 }
 
+std::string hex(const std::string& bytes) {
+  return to_hex(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
 std::string sha256_hex(const std::string& data) {
   unsigned char md[SHA256_DIGEST_LENGTH];
   if (!SHA256(reinterpret_cast<const unsigned char*>(data.data()), data.size(), md)) throw std::runtime_error("sha256 failed");

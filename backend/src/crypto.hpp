@@ -11,6 +11,7 @@ namespace lumora::crypto {
 std::string random_hex(std::size_t bytes);
 std::string sha256_hex(const std::string& data);
 std::string hmac_sha256(const std::string& key, const std::string& data);  // raw bytes
+std::string hex(const std::string& bytes);  // lower-case hex of raw bytes
 bool constant_time_equal(const std::string& a, const std::string& b);
 
 std::string base64url_encode(const std::string& raw);

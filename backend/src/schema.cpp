@@ -117,7 +117,8 @@ CREATE TABLE IF NOT EXISTS webhooks (
   is_active INTEGER NOT NULL, sealed_secret TEXT, created_at TEXT NOT NULL, updated_at TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS webhook_deliveries (
   id TEXT PRIMARY KEY, webhook_id TEXT NOT NULL, event TEXT NOT NULL, status TEXT NOT NULL,
-  attempts INTEGER NOT NULL, status_code INTEGER, payload TEXT NOT NULL DEFAULT '{}', created_at TEXT NOT NULL);
+  attempts INTEGER NOT NULL, status_code INTEGER, payload TEXT NOT NULL DEFAULT '{}', created_at TEXT NOT NULL,
+  error TEXT);
 CREATE TABLE IF NOT EXISTS mediation_rules (
   ad_unit_id TEXT PRIMARY KEY, enabled_networks TEXT NOT NULL, floor_ecpm TEXT, updated_at TEXT NOT NULL,
   updated_by TEXT);
@@ -144,13 +145,19 @@ CREATE TABLE IF NOT EXISTS notifications (
 CREATE TABLE IF NOT EXISTS dictionaries (kind TEXT NOT NULL, code TEXT NOT NULL, label TEXT NOT NULL,
   sort INTEGER NOT NULL, PRIMARY KEY (kind, code));
 )SQL";
+
+// A column added after databases were already in use; older databases gain it, empty.
+void add_column_if_missing(Db& db, const std::string& table, const std::string& column, const std::string& type) {
+  if (db.scalar_int("SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = ?", {P(table), P(column)}) == 0)
+    db.exec_script("ALTER TABLE " + table + " ADD COLUMN " + column + " " + type + ";");
+}
 }  // namespace
 
 bool ensure_schema(Db& db) {
   db.exec_script(kSchema);
-  // Databases made before sign-ins had a session id gain the column (their old tokens have none).
-  if (db.scalar_int("SELECT COUNT(*) FROM pragma_table_info('refresh_tokens') WHERE name = 'session_id'") == 0)
-    db.exec_script("ALTER TABLE refresh_tokens ADD COLUMN session_id TEXT;");
+  // Old sign-ins have no session id; old deliveries no reason for not being sent.
+  add_column_if_missing(db, "refresh_tokens", "session_id", "TEXT");
+  add_column_if_missing(db, "webhook_deliveries", "error", "TEXT");
   db.exec_script("CREATE INDEX IF NOT EXISTS refresh_tokens_session ON refresh_tokens (session_id);");
   return db.scalar_int("SELECT COUNT(*) FROM enterprises") == 0;
 }

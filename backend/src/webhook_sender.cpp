@@ -98,16 +98,6 @@ std::string address_text(const sockaddr* sa) {
   return buf;
 }
 
-std::string hex(const std::string& bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char ch : bytes) {
-    out += digits[ch >> 4];
-    out += digits[ch & 15];
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string internal_address_kind(const std::string& ip) {
@@ -118,14 +108,7 @@ std::string internal_address_kind(const std::string& ip) {
   return "invalid";
 }
 
-void ensure_delivery_error_column(Db& db) {
-  std::lock_guard lk(db.mutex());
-  if (db.scalar_int("SELECT COUNT(*) FROM pragma_table_info('webhook_deliveries') WHERE name = 'error'") == 0)
-    db.exec_script("ALTER TABLE webhook_deliveries ADD COLUMN error TEXT;");
-}
-
 WebhookSender::WebhookSender(App& app, int max_attempts, bool background) : app_(app), max_attempts_(max_attempts) {
-  ensure_delivery_error_column(*app_.db);
   if (background) thread_ = std::thread([this] { loop(); });
 }
 
@@ -187,7 +170,7 @@ WebhookSender::Attempt WebhookSender::attempt(const json& d) {
                         {"User-Agent", "lumora-backend-webhooks"}};
   if (d["sealed_secret"].is_string())
     if (auto secret = crypto::unseal(d["sealed_secret"], app_.seal_key))
-      h.emplace("X-Lumora-Signature", "sha256=" + hex(crypto::hmac_sha256(*secret, body)));
+      h.emplace("X-Lumora-Signature", "sha256=" + crypto::hex(crypto::hmac_sha256(*secret, body)));
   auto r = cli->Post(target->path, h, body, "application/json");
   if (!r) return {0, "no answer from " + chosen + ": " + httplib::to_string(r.error()), false};
   if (r->status >= 200 && r->status < 300) return {r->status, "", true};

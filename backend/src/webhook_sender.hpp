@@ -33,9 +33,6 @@ std::optional<WebhookTarget> parse_webhook_url(const std::string& url);
 // a numeric address answers "invalid".
 std::string internal_address_kind(const std::string& ip);
 
-// Adds the delivery error column to databases made before it existed.
-void ensure_delivery_error_column(Db& db);
-
 class WebhookSender {
  public:
   // Without `background` nothing is sent until run_once() is called.

@@ -333,6 +333,9 @@ TEST(Workflow, SupplyLinkingUnitsAndOriginAllowList) {
     auto refused = s.call("PATCH", "/api/v1/monetization/media-apps/app_1", {{"allowedOrigins", {bad}}}, m);
     EXPECT_EQ(refused.status, 400) << bad;
   }
-  for (auto& app : s.call("GET", "/api/v1/monetization/media-apps?limit=50", nullptr, m).data)
-    if (app["id"] == "app_1") EXPECT_EQ(app["allowedOrigins"].size(), 3u);
+  for (auto& app : s.call("GET", "/api/v1/monetization/media-apps?limit=50", nullptr, m).data) {
+    if (app["id"] == "app_1") {
+      EXPECT_EQ(app["allowedOrigins"].size(), 3u);
+    }
+  }
 }
