@@ -1,4 +1,5 @@
 #include "framework/assets.hpp"
+#include "base/text.hpp"
 
 #include <algorithm>
 #include <array>
@@ -11,12 +12,6 @@ namespace lumora::fw {
 
 namespace {
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
 
 int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -77,7 +72,7 @@ std::string_view content_type_for_path(std::string_view path) {
     const auto name = slash == std::string_view::npos ? path : path.substr(slash + 1);
     const auto dot = name.rfind('.');
     if (dot == std::string_view::npos || dot + 1 == name.size()) return "application/octet-stream";
-    const std::string ext = lower(name.substr(dot + 1));
+    const std::string ext = ascii_lower(name.substr(dot + 1));
     for (const auto& [known, type] : kTypes) {
         if (known == ext) return type;
     }

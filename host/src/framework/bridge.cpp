@@ -1,4 +1,5 @@
 #include "framework/bridge.hpp"
+#include "base/text.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -7,12 +8,6 @@ namespace lumora::fw {
 
 namespace {
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
 
 bool is_scheme(std::string_view scheme) {
     if (scheme.empty() || !std::isalpha(static_cast<unsigned char>(scheme.front()))) return false;
@@ -64,7 +59,7 @@ std::string origin_of(std::string_view url) {
     }
     if (host.empty() || (host.find(':') != std::string_view::npos && !host.starts_with('['))) return {};
 
-    std::string origin = lower(url.substr(0, colon)) + "://" + lower(host);
+    std::string origin = ascii_lower(url.substr(0, colon)) + "://" + ascii_lower(host);
     if (!port.empty()) {
         if (port.size() > 5 || !std::all_of(port.begin(), port.end(), [](unsigned char c) { return std::isdigit(c); })) {
             return {};
@@ -79,7 +74,7 @@ std::string origin_of(std::string_view url) {
 bool is_openable_web_address(std::string_view url) {
     const auto sep = url.find("://");
     if (sep == std::string_view::npos) return false;
-    const std::string scheme = lower(url.substr(0, sep));
+    const std::string scheme = ascii_lower(url.substr(0, sep));
     if (scheme != "http" && scheme != "https") return false;
     if (std::any_of(url.begin(), url.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f || c == ' '; })) {
         return false;

@@ -1,4 +1,5 @@
 #include "lib/config.hpp"
+#include "base/text.hpp"
 
 #include <pthread.h>
 
@@ -93,19 +94,13 @@ bool has_control_or_space(std::string_view text) {
     return std::any_of(text.begin(), text.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7f; });
 }
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
 
 }  // namespace
 
 Result<std::string> http_origin_of(std::string_view url) {
     const auto sep = url.find("://");
     if (sep == std::string_view::npos) return fail("not an http or https address: " + std::string(url));
-    const std::string scheme = lower(url.substr(0, sep));
+    const std::string scheme = ascii_lower(url.substr(0, sep));
     if (scheme != "http" && scheme != "https") {
         return fail("not an http or https address: " + std::string(url));
     }
@@ -119,7 +114,7 @@ Result<std::string> http_origin_of(std::string_view url) {
     if (authority.empty() || authority.front() == ':') {
         return fail("the address has no host: " + std::string(url));
     }
-    return scheme + "://" + lower(authority);
+    return scheme + "://" + ascii_lower(authority);
 }
 
 Result<AppConfig> build_app_config(std::string_view config_text,
@@ -145,13 +140,13 @@ Result<AppConfig> build_app_config(std::string_view config_text,
     const std::vector<std::string> sign_in = r.texts(doc, "signInOrigins");
     if (!r.error().empty()) return fail("application configuration: " + r.error());
     auto api_origin = http_origin_of(api);
-    if (!api_origin || api_origin.value() != lower(api)) {
+    if (!api_origin || api_origin.value() != ascii_lower(api)) {
         return fail("application configuration: `apiOrigin` must be an http or https origin (scheme://host[:port])");
     }
     cfg.api_origin = api_origin.value();
     for (const auto& origin : sign_in) {
         auto checked = http_origin_of(origin);
-        if (!checked || checked.value() != lower(origin)) {
+        if (!checked || checked.value() != ascii_lower(origin)) {
             return fail("application configuration: `signInOrigins` must hold http or https origins, not " + origin);
         }
         cfg.sign_in_origins.push_back(checked.value());
