@@ -1,7 +1,7 @@
 # What the Windows build of the host core needs besides the cross compiler
 # (cmake/mingw-w64-x86_64.cmake): the JSON header and GoogleTest, both taken from
-# Debian's copies and compiled with the cross compiler. The GUI host and the backend
-# are not part of the Windows build.
+# Debian's copies and compiled with the cross compiler. The WebView2 SDK comes from NuGet
+# (cmake/windows/webview2-sdk.cmake); the backend is not part of the Windows build.
 
 # <windows.h> without its rarely used parts and without the min/max macros that clash with
 # the standard library, for every Windows source alike.

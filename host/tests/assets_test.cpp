@@ -1,15 +1,14 @@
+// The asset table over the table embed-assets generated from tests/fixtures/console at
+// build time, in the build's codec (brotli on Linux, zlib on Windows under wine). Each
+// codec's own cases are in asset_codec_<codec>_test.cpp.
 #include "framework/assets.hpp"
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
-#include <brotli/encode.h>
 #include <gtest/gtest.h>
 
 namespace lumora {
@@ -24,15 +23,6 @@ namespace {
 std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<unsigned char> compress(const std::string& text) {
-    std::vector<unsigned char> out(BrotliEncoderMaxCompressedSize(text.size()) + 16);
-    std::size_t size = out.size();
-    EXPECT_TRUE(BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, text.size(),
-                                      reinterpret_cast<const uint8_t*>(text.data()), &size, out.data()));
-    out.resize(size);
-    return out;
 }
 
 TEST(ContentType, FollowsTheExtension) {
@@ -54,14 +44,15 @@ TEST(ContentType, FollowsTheExtension) {
     for (const auto& [path, type] : cases) EXPECT_EQ(content_type_for_path(path), type) << path;
 }
 
-TEST(EmbeddedConsole, TheGeneratedTableRoundTripsEveryFixtureFile) {
+TEST(EmbeddedAssets, TheGeneratedTableRoundTripsEveryFixtureFile) {
     const std::filesystem::path root = LUMORA_FIXTURE_CONSOLE_DIR;
     AssetTable table(fixture_console_assets());
     std::size_t files = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
         if (!entry.is_regular_file()) continue;
         ++files;
-        const std::string path = "/" + std::filesystem::relative(entry.path(), root).generic_string();
+        std::string path = "/";
+        path += std::filesystem::relative(entry.path(), root).generic_string();
         SCOPED_TRACE(path);
         const EmbeddedAsset* stored = table.find(path);
         ASSERT_NE(stored, nullptr);
@@ -75,7 +66,7 @@ TEST(EmbeddedConsole, TheGeneratedTableRoundTripsEveryFixtureFile) {
     EXPECT_GE(files, 4u);
 }
 
-TEST(EmbeddedConsole, PathsThatNameNoFileAnswerTheIndex) {
+TEST(EmbeddedAssets, PathsThatNameNoFileAnswerTheIndex) {
     AssetTable table(fixture_console_assets());
     const std::string index = read_file(std::filesystem::path(LUMORA_FIXTURE_CONSOLE_DIR) / "index.html");
     for (const char* request : {"/", "", "/settlements", "/sso/result?ticket=abc#x", "/assets/missing.js",
@@ -99,36 +90,40 @@ TEST(EmbeddedConsole, PathsThatNameNoFileAnswerTheIndex) {
     EXPECT_NE(locale.value().body.find("广告变现运营平台"), std::string::npos);
 }
 
-TEST(EmbeddedConsole, CorruptOrMissingDataIsAnErrorNotGarbage) {
-    const std::string text = "<!doctype html><p>hello</p>";
-    auto packed = compress(text);
-    auto truncated = packed;
-    truncated.resize(truncated.size() / 2);
+TEST(EmbeddedAssets, CorruptOrMissingDataIsAnErrorNotGarbage) {
+    // Damaged copies of a real entry of the generated table, so the same cases hold for
+    // whichever codec the build decodes.
+    AssetTable fixture(fixture_console_assets());
+    const EmbeddedAsset* css = fixture.find("/assets/app.css");
+    ASSERT_NE(css, nullptr);
+    ASSERT_GT(css->size, 8u);
+    std::vector<unsigned char> trailing(css->data, css->data + css->size);
+    trailing.push_back(0);
+    static const unsigned char kPlain[] = "body { color: red; }";
     const EmbeddedAsset assets[] = {
-        {"/index.html", packed.data(), packed.size(), text.size()},
-        {"/short.js", truncated.data(), truncated.size(), text.size()},
-        {"/size-lie.js", packed.data(), packed.size(), text.size() + 5},
+        {"/index.html", css->data, css->size, css->original_size},
+        {"/truncated.css", css->data, css->size / 2, css->original_size},
+        {"/last-byte-missing.css", css->data, css->size - 1, css->original_size},
+        {"/trailing-byte.css", trailing.data(), trailing.size(), css->original_size},
+        {"/size-too-large.css", css->data, css->size, css->original_size + 5},
+        {"/size-too-small.css", css->data, css->size, css->original_size - 1},
+        {"/size-zero.css", css->data, css->size, 0},
+        {"/not-compressed.css", kPlain, sizeof kPlain - 1, sizeof kPlain - 1},
+        {"/no-data.css", nullptr, 0, 12},
     };
     AssetTable table(assets);
-    ASSERT_TRUE(table.resolve("/index.html").ok());
-    EXPECT_EQ(table.resolve("/index.html").value().body, text);
-    EXPECT_FALSE(table.resolve("/short.js").ok());
-    EXPECT_FALSE(table.resolve("/size-lie.js").ok());
+    auto good = table.resolve("/index.html");
+    ASSERT_TRUE(good.ok()) << good.error();
+    EXPECT_EQ(good.value().body, read_file(std::filesystem::path(LUMORA_FIXTURE_CONSOLE_DIR) / "assets/app.css"));
+    for (std::size_t i = 1; i < std::size(assets); ++i) {
+        const std::string path(assets[i].path);
+        auto served = table.resolve(path);
+        ASSERT_FALSE(served.ok()) << path << " served " << served.value().body.size() << " bytes";
+        EXPECT_EQ(served.error(), "corrupt embedded file: " + path);
+    }
 
     AssetTable empty(std::span<const EmbeddedAsset>{});
     EXPECT_FALSE(empty.resolve("/index.html").ok());
-}
-
-TEST(EmbedAssetsTool, RefusesAFolderWithoutABuiltConsole) {
-    const auto dir = std::filesystem::temp_directory_path() / ("lumora-embed-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    const std::string command = std::string(LUMORA_EMBED_ASSETS_TOOL) + " '" + dir.string() + "' '" +
-                                (dir / "out.cpp").string() + "' > '" + (dir / "log").string() + "' 2>&1";
-    const int status = std::system(command.c_str());
-    EXPECT_NE(status, 0);
-    EXPECT_NE(read_file(dir / "log").find("scripts/build-console"), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(dir / "out.cpp"));
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

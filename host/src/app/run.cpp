@@ -7,10 +7,12 @@
 #include <optional>
 #include <string>
 
+#include "base/log.hpp"
 #include "framework/app.hpp"
 #include "framework/assets.hpp"
 #include "lib/commands.hpp"
 #include "lib/config.hpp"
+#include "lib/deep_link.hpp"
 #include "lib/host_api.hpp"
 #include "lib/session_watch.hpp"
 #include "lib/window_fit.hpp"
@@ -38,10 +40,16 @@ FocusMainWindow focus_main_window(fw::AppHandle& app) {
     };
 }
 
-// A refused or displaced launch argument is worth a line on stderr: the user followed a
+// Every launch argument is worth a line in the log (what it is and its size, never its
+// text: links carry tickets), and so is a refused or displaced one: the user followed a
 // link and nothing visible happens otherwise.
-void report_refused_argument(const std::optional<std::string>& note) {
-    if (note) std::fprintf(stderr, "lumora: %s\n", note->c_str());
+void route_and_report(const std::string& arg, const HostQueues& queues, const EmitEvent& emit,
+                      const FocusMainWindow& focus) {
+    const std::string_view kind = describe_launch_argument(arg);
+    std::fprintf(log_stream(), "lumora: launch argument: %.*s (%zu bytes)\n", static_cast<int>(kind.size()), kind.data(),
+                 arg.size());
+    if (auto note = route_launch_argument(arg, queues, emit, focus)) std::fprintf(log_stream(), "lumora: %s\n", note->c_str());
+    std::fflush(log_stream());
 }
 
 Result<void> setup(fw::AppHandle& app, const HostQueues& queues,
@@ -57,7 +65,7 @@ Result<void> setup(fw::AppHandle& app, const HostQueues& queues,
     watcher = start_session_watcher(2000ms, app.event_emitter());
     const EmitEvent no_events;
     const FocusMainWindow focus = focus_main_window(app);
-    for (const auto& arg : app.args()) report_refused_argument(route_launch_argument(arg, queues, no_events, focus));
+    for (const auto& arg : app.args()) route_and_report(arg, queues, no_events, focus);
     return {};
 }
 
@@ -76,7 +84,7 @@ int run(int argc, char** argv) {
                                            const std::string& /*cwd*/) {
             const EmitEvent emit = app.event_emitter();
             const FocusMainWindow focus = focus_main_window(app);
-            for (const auto& arg : args) report_refused_argument(route_launch_argument(arg, queues, emit, focus));
+            for (const auto& arg : args) route_and_report(arg, queues, emit, focus);
         });
 
     builder->setup([queues, &watcher](fw::AppHandle& app) { return setup(app, queues, watcher); });

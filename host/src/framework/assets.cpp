@@ -6,12 +6,9 @@
 #include <cctype>
 #include <utility>
 
-#include <brotli/decode.h>
-
 namespace lumora::fw {
 
 namespace {
-
 
 int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -79,18 +76,6 @@ std::string_view content_type_for_path(std::string_view path) {
     return "application/octet-stream";
 }
 
-Result<std::string> brotli_decompress(const unsigned char* data, std::size_t size,
-                                      std::size_t expected_size) {
-    std::string out(expected_size, '\0');
-    std::size_t decoded = expected_size;
-    if (BrotliDecoderDecompress(size, data, &decoded, reinterpret_cast<uint8_t*>(out.data())) !=
-            BROTLI_DECODER_RESULT_SUCCESS ||
-        decoded != expected_size) {
-        return fail("corrupt embedded file");
-    }
-    return out;
-}
-
 const EmbeddedAsset* AssetTable::find(std::string_view path) const {
     for (const auto& asset : assets_) {
         if (asset.path == path) return &asset;
@@ -103,7 +88,7 @@ Result<ServedAsset> AssetTable::resolve(std::string_view request_path) const {
     const EmbeddedAsset* asset = find(path);
     if (!asset) asset = find("/index.html");
     if (!asset) return fail("not found: " + path);
-    auto body = brotli_decompress(asset->data, asset->size, asset->original_size);
+    auto body = decompress_asset(asset->data, asset->size, asset->original_size);
     if (!body) return fail(body.error() + ": " + std::string(asset->path));
     return ServedAsset{std::string(asset->path), std::string(content_type_for_path(asset->path)),
                        std::move(body.value())};

@@ -1,4 +1,5 @@
 #include "lib/config.hpp"
+#include "base/log.hpp"
 #include "base/text.hpp"
 
 #include <pthread.h>
@@ -235,8 +236,8 @@ Result<AppConfig> build_app_config(std::string_view config_text, const Developme
 }
 
 void fatal_exit(std::string_view message) {
-    std::fprintf(stderr, "lumora-monetization: %.*s\n", static_cast<int>(message.size()), message.data());
-    std::fflush(stderr);
+    std::fprintf(log_stream(), "lumora-monetization: %.*s\n", static_cast<int>(message.size()), message.data());
+    std::fflush(log_stream());
     std::_Exit(101);
 }
 

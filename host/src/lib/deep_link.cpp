@@ -339,6 +339,13 @@ std::optional<std::string> handle_item(PendingQueue& queue, const std::string& i
 
 }  // namespace
 
+std::string_view describe_launch_argument(std::string_view arg) {
+    if (arg.size() > kMaxLaunchArgumentBytes) return "too long to read";
+    if (parse_sso_result(arg)) return "a single sign-on result link";
+    if (parse_handoff_ticket(arg)) return "a hand-off ticket";
+    return "not a link of this app";
+}
+
 std::optional<std::string> route_launch_argument(std::string_view arg, const HostQueues& queues,
                                                  const EmitEvent& emit,
                                                  const FocusMainWindow& focus) {

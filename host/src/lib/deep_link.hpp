@@ -39,6 +39,11 @@ std::optional<std::string> parse_sso_result(std::string_view arg);
 // Exactly 40 characters of 0-9, a-f, A-F.
 bool is_handoff_ticket(std::string_view text);
 
+// What a launch argument is, for the log, without any of its text (a link may carry a
+// ticket or a sign-in code): "a single sign-on result link", "a hand-off ticket",
+// "not a link of this app" or "too long to read".
+std::string_view describe_launch_argument(std::string_view arg);
+
 // The 40-character ticket carried by `arg` (a link of this app's scheme or --handoff=),
 // exactly as received, or nothing.
 std::optional<std::string> parse_handoff_ticket(std::string_view arg);

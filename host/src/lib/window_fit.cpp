@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "base/log.hpp"
+
 namespace lumora {
 
 namespace {
@@ -102,7 +104,7 @@ Result<void> fit_window_to_monitor(fw::Window& window) {
 WindowRefitter::WindowRefitter(std::optional<fw::MonitorInfo> initial, Logger log)
     : last_(std::move(initial)), log_(std::move(log)) {
     if (!log_) {
-        log_ = [](const std::string& line) { std::fputs(line.c_str(), stderr); };
+        log_ = [](const std::string& line) { std::fputs(line.c_str(), log_stream()); };
     }
 }
 

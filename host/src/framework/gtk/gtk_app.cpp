@@ -16,7 +16,7 @@
 
 #include "framework/app.hpp"
 #include "framework/bridge.hpp"
-#include "framework/gtk/bridge_scripts.hpp"
+#include "framework/bridge_scripts.hpp"
 #include "framework/gtk/glib_ptr.hpp"
 #include "framework/gtk/gtk_window.hpp"
 #include "framework/gtk/single_instance.hpp"
@@ -166,7 +166,7 @@ bool GtkApp::showing_console() const {
 void GtkApp::deliver(const std::string& name, const std::string& payload) {
     // Events go only to a console page; a foreign page shown in the view gets nothing.
     if (!showing_console()) return;
-    const std::string script = deliver_event_script(name, payload);
+    const std::string script = webkit_deliver_event_script(name, payload);
     webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), kBridgeWorld,
                                         nullptr, nullptr, nullptr, nullptr);
 }
@@ -359,7 +359,7 @@ void GtkApp::create_main_window(const WindowConfig& wc) {
                      G_CALLBACK(&GtkApp::on_script_message), this);
     webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), kBridgeHandler,
                                                                            kBridgeWorld);
-    const std::string relay = relay_script(console_origin);
+    const std::string relay = webkit_relay_script(console_origin);
     const std::string page = page_script(console_origin);
     // URL patterns cannot name a port: the scripts themselves check the full origin.
     std::string pattern = console_origin;

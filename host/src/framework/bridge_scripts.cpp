@@ -1,8 +1,8 @@
-#include "framework/gtk/bridge_scripts.hpp"
+#include "framework/bridge_scripts.hpp"
 
 #include <nlohmann/json.hpp>
 
-namespace lumora::fw::gtk {
+namespace lumora::fw {
 
 namespace {
 
@@ -20,7 +20,7 @@ std::string guard(std::string_view origin) {
 
 }  // namespace
 
-std::string relay_script(std::string_view origin) {
+std::string webkit_relay_script(std::string_view origin) {
     return "(() => {\n" + guard(origin) + R"JS(
   const handlers = window.webkit && window.webkit.messageHandlers;
   const native = handlers && handlers.lumoraHost;
@@ -101,10 +101,48 @@ std::string page_script(std::string_view origin) {
 )JS";
 }
 
-std::string deliver_event_script(const std::string& name, const std::string& payload_json) {
-    const std::string message = "{\"event\":" + js_string(name) + ",\"payload\":" + payload_json + "}";
-    return "if (typeof globalThis.__lumoraRelayDeliver === 'function') globalThis.__lumoraRelayDeliver(" +
-           js_string(message) + ");";
+std::string event_message(const std::string& name, const std::string& payload_json) {
+    return "{\"event\":" + js_string(name) + ",\"payload\":" + payload_json + "}";
 }
 
-}  // namespace lumora::fw::gtk
+std::string webkit_deliver_event_script(const std::string& name, const std::string& payload_json) {
+    return "if (typeof globalThis.__lumoraRelayDeliver === 'function') globalThis.__lumoraRelayDeliver(" +
+           js_string(event_message(name, payload_json)) + ");";
+}
+
+std::string webview2_relay_script(std::string_view origin) {
+    return "(() => {\n" + guard(origin) + R"JS(
+  const native = window.chrome && window.chrome.webview;
+  if (!native) return;
+  const respond = (id, reply) => document.dispatchEvent(
+    new CustomEvent('lumora-host:response', { detail: JSON.stringify({ id, reply }) }));
+  document.addEventListener('lumora-host:request', (event) => {
+    if (typeof event.detail !== 'string') return;
+    let request;
+    try { request = JSON.parse(event.detail); } catch (_) { return; }
+    if (!request || typeof request.id !== 'number') return;
+    let message;
+    try {
+      message = JSON.stringify({ id: request.id, name: String(request.name),
+                                 args: request.args === undefined ? null : request.args });
+    } catch (err) {
+      respond(request.id, JSON.stringify({ ok: false, error: 'arguments are not JSON' }));
+      return;
+    }
+    native.postMessage(message);
+  });
+  native.addEventListener('message', (event) => {
+    const data = event.data;
+    if (!data || typeof data !== 'object') return;
+    if (typeof data.id === 'number' && typeof data.reply === 'string') {
+      respond(data.id, data.reply);
+    } else if (typeof data.event === 'string') {
+      document.dispatchEvent(new CustomEvent('lumora-host:event',
+        { detail: JSON.stringify({ event: data.event, payload: data.payload }) }));
+    }
+  });
+})();
+)JS";
+}
+
+}  // namespace lumora::fw
