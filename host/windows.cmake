@@ -86,7 +86,7 @@ include("${CMAKE_SOURCE_DIR}/cmake/windows/webview2-sdk.cmake")
 
 # The parts of the Win32 backend that need no WebView2 (unit-tested under wine).
 add_library(lumora_framework_win32_base STATIC src/framework/win32/single_instance.cpp)
-target_link_libraries(lumora_framework_win32_base PUBLIC lumora_framework advapi32)
+target_link_libraries(lumora_framework_win32_base PUBLIC lumora_framework advapi32 user32)
 
 # The single instance cases (tests/win32/) in the core test binary, with a second real
 # process for them: single-instance-probe.exe takes the instance, listens or forwards.

@@ -507,6 +507,10 @@ Result<void> SingleInstance::forward(const ForwardedLaunch& launch) const {
         return fail("refusing to hand the arguments over: " + to_utf8(s.pipe_name) +
                     " is not served by this user's running instance (" + why + ")");
     }
+    // The user just started this launch, so it may bring a window to the front; it passes
+    // that on to the running instance, which shows the link (best effort: a launch in the
+    // background has nothing to pass on).
+    ::AllowSetForegroundWindow(server);
 
     const OwnedHandle event(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!event) return fail("cannot hand the arguments to the running instance: " + last_error_message());
