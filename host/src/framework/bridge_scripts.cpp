@@ -8,7 +8,7 @@ namespace {
 
 std::string js_string(std::string_view text) {
     // JSON with every non-ASCII character escaped is a valid JavaScript string literal.
-    return nlohmann::json(std::string(text)).dump(-1, ' ', true);
+    return nlohmann::json(std::string(text)).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
 }
 
 // Both scripts start by making sure they run in the console's own top frame.
@@ -103,6 +103,10 @@ std::string page_script(std::string_view origin) {
 
 std::string event_message(const std::string& name, const std::string& payload_json) {
     return "{\"event\":" + js_string(name) + ",\"payload\":" + payload_json + "}";
+}
+
+std::string webview2_reply_message(std::int64_t id, const std::string& reply_text) {
+    return "{\"id\":" + std::to_string(id) + ",\"reply\":" + js_string(reply_text) + "}";
 }
 
 std::string webkit_deliver_event_script(const std::string& name, const std::string& payload_json) {

@@ -8,6 +8,7 @@
 //   isolated script world, the only world that holds the native message handler, so
 //   foreign pages (and iframes) can never reach it; on WebView2 it uses the view's own
 //   message channel, and the host checks the sender of every message it gets.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,7 @@ std::string webkit_deliver_event_script(const std::string& name, const std::stri
 // {"id":N,"name":...,"args":...}; the host answers with the JSON {"id":N,"reply":"<reply text>"}
 // and sends events as the JSON event_message() gives.
 std::string webview2_relay_script(std::string_view console_origin);
+std::string webview2_reply_message(std::int64_t id, const std::string& reply_text);
 std::string event_message(const std::string& name, const std::string& payload_json);
 
 }  // namespace lumora::fw

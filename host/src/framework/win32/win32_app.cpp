@@ -384,9 +384,7 @@ void Win32App::answer(ICoreWebView2WebMessageReceivedEventArgs* args) {
     // the page the view shows; the bridge's rules decide whether it is the console.
     const std::string reply = bridge_.answer({.url = sender, .top_frame = true}, message, actions);
     if (!parsed.is_object() || !parsed.contains("id") || !parsed["id"].is_number_integer()) return;
-    const nlohmann::json envelope = {{"id", parsed["id"]}, {"reply", reply}};
-    view_->PostWebMessageAsJson(
-        widen(envelope.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace)).c_str());
+    view_->PostWebMessageAsJson(widen(webview2_reply_message(parsed["id"].get<std::int64_t>(), reply)).c_str());
 }
 
 void Win32App::serve(ICoreWebView2WebResourceRequestedEventArgs* args) {
