@@ -166,6 +166,7 @@ public:
     }
     const std::vector<std::string>& args() const override { return args_; }
     const AppConfig& config() const override { return config_; }
+    bool self_check() const { return self_check_; }
 
 private:
     static void post_event(const std::shared_ptr<EventHub>& hub, const std::string& name,
@@ -784,9 +785,20 @@ public:
         return *this;
     }
     Result<int> run(AppConfig config, int /*argc*/, char** /*argv*/) override {
+        const std::wstring title = widen(config.product_name);
         Win32App app(std::move(config), files_, std::move(commands_), std::move(setup_), std::move(second_launch_),
                      shell_);
-        return app.run();
+        auto status = app.run();
+        // A GUI program has no console to print to: a start-up failure is said in a message
+        // box too (the caller logs it); the self check says it on its output.
+        if (!status && app.self_check()) {
+            std::printf("self-check: FAIL: %s\n", status.error().c_str());
+            std::fflush(stdout);
+        } else if (!status) {
+            const std::wstring text = L"Lumora Monetization 无法启动。\n\n" + widen(status.error());
+            MessageBoxW(nullptr, text.c_str(), title.c_str(), MB_OK | MB_ICONERROR);
+        }
+        return status;
     }
 
 private:
