@@ -68,9 +68,25 @@ json visible_rule(Ctx& c, const std::string& id) {
   return *r;
 }
 
+// Rules below the caller are shown so an agent can follow its merchants, but they belong to those
+// merchants: only the enterprise's own rules may be changed, whoever is asking.
+json own_rule(Ctx& c, const std::string& id) {
+  json r = visible_rule(c, id);
+  if (r["enterprise_id"] != c.me().org_id) throw ApiError(403, "alert rules of another enterprise are read-only");
+  return r;
+}
+
+// Expiry is judged on instants, never on the stored text: rows kept before expiries were stored in
+// UTC may carry an offset. A stored expiry that names no instant counts as lapsed.
+bool key_expired(const json& r) {
+  if (!r["expires_at"].is_string()) return false;
+  auto at = iso_instant_s(r["expires_at"].get<std::string>());
+  return !at || *at <= now_s();
+}
+
 json key_json(const json& r) {
   std::string status = r["revoked_at"].is_null() ? "active" : "revoked";
-  if (status == "active" && r["expires_at"].is_string() && r["expires_at"].get<std::string>() < now_iso()) status = "expired";
+  if (status == "active" && key_expired(r)) status = "expired";
   return json{{"id", r["id"]}, {"name", r["name"]}, {"keyPrefix", r["key_prefix"]}, {"scopes", parse_json_text(r["scopes"], json::array())},
               {"status", status}, {"expiresAt", r["expires_at"]}, {"createdAt", r["created_at"]}, {"revokedAt", r["revoked_at"]}};
 }
@@ -188,7 +204,7 @@ void register_ops_routes(httplib::Server& svr, App& app) {
   route(svr, app, Method::Patch, "/monetization/alerts/rules/" + kId, [](Ctx& c) {
     c.require_any(kAlertWriters);
     RuleInput in = check_rule(c.body());
-    visible_rule(c, c.path_arg(1));
+    own_rule(c, c.path_arg(1));
     c.db().run("UPDATE alert_rules SET metric = ?, op = ?, threshold = ?, window_spec = ?, channels = ?, enabled = ?, updated_at = ? WHERE id = ?",
                {P(in.metric), P(in.op), P(in.threshold), P(in.window), P(json(in.channels).dump()), P(in.enabled), P(now_iso()), P(c.path_arg(1))});
     audit(c, "alert_rule.update", "mon_alert_rules", c.path_arg(1), json{{"metric", in.metric}, {"threshold", in.threshold}});
@@ -198,7 +214,7 @@ void register_ops_routes(httplib::Server& svr, App& app) {
   route(svr, app, Method::Post, "/monetization/alerts/rules/" + kId + "/enabled", [](Ctx& c) {
     c.require_any(kAlertWriters);
     bool enabled = req_bool(c.body(), "enabled");
-    visible_rule(c, c.path_arg(1));
+    own_rule(c, c.path_arg(1));
     c.db().run("UPDATE alert_rules SET enabled = ?, updated_at = ? WHERE id = ?", {P(enabled), P(now_iso()), P(c.path_arg(1))});
     audit(c, enabled ? "alert_rule.enable" : "alert_rule.disable", "mon_alert_rules", c.path_arg(1));
     return rule_json(*c.db().query_one("SELECT * FROM alert_rules WHERE id = ?", {P(c.path_arg(1))}));
@@ -233,8 +249,10 @@ void register_ops_routes(httplib::Server& svr, App& app) {
 
   route(svr, app, Method::Post, "/monetization/alerts/scan", [](Ctx& c) {
     c.require_any(kAlertWriters);
+    // The platform watches the whole tree (each rule is judged on its own enterprise's figures and
+    // tells that enterprise); anyone else fires only its own rules, not its merchants'.
     auto rules = c.db().query("SELECT r.*, e.kind FROM alert_rules r JOIN enterprises e ON e.id = r.enterprise_id WHERE " +
-                                  in_subtree("r.enterprise_id") + " ORDER BY r.id",
+                                  (c.me().is_platform() ? in_subtree("r.enterprise_id") : std::string("r.enterprise_id = ?")) + " ORDER BY r.id",
                               {P(c.me().org_id)});
     int scanned = 0, fired = 0, skipped = 0, failed = 0;
     json events = json::array();
@@ -309,11 +327,16 @@ void register_ops_routes(httplib::Server& svr, App& app) {
       if (!p.is_platform() && !p.has(s)) throw ApiError(403, "a key cannot hold scope " + s + " that your account lacks");
     }
     auto expires = opt_string(b, "expiresAt", 40);
-    if (expires && !valid_iso_instant(*expires)) throw ApiError(400, "expiresAt must be an ISO 8601 time");
+    std::optional<std::int64_t> expires_s;
+    if (expires) {
+      expires_s = iso_instant_s(*expires);
+      if (!expires_s) throw ApiError(400, "expiresAt must be an ISO 8601 time");
+      if (*expires_s <= now_s()) throw ApiError(400, "expiresAt must be in the future");
+    }
     std::string secret = "lmk_" + crypto::random_hex(20);
     std::string id = new_id("key"), now = now_iso();
     c.db().run("INSERT INTO open_api_keys (id, enterprise_id, name, key_prefix, secret_hash, scopes, expires_at, created_at, revoked_at) VALUES (?,?,?,?,?,?,?,?,NULL)",
-               {P(id), P(p.org_id), P(name), P(secret.substr(0, 12)), P(crypto::sha256_hex(secret)), P(json(scopes).dump()), P(expires), P(now)});
+               {P(id), P(p.org_id), P(name), P(secret.substr(0, 12)), P(crypto::sha256_hex(secret)), P(json(scopes).dump()), expires_s ? P(iso_from_s(*expires_s)) : Pnull(), P(now)});
     audit(c, "api_key.create", "mon_open_api_keys", id, json{{"scopes", scopes}});
     c.status = 201;
     json out = key_json(*c.db().query_one("SELECT * FROM open_api_keys WHERE id = ?", {P(id)}));
@@ -340,7 +363,7 @@ void register_ops_routes(httplib::Server& svr, App& app) {
     if (key.rfind("lmk_", 0) != 0 || key.size() > 100) throw ApiError(401, "API key is not valid");
     auto r = c.db().query_one("SELECT * FROM open_api_keys WHERE secret_hash = ?", {P(crypto::sha256_hex(key))});
     if (!r || !(*r)["revoked_at"].is_null()) throw ApiError(401, "API key is not valid");
-    if ((*r)["expires_at"].is_string() && (*r)["expires_at"].get<std::string>() < now_iso()) throw ApiError(401, "API key has expired");
+    if (key_expired(*r)) throw ApiError(401, "API key has expired");
     return json{{"keyId", (*r)["id"]}, {"name", (*r)["name"]}, {"keyPrefix", (*r)["key_prefix"]},
                 {"scopes", parse_json_text((*r)["scopes"], json::array())}, {"enterpriseId", (*r)["enterprise_id"]}};
   });

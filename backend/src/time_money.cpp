@@ -77,6 +77,26 @@ bool valid_iso_instant(const std::string& s) {
   return std::regex_match(s, m, re) && valid_date(m[1]);
 }
 
+std::optional<std::int64_t> iso_instant_s(const std::string& s) {
+  static const std::regex re(
+      R"(^(\d{4}-\d{2}-\d{2})(T(\d{2}):(\d{2})(:(\d{2})(\.\d{1,9})?)?(Z|([+-])(\d{2}):?(\d{2}))?)?$)");
+  std::smatch m;
+  int y, mo, d;
+  if (!std::regex_match(s, m, re) || !civil_from_text(m[1], y, mo, d)) return std::nullopt;
+  std::int64_t t = days_from_civil(y, mo, d) * 86400;
+  if (!m[2].matched) return t;
+  int h = std::stoi(m[3]), mi = std::stoi(m[4]), sec = m[6].matched ? std::stoi(m[6]) : 0;
+  if (h > 23 || mi > 59 || sec > 59) return std::nullopt;
+  t += h * 3600 + mi * 60 + sec;
+  if (m[9].matched) {
+    int oh = std::stoi(m[10]), om = std::stoi(m[11]);
+    if (oh > 23 || om > 59) return std::nullopt;
+    // Local time = UTC + offset, so the instant is the local reading minus the offset.
+    t += (m[9] == "+" ? -1 : 1) * (oh * 3600 + om * 60);
+  }
+  return t;
+}
+
 // ---------------- money ----------------
 std::int64_t parse_micros(const std::string& text, const std::string& field) {
   static const std::regex re(R"(^(\d{1,12})(\.(\d{1,6}))?$)");

@@ -1,13 +1,16 @@
 // Operations: webhook test events and redelivery, which tenants hear of an event, internal addresses
 // refused at delivery, reserved example hosts, the audit export's formula guard, the database file's
-// access, and the seeded data giving the placement dry run something to propose.
+// access, the seeded data giving the placement dry run something to propose, API-key expiry judged on
+// instants, and alert rules that only their own enterprise may change.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "test_support.hpp"
@@ -287,4 +290,130 @@ TEST(Ops, DatabaseFileIsPrivateToItsOwner) {
   EXPECT_EQ(mode(root), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);  // an existing folder is left alone
   ::umask(old);
   fs::remove_all(root);
+}
+
+TEST(Time, IsoInstantToEpochSeconds) {
+  const std::vector<std::pair<std::string, std::optional<std::int64_t>>> cases = {
+      {"2030-01-01T00:00:00Z", 1893456000},
+      {"2030-01-01", 1893456000},                    // a date is its midnight, UTC
+      {"2030-01-01T00:00", 1893456000},              // no offset: UTC
+      {"2030-01-01T14:00:00+14:00", 1893456000},
+      {"2029-12-31T14:00:00-10:00", 1893456000},
+      {"2030-01-01T05:30:00+0530", 1893456000},
+      {"2030-01-01T00:00:00.999Z", 1893456000},      // fractions dropped
+      {"2024-02-29T12:00:00Z", 1709208000},
+      {"2023-02-29T12:00:00Z", std::nullopt},
+      {"2030-01-01T24:00:00Z", std::nullopt},
+      {"2030-01-01T10:60:00Z", std::nullopt},
+      {"2030-01-01T00:00:00+24:00", std::nullopt},
+      {"2030-01-01 00:00:00Z", std::nullopt},
+      {"2030-01-01T00:00:00+14", std::nullopt},
+      {"next spring", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (auto& [text, want] : cases) EXPECT_EQ(iso_instant_s(text), want) << text;
+  EXPECT_EQ(iso_instant_s(iso_from_s(1893456123)), 1893456123);
+}
+
+// An expiry written with a far-east or far-west offset is judged by the instant it names: in the key
+// list, at whoami, at creation (a lapsed time is refused, a future one is kept in UTC) and for rows
+// that were stored with their offset before.
+TEST(Ops, KeyExpiryIsJudgedOnTheInstant) {
+  TestServer s;
+  std::string p = s.as("platform");
+  // The instant `delta` seconds from now, as the wall clock `offset_h` hours from UTC reads it.
+  auto local_text = [](std::int64_t at, int offset_h) {
+    std::string t = iso_from_s(at + offset_h * 3600);
+    char off[16];
+    std::snprintf(off, sizeof off, "%c%02d:00", offset_h < 0 ? '-' : '+', offset_h < 0 ? -offset_h : offset_h);
+    return t.substr(0, t.size() - 1) + off;
+  };
+  auto status_in_list = [&](const std::string& id) {
+    for (auto& k : s.call("GET", "/api/v1/monetization/open/api-keys", nullptr, p).data)
+      if (k["id"] == id) return k["status"].get<std::string>();
+    return std::string("missing");
+  };
+  struct Case { int offset_h; std::int64_t delta; bool lapsed; };
+  const std::vector<Case> cases = {{14, -3600, true}, {14, 3600, false}, {-10, -3600, true}, {-10, 3600, false}};
+  for (const auto& k : cases) {
+    std::int64_t at = now_s() + k.delta;
+    std::string text = local_text(at, k.offset_h);
+    SCOPED_TRACE(text);
+
+    // A row stored earlier, offset and all.
+    auto old = s.call("POST", "/api/v1/monetization/open/api-keys", {{"name", "Old"}, {"scopes", {"monetization:revenue:read"}}}, p);
+    ASSERT_EQ(old.status, 201);
+    std::string old_id = old.data["id"];
+    s.app().db->run("UPDATE open_api_keys SET expires_at = ? WHERE id = ?", {P(text), P(old_id)});
+    EXPECT_EQ(status_in_list(old_id), k.lapsed ? "expired" : "active");
+    auto who = s.call("GET", "/api/v1/monetization/open/whoami", nullptr, old.data["secret"].get<std::string>());
+    EXPECT_EQ(who.status, k.lapsed ? 401 : 200) << who.body;
+    if (k.lapsed) {
+      EXPECT_EQ(who.data["message"], "API key has expired");
+    }
+
+    // The same time sent now.
+    long long before = s.count("open_api_keys");
+    auto key = s.call("POST", "/api/v1/monetization/open/api-keys", {{"name", "New"}, {"scopes", {"monetization:revenue:read"}}, {"expiresAt", text}}, p);
+    if (k.lapsed) {
+      EXPECT_EQ(key.status, 400);
+      EXPECT_EQ(key.data["message"], "expiresAt must be in the future");
+      EXPECT_EQ(s.count("open_api_keys"), before);
+      continue;
+    }
+    ASSERT_EQ(key.status, 201) << key.body;
+    EXPECT_EQ(key.data["expiresAt"], iso_from_s(at));
+    EXPECT_EQ(key.data["status"], "active");
+    EXPECT_EQ(s.call("GET", "/api/v1/monetization/open/whoami", nullptr, key.data["secret"].get<std::string>()).status, 200);
+  }
+  auto bad = s.call("POST", "/api/v1/monetization/open/api-keys", {{"name", "Bad"}, {"scopes", {"monetization:revenue:read"}}, {"expiresAt", "2030-01-01T25:00:00Z"}}, p);
+  EXPECT_EQ(bad.status, 400);
+  EXPECT_EQ(bad.data["message"], "expiresAt must be an ISO 8601 time");
+}
+
+// An agent follows its merchants' rules but cannot change or fire them; the merchant still can.
+TEST(Ops, AgentsReadButDoNotChangeOrScanTheirMerchantsAlertRules) {
+  TestServer s;
+  std::string agent = s.as("agent"), merchant = s.as("merchant");
+  auto rule_of = [&](const std::string& token, const std::string& id) {
+    for (auto& r : s.call("GET", "/api/v1/monetization/alerts/rules", nullptr, token).data)
+      if (r["id"] == id) return r;
+    return json();
+  };
+  // ar_3 is Bluebird's (a merchant under North Star); ar_4 is North Star's own.
+  json seen = rule_of(agent, "ar_3");
+  ASSERT_FALSE(seen.is_null());
+  ASSERT_EQ(seen["enterpriseId"], "ent_merchant_bluebird");
+  ASSERT_EQ(seen["enabled"], true);
+
+  json edit = {{"metric", "ctr"}, {"op", "gt"}, {"threshold", "99"}, {"windowSpec", "7d"}, {"channels", {"inapp"}}, {"enabled", false}};
+  auto patch = s.call("PATCH", "/api/v1/monetization/alerts/rules/ar_3", edit, agent);
+  EXPECT_EQ(patch.status, 403);
+  EXPECT_EQ(patch.data["message"], "alert rules of another enterprise are read-only");
+  auto off = s.call("POST", "/api/v1/monetization/alerts/rules/ar_3/enabled", {{"enabled", false}}, agent);
+  EXPECT_EQ(off.status, 403);
+  EXPECT_EQ(off.data["message"], "alert rules of another enterprise are read-only");
+  EXPECT_EQ(rule_of(agent, "ar_3"), seen);
+  // The platform, too, changes only its own rules (it still scans the whole tree).
+  EXPECT_EQ(s.call("POST", "/api/v1/monetization/alerts/rules/ar_4/enabled", {{"enabled", false}}, s.as("platform")).status, 403);
+  EXPECT_EQ(rule_of(agent, "ar_4")["enabled"], true);
+  // A rule outside the caller's tree stays unknown.
+  EXPECT_EQ(s.call("POST", "/api/v1/monetization/alerts/rules/ar_1/enabled", {{"enabled", false}}, agent).status, 404);
+  EXPECT_EQ(s.call("PATCH", "/api/v1/monetization/alerts/rules/ar_1", edit, agent).status, 404);
+
+  // The agent's scan judges its own rule (ar_4) only; Bluebird's ar_3 and disabled ar_5 are not its to count.
+  long long events_before = s.count("alert_events");
+  auto scan = s.call("POST", "/api/v1/monetization/alerts/scan", nullptr, agent);
+  ASSERT_EQ(scan.status, 200) << scan.body;
+  EXPECT_EQ(scan.data["scanned"].get<int>() + scan.data["skipped"].get<int>(), 1) << scan.body;
+  EXPECT_EQ(scan.data["skipped"], 0);
+  for (auto& e : scan.data["events"]) EXPECT_EQ(e["ruleId"], "ar_4");
+  EXPECT_EQ(s.count("alert_events") - events_before, static_cast<long long>(scan.data["events"].size()));
+
+  // The merchant edits and disables its own rule.
+  auto mine = s.call("PATCH", "/api/v1/monetization/alerts/rules/ar_3", edit, merchant);
+  ASSERT_EQ(mine.status, 200) << mine.body;
+  EXPECT_EQ(mine.data["threshold"], "99");
+  EXPECT_EQ(mine.data["enabled"], false);
+  EXPECT_EQ(s.call("POST", "/api/v1/monetization/alerts/rules/ar_3/enabled", {{"enabled", true}}, merchant).data["enabled"], true);
 }

@@ -18,6 +18,7 @@ export const opsGlossary: readonly GlossaryEntry[] = [
   ["channel names hold lower-case letters, digits, '_' and '-'", '通知渠道只能包含小写字母、数字、_ 和 -'],
   ['target of the email channel must be an e-mail address', '邮件渠道的接收地址必须是邮箱地址'],
   ['target of the webhook channel must be an http(s) address', '网络回调渠道的接收地址必须是 http(s) 地址'],
+  ['alert rules of another enterprise are read-only', '其他企业的预警规则只能查看，不能修改'],
   // open API: form checks, fallbacks and states
   ['At least one scope is required', '至少填写一个可访问范围'],
   ['Webhook URL must start with http:// or https://', '通知地址必须以 http:// 或 https:// 开头'],
@@ -26,6 +27,7 @@ export const opsGlossary: readonly GlossaryEntry[] = [
   ['unknown', '未知'],
   ['retrying', '重试中'],
   ['expiresAt must be an ISO 8601 time', '过期时间必须是 ISO 8601 时间'],
+  ['expiresAt must be in the future', '过期时间必须晚于当前时间'],
   ['only a failed delivery can be sent again', '只有失败的投递可以重新投递'],
   ['a test event needs an active subscription', '通知地址已停用，不能发送测试'],
   // yield proposals: states of a proposal and of a run
