@@ -385,7 +385,11 @@ void register_supply_routes(httplib::Server& svr, App& app) {
     std::string ref = req_string(b, "credentialRef", 128);
     bool enabled = req_bool(b, "enabled");
     if (!network_exists(c.db(), network)) throw ApiError(404, "network " + network + " not found");
-    auto cred = c.db().query_one("SELECT network FROM vault_credentials WHERE id = ?", {P(ref)});
+    // A setting may only bind a credential of its own enterprise or the platform's; another
+    // tenant's credential is answered as absent, as on account linking.
+    auto cred = c.db().query_one(
+        "SELECT network FROM vault_credentials WHERE id = ? AND (owner_enterprise_id = ? OR owner_enterprise_id = 'ent_platform')",
+        {P(ref), P(ent)});
     if (!cred) throw ApiError(404, "stored credential " + ref + " not found");
     if ((*cred)["network"] != network) throw ApiError(409, "stored credential " + ref + " belongs to another network");
     std::string id = new_id("is");

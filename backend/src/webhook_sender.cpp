@@ -80,6 +80,14 @@ std::string ipv6_kind(const in6_addr& addr) {
   // Addresses that carry an IPv4 address are judged by it: mapped, NAT64 and 6to4.
   if (zeros(0, 10) && b[10] == 0xFF && b[11] == 0xFF) return ipv4_kind(v4_at(b + 12));
   if (b[0] == 0x00 && b[1] == 0x64 && b[2] == 0xFF && b[3] == 0x9B && zeros(4, 12)) return ipv4_kind(v4_at(b + 12));
+  // Local-use NAT64 (64:ff9b:1::/48): with a /96 translator prefix the IPv4 address is the last
+  // 32 bits. A shorter local prefix puts it elsewhere, and the sender cannot tell which, so any
+  // other form in the block is refused.
+  if (b[0] == 0x00 && b[1] == 0x64 && b[2] == 0xFF && b[3] == 0x9B && b[4] == 0x00 && b[5] == 0x01)
+    return zeros(6, 12) ? ipv4_kind(v4_at(b + 12)) : "reserved";
+  // Teredo (2001::/32) tunnels to a relay and client IPv4 address chosen by whoever wrote it;
+  // judging the embedded addresses is not worth the risk, so the whole block is refused.
+  if (b[0] == 0x20 && b[1] == 0x01 && b[2] == 0x00 && b[3] == 0x00) return "reserved";
   if (b[0] == 0x20 && b[1] == 0x02) return ipv4_kind(v4_at(b + 2));
   if (zeros(0, 12)) return "reserved";  // the old IPv4-compatible form
   static const unsigned char metadata[16] = {0xFD, 0x00, 0x0E, 0xC2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x02, 0x54};

@@ -187,6 +187,9 @@ TEST(Ops, InternalAddressKinds) {
       {"::ffff:127.0.0.1", "loopback"}, {"::ffff:10.0.0.1", "private"}, {"64:ff9b::a9fe:a9fe", "metadata"},
       {"2002:c0a8:0101::1", "private"}, {"8.8.8.8", ""},                {"172.32.0.1", ""},
       {"2606:4700::1111", ""},       {"::ffff:93.184.216.34", ""},     {"localhost", "invalid"},
+      {"64:ff9b::808:808", ""},      {"64:ff9b:1::7f00:1", "loopback"}, {"64:ff9b:1::a00:1", "private"},
+      {"64:ff9b:1::a9fe:a9fe", "metadata"}, {"64:ff9b:1::808:808", ""}, {"64:ff9b:1:7f00:1::", "reserved"},
+      {"2001:0:4136:e378:8000:63bf:3fff:fdd2", "reserved"}, {"2001::ffff:fffe", "reserved"}, {"2001:4860:4860::8888", ""},
   };
   for (auto& [ip, kind] : cases) EXPECT_EQ(internal_address_kind(ip), kind) << ip;
 }

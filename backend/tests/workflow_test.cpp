@@ -202,6 +202,43 @@ TEST(Workflow, KeysWebhooksAndSecretsStayHidden) {
   EXPECT_EQ(s.app().db->scalar_int("SELECT COUNT(*) FROM vault_credentials WHERE sealed_secret LIKE '%AK-123456%'"), 0);
 }
 
+TEST(Workflow, IntegrationSettingBindsOnlyItsOwnersOrThePlatformsCredential) {
+  TestServer s;
+  std::string p = s.as("platform");
+  auto setting = [](json owner, const char* network, const char* ref) {
+    owner["network"] = network;
+    owner["credentialRef"] = ref;
+    owner["enabled"] = true;
+    return owner;
+  };
+  const json coral = {{"ownerType", "enterprise"}, {"enterpriseId", "ent_merchant_coral"}};
+  const json bluebird = {{"ownerType", "enterprise"}, {"enterpriseId", "ent_merchant_bluebird"}};
+  const json platform = {{"ownerType", "platform"}};
+  const auto before = s.call("GET", "/api/v1/monetization/integration-settings", nullptr, p).data;
+
+  // Another tenant's credential reads as absent, whether the setting is a merchant's or the platform's.
+  for (const auto& body : {setting(coral, "applovin", "vc_bluebird_applovin"), setting(platform, "admob", "vc_bluebird_admob"),
+                           setting(bluebird, "unity", "vc_coral_unity")}) {
+    auto r = s.call("POST", "/api/v1/monetization/integration-settings", body, p);
+    EXPECT_EQ(r.status, 404) << body.dump() << r.body;
+    EXPECT_EQ(r.data["message"], "stored credential " + body["credentialRef"].get<std::string>() + " not found");
+  }
+  // Merchants do not manage settings at all.
+  EXPECT_EQ(s.call("POST", "/api/v1/monetization/integration-settings", setting(bluebird, "applovin", "vc_bluebird_applovin"), s.as("merchant")).status, 403);
+  EXPECT_EQ(s.call("GET", "/api/v1/monetization/integration-settings", nullptr, p).data, before);
+
+  // The owner's own credential and the platform's still bind.
+  for (const auto& [body, owner] : {std::pair{setting(bluebird, "applovin", "vc_bluebird_applovin"), "ent_merchant_bluebird"},
+                                    std::pair{setting(coral, "adsense", "vc_platform_adsense"), "ent_merchant_coral"},
+                                    std::pair{setting(platform, "admob", "vc_platform_admob"), "ent_platform"}}) {
+    auto r = s.call("POST", "/api/v1/monetization/integration-settings", body, p);
+    ASSERT_EQ(r.status, 201) << body.dump() << r.body;
+    EXPECT_EQ(r.data["enterpriseId"], owner);
+    EXPECT_EQ(r.data["credentialRef"], body["credentialRef"]);
+  }
+  EXPECT_EQ(s.call("GET", "/api/v1/monetization/integration-settings", nullptr, p).data.size(), before.size() + 3);
+}
+
 TEST(Workflow, AuditExportQuotesCsv) {
   TestServer s;
   std::string p = s.as("platform");
