@@ -130,6 +130,16 @@ bool ask_to_open_download_page(HWND owner, const std::wstring& title, const std:
     return MessageBoxW(owner, message.c_str(), title.c_str(), MB_OKCANCEL | MB_ICONERROR | MB_SETFOREGROUND) == IDOK;
 }
 
+// A handler for one of the view's events: the sender is always the view itself, and the
+// host answers every event it handles.
+template <class Handler, class Args>
+ComPtr<Handler> view_event(const IID& iid, std::function<void(Args*)> function) {
+    return Callback<Handler, ICoreWebView2*, Args*>::make(iid, [function = std::move(function)](ICoreWebView2*, Args* args) {
+        function(args);
+        return S_OK;
+    });
+}
+
 class Win32App final : public AppHandle {
 public:
     Win32App(AppConfig config, std::span<const EmbeddedAsset> files, CommandHandler commands, SetupStep setup,
@@ -512,124 +522,90 @@ HRESULT Win32App::configure_view() {
     if (FAILED(hr)) return hr;
     EventRegistrationToken token{};
     view_->add_WebResourceRequested(
-        Callback<ICoreWebView2WebResourceRequestedEventHandler, ICoreWebView2*,
-                 ICoreWebView2WebResourceRequestedEventArgs*>::make(IID_ICoreWebView2WebResourceRequestedEventHandler,
-                                                                    [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* a) {
-                                                                        serve(a);
-                                                                        return S_OK;
-                                                                    })
+        view_event<ICoreWebView2WebResourceRequestedEventHandler, ICoreWebView2WebResourceRequestedEventArgs>(
+            IID_ICoreWebView2WebResourceRequestedEventHandler, [this](auto* a) { serve(a); })
             .get(),
         &token);
     view_->add_WebMessageReceived(
-        Callback<ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2*,
-                 ICoreWebView2WebMessageReceivedEventArgs*>::make(IID_ICoreWebView2WebMessageReceivedEventHandler,
-                                                                  [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* a) {
-                                                                      answer(a);
-                                                                      return S_OK;
-                                                                  })
+        view_event<ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2WebMessageReceivedEventArgs>(
+            IID_ICoreWebView2WebMessageReceivedEventHandler, [this](auto* a) { answer(a); })
             .get(),
         &token);
-    const auto on_navigation = [this](ICoreWebView2NavigationStartingEventArgs* a) {
-        CoTaskString uri;
-        BOOL gesture = FALSE;
-        a->get_Uri(uri.put());
-        a->get_IsUserInitiated(&gesture);
-        bool cancel = true;
-        decide_navigation(uri.get(), gesture != FALSE, cancel);
-        if (cancel) a->put_Cancel(TRUE);
-    };
-    view_->add_NavigationStarting(
-        Callback<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*,
-                 ICoreWebView2NavigationStartingEventArgs*>::make(IID_ICoreWebView2NavigationStartingEventHandler,
-                                                                  [on_navigation](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* a) {
-                                                                      on_navigation(a);
-                                                                      return S_OK;
-                                                                  })
-            .get(),
-        &token);
-    view_->add_FrameNavigationStarting(
-        Callback<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*,
-                 ICoreWebView2NavigationStartingEventArgs*>::make(IID_ICoreWebView2NavigationStartingEventHandler,
-                                                                  [on_navigation](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* a) {
-                                                                      on_navigation(a);
-                                                                      return S_OK;
-                                                                  })
-            .get(),
-        &token);
+    // The view and every frame in it go by the same rules.
+    const auto navigation = view_event<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2NavigationStartingEventArgs>(
+        IID_ICoreWebView2NavigationStartingEventHandler, [this](auto* a) {
+            CoTaskString uri;
+            BOOL gesture = FALSE;
+            a->get_Uri(uri.put());
+            a->get_IsUserInitiated(&gesture);
+            bool cancel = true;
+            decide_navigation(uri.get(), gesture != FALSE, cancel);
+            if (cancel) a->put_Cancel(TRUE);
+        });
+    view_->add_NavigationStarting(navigation.get(), &token);
+    view_->add_FrameNavigationStarting(navigation.get(), &token);
     view_->add_NewWindowRequested(
-        Callback<ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2*,
-                 ICoreWebView2NewWindowRequestedEventArgs*>::make(IID_ICoreWebView2NewWindowRequestedEventHandler,
-                                                                  [this](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* a) {
-                                                                      // Nothing ever opens a second web view; web
-                                                                      // addresses the console opens go to the browser.
-                                                                      CoTaskString uri;
-                                                                      BOOL gesture = FALSE;
-                                                                      a->get_Uri(uri.put());
-                                                                      a->get_IsUserInitiated(&gesture);
-                                                                      const std::string target = narrow(uri.get());
-                                                                      if (bridge_.opens_in_browser(page_url(), target, gesture != FALSE)) {
-                                                                          (void)open_with_shell(target);
-                                                                      }
-                                                                      a->put_Handled(TRUE);
-                                                                      return S_OK;
-                                                                  })
+        view_event<ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2NewWindowRequestedEventArgs>(
+            IID_ICoreWebView2NewWindowRequestedEventHandler,
+            [this](auto* a) {
+                // Nothing ever opens a second web view; web addresses the console opens go
+                // to the browser.
+                CoTaskString uri;
+                BOOL gesture = FALSE;
+                a->get_Uri(uri.put());
+                a->get_IsUserInitiated(&gesture);
+                const std::string target = narrow(uri.get());
+                if (bridge_.opens_in_browser(page_url(), target, gesture != FALSE)) (void)open_with_shell(target);
+                a->put_Handled(TRUE);
+            })
             .get(),
         &token);
     view_->add_PermissionRequested(
-        Callback<ICoreWebView2PermissionRequestedEventHandler, ICoreWebView2*,
-                 ICoreWebView2PermissionRequestedEventArgs*>::make(IID_ICoreWebView2PermissionRequestedEventHandler,
-                                                                   [this](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* a) {
-                                                                       // The clipboard to the console; nothing else to anyone.
-                                                                       COREWEBVIEW2_PERMISSION_KIND kind{};
-                                                                       CoTaskString uri;
-                                                                       a->get_PermissionKind(&kind);
-                                                                       a->get_Uri(uri.put());
-                                                                       const bool allow = kind == COREWEBVIEW2_PERMISSION_KIND_CLIPBOARD_READ &&
-                                                                                          navigation_.may_use_clipboard(narrow(uri.get())) &&
-                                                                                          showing_console();
-                                                                       a->put_State(allow ? COREWEBVIEW2_PERMISSION_STATE_ALLOW
-                                                                                          : COREWEBVIEW2_PERMISSION_STATE_DENY);
-                                                                       return S_OK;
-                                                                   })
+        view_event<ICoreWebView2PermissionRequestedEventHandler, ICoreWebView2PermissionRequestedEventArgs>(
+            IID_ICoreWebView2PermissionRequestedEventHandler,
+            [this](auto* a) {
+                // The clipboard to the console; nothing else to anyone.
+                COREWEBVIEW2_PERMISSION_KIND kind{};
+                CoTaskString uri;
+                a->get_PermissionKind(&kind);
+                a->get_Uri(uri.put());
+                const bool allow = kind == COREWEBVIEW2_PERMISSION_KIND_CLIPBOARD_READ &&
+                                   navigation_.may_use_clipboard(narrow(uri.get())) && showing_console();
+                a->put_State(allow ? COREWEBVIEW2_PERMISSION_STATE_ALLOW : COREWEBVIEW2_PERMISSION_STATE_DENY);
+            })
             .get(),
         &token);
     if (auto view4 = view_.query<ICoreWebView2_4>(IID_ICoreWebView2_4)) {
         view4->add_DownloadStarting(
-            Callback<ICoreWebView2DownloadStartingEventHandler, ICoreWebView2*,
-                     ICoreWebView2DownloadStartingEventArgs*>::make(IID_ICoreWebView2DownloadStartingEventHandler,
-                                                                    [this](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* a) {
-                                                                        ComPtr<ICoreWebView2DownloadOperation> download;
-                                                                        CoTaskString uri;
-                                                                        if (SUCCEEDED(a->get_DownloadOperation(download.put())) && download) {
-                                                                            download->get_Uri(uri.put());
-                                                                        }
-                                                                        if (!navigation_.may_download(page_url(), narrow(uri.get()))) {
-                                                                            a->put_Cancel(TRUE);
-                                                                        }
-                                                                        return S_OK;
-                                                                    })
+            view_event<ICoreWebView2DownloadStartingEventHandler, ICoreWebView2DownloadStartingEventArgs>(
+                IID_ICoreWebView2DownloadStartingEventHandler,
+                [this](auto* a) {
+                    ComPtr<ICoreWebView2DownloadOperation> download;
+                    CoTaskString uri;
+                    if (SUCCEEDED(a->get_DownloadOperation(download.put())) && download) download->get_Uri(uri.put());
+                    if (!navigation_.may_download(page_url(), narrow(uri.get()))) a->put_Cancel(TRUE);
+                })
                 .get(),
             &token);
     }
     view_->add_NavigationCompleted(
-        Callback<ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2*,
-                 ICoreWebView2NavigationCompletedEventArgs*>::make(IID_ICoreWebView2NavigationCompletedEventHandler,
-                                                                   [this](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* a) {
-                                                                       BOOL ok = FALSE;
-                                                                       a->get_IsSuccess(&ok);
-                                                                       if (!self_check_ || !showing_console()) return S_OK;
-                                                                       if (!ok) {
-                                                                           finish_self_check(false, "the console did not load");
-                                                                           return S_OK;
-                                                                       }
-                                                                       // One round trip through the same bridge the console uses.
-                                                                       view_->ExecuteScript(
-                                                                           L"window.__LUMORA_HOST__.invoke('take_pending_launcher_handoffs', {})"
-                                                                           L".then(() => chrome.webview.postMessage(JSON.stringify({ selfCheck: 'pass' })),"
-                                                                           L" (e) => chrome.webview.postMessage(JSON.stringify({ selfCheck: 'fail', error: String(e) })));",
-                                                                           nullptr);
-                                                                       return S_OK;
-                                                                   })
+        view_event<ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2NavigationCompletedEventArgs>(
+            IID_ICoreWebView2NavigationCompletedEventHandler,
+            [this](auto* a) {
+                BOOL ok = FALSE;
+                a->get_IsSuccess(&ok);
+                if (!self_check_ || !showing_console()) return;
+                if (!ok) {
+                    finish_self_check(false, "the console did not load");
+                    return;
+                }
+                // One round trip through the same bridge the console uses.
+                view_->ExecuteScript(
+                    L"window.__LUMORA_HOST__.invoke('take_pending_launcher_handoffs', {})"
+                    L".then(() => chrome.webview.postMessage(JSON.stringify({ selfCheck: 'pass' })),"
+                    L" (e) => chrome.webview.postMessage(JSON.stringify({ selfCheck: 'fail', error: String(e) })));",
+                    nullptr);
+            })
             .get(),
         &token);
     return S_OK;
