@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "framework/app.hpp"
+#include "framework/app_builder.hpp"
 #include "framework/bridge.hpp"
 #include "framework/bridge_scripts.hpp"
 #include "framework/gtk/glib_ptr.hpp"
@@ -510,46 +511,13 @@ Result<int> GtkApp::run(int argc, char** argv) {
     return status;
 }
 
-class GtkAppBuilder final : public AppBuilder {
+class GtkAppBuilder final : public RecordingAppBuilder {
 public:
-    AppBuilder& shell_facility() override {
-        shell_ = true;
-        return *this;
-    }
-    AppBuilder& deep_link_facility() override {
-        // Nothing to do here on Linux: the URL scheme is registered by the desktop
-        // entry installed with the package, and links arrive as process arguments
-        // (single instance).
-        return *this;
-    }
-    AppBuilder& single_instance_facility(SecondLaunchHandler handler) override {
-        second_launch_ = std::move(handler);
-        return *this;
-    }
-    AppBuilder& setup(SetupStep step) override {
-        setup_ = std::move(step);
-        return *this;
-    }
-    AppBuilder& command_handler(CommandHandler handler) override {
-        commands_ = std::move(handler);
-        return *this;
-    }
-    AppBuilder& console_files(std::span<const EmbeddedAsset> files) override {
-        files_ = files;
-        return *this;
-    }
     Result<int> run(AppConfig config, int argc, char** argv) override {
-        GtkApp app(std::move(config), files_, std::move(commands_), std::move(setup_),
-                   std::move(second_launch_), shell_);
+        GtkApp app(std::move(config), parts_.files, std::move(parts_.commands), std::move(parts_.setup),
+                   std::move(parts_.second_launch), parts_.shell);
         return app.run(argc, argv);
     }
-
-private:
-    bool shell_ = false;
-    std::optional<SecondLaunchHandler> second_launch_;
-    SetupStep setup_;
-    CommandHandler commands_;
-    std::span<const EmbeddedAsset> files_;
 };
 
 }  // namespace

@@ -22,6 +22,7 @@
 
 #include "base/log.hpp"
 #include "framework/app.hpp"
+#include "framework/app_builder.hpp"
 #include "framework/bridge.hpp"
 #include "framework/bridge_scripts.hpp"
 #include "framework/win32/com.hpp"
@@ -733,37 +734,12 @@ Result<int> Win32App::run() {
     return exit_code_.value_or(status);
 }
 
-class Win32AppBuilder final : public AppBuilder {
+class Win32AppBuilder final : public RecordingAppBuilder {
 public:
-    AppBuilder& shell_facility() override {
-        shell_ = true;
-        return *this;
-    }
-    AppBuilder& deep_link_facility() override {
-        // The installer registers the scheme for the user (HKCU\Software\Classes); links
-        // arrive as process arguments, handed to the running instance.
-        return *this;
-    }
-    AppBuilder& single_instance_facility(SecondLaunchHandler handler) override {
-        second_launch_ = std::move(handler);
-        return *this;
-    }
-    AppBuilder& setup(SetupStep step) override {
-        setup_ = std::move(step);
-        return *this;
-    }
-    AppBuilder& command_handler(CommandHandler handler) override {
-        commands_ = std::move(handler);
-        return *this;
-    }
-    AppBuilder& console_files(std::span<const EmbeddedAsset> files) override {
-        files_ = files;
-        return *this;
-    }
     Result<int> run(AppConfig config, int /*argc*/, char** /*argv*/) override {
         const std::wstring title = widen(config.product_name);
-        Win32App app(std::move(config), files_, std::move(commands_), std::move(setup_), std::move(second_launch_),
-                     shell_);
+        Win32App app(std::move(config), parts_.files, std::move(parts_.commands), std::move(parts_.setup),
+                     std::move(parts_.second_launch), parts_.shell);
         auto status = app.run();
         // A GUI program has no console to print to: a start-up failure is said in a message
         // box too (the caller logs it); the self check says it on its output.
@@ -776,13 +752,6 @@ public:
         }
         return status;
     }
-
-private:
-    bool shell_ = false;
-    std::optional<SecondLaunchHandler> second_launch_;
-    SetupStep setup_;
-    CommandHandler commands_;
-    std::span<const EmbeddedAsset> files_;
 };
 
 }  // namespace
