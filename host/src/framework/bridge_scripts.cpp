@@ -18,13 +18,11 @@ std::string guard(std::string_view origin) {
            "  if (window.top !== window || location.protocol + '//' + location.host !== ORIGIN) return;\n";
 }
 
-}  // namespace
-
-std::string webkit_relay_script(std::string_view origin) {
-    return "(() => {\n" + guard(origin) + R"JS(
-  const handlers = window.webkit && window.webkit.messageHandlers;
-  const native = handlers && handlers.lumoraHost;
-  if (!native) return;
+// The relays' shared half: it takes the page script's requests, answers in the page those
+// whose arguments are not JSON, and hands each other one to `send(id, message)`, which
+// the toolkit's relay defines before it. The message is {"id":N,"name":...,"args":...}.
+std::string relay_requests() {
+    return R"JS(
   const respond = (id, reply) => document.dispatchEvent(
     new CustomEvent('lumora-host:response', { detail: JSON.stringify({ id, reply }) }));
   document.addEventListener('lumora-host:request', (event) => {
@@ -34,15 +32,28 @@ std::string webkit_relay_script(std::string_view origin) {
     if (!request || typeof request.id !== 'number') return;
     let message;
     try {
-      message = JSON.stringify({ name: String(request.name), args: request.args === undefined ? null : request.args });
+      message = JSON.stringify({ id: request.id, name: String(request.name),
+                                 args: request.args === undefined ? null : request.args });
     } catch (err) {
       respond(request.id, JSON.stringify({ ok: false, error: 'arguments are not JSON' }));
       return;
     }
-    native.postMessage(message).then(
-      (reply) => respond(request.id, typeof reply === 'string' ? reply : JSON.stringify({ ok: false, error: 'no reply' })),
-      (err) => respond(request.id, JSON.stringify({ ok: false, error: String((err && err.message) || err) })));
+    send(request.id, message);
   });
+)JS";
+}
+
+}  // namespace
+
+std::string webkit_relay_script(std::string_view origin) {
+    return "(() => {\n" + guard(origin) + R"JS(
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  const native = handlers && handlers.lumoraHost;
+  if (!native) return;
+  const send = (id, message) => native.postMessage(message).then(
+    (reply) => respond(id, typeof reply === 'string' ? reply : JSON.stringify({ ok: false, error: 'no reply' })),
+    (err) => respond(id, JSON.stringify({ ok: false, error: String((err && err.message) || err) })));
+)JS" + relay_requests() + R"JS(
   globalThis.__lumoraRelayDeliver = (text) => document.dispatchEvent(
     new CustomEvent('lumora-host:event', { detail: text }));
 })();
@@ -118,23 +129,8 @@ std::string webview2_relay_script(std::string_view origin) {
     return "(() => {\n" + guard(origin) + R"JS(
   const native = window.chrome && window.chrome.webview;
   if (!native) return;
-  const respond = (id, reply) => document.dispatchEvent(
-    new CustomEvent('lumora-host:response', { detail: JSON.stringify({ id, reply }) }));
-  document.addEventListener('lumora-host:request', (event) => {
-    if (typeof event.detail !== 'string') return;
-    let request;
-    try { request = JSON.parse(event.detail); } catch (_) { return; }
-    if (!request || typeof request.id !== 'number') return;
-    let message;
-    try {
-      message = JSON.stringify({ id: request.id, name: String(request.name),
-                                 args: request.args === undefined ? null : request.args });
-    } catch (err) {
-      respond(request.id, JSON.stringify({ ok: false, error: 'arguments are not JSON' }));
-      return;
-    }
-    native.postMessage(message);
-  });
+  const send = (id, message) => native.postMessage(message);
+)JS" + relay_requests() + R"JS(
   native.addEventListener('message', (event) => {
     const data = event.data;
     if (!data || typeof data !== 'object') return;
