@@ -7,8 +7,9 @@
 #   session_store_posix_test  the store's POSIX modes, HOME fallback, uid and group-writable
 #                       folders, and links and FIFOs planted with POSIX calls
 #   session_stress_test its writers are forks of the test process
+#   instance_socket_test the Linux single-instance socket (Windows has its named pipe)
 set(LUMORA_HOST_TESTS_NOT_ON_WINDOWS asset_codec_brotli_test os_posix_test config_test
-  session_store_posix_test session_stress_test)
+  session_store_posix_test session_stress_test instance_socket_test)
 
 file(GLOB LUMORA_HOST_CORE_TESTS CONFIGURE_DEPENDS tests/*_test.cpp)
 foreach(name IN LISTS LUMORA_HOST_TESTS_NOT_ON_WINDOWS)

@@ -1,5 +1,6 @@
 #include "framework/bridge.hpp"
 
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -33,10 +34,14 @@ TEST(ContentSecurityPolicy, LimitsTheConsoleToItsFilesAndTheApi) {
     const auto policy = directives(console_content_security_policy(web_config()));
     for (const char* expected : {"default-src 'self'", "script-src 'self'",
                                  "connect-src 'self' http://127.0.0.1:8787",
-                                 "img-src 'self' https: data: blob: http://127.0.0.1:8787", "object-src 'none'",
-                                 "base-uri 'none'", "frame-ancestors 'none'"}) {
+                                 "img-src 'self' blob: https://api.dicebear.com http://127.0.0.1:8787",
+                                 "object-src 'none'", "base-uri 'none'", "form-action 'self'",
+                                 "frame-ancestors 'none'"}) {
         EXPECT_NE(std::find(policy.begin(), policy.end(), expected), policy.end()) << expected;
     }
+    // Each directive once: a browser obeys only the first of a repeated one.
+    std::set<std::string> names;
+    for (const auto& d : policy) EXPECT_TRUE(names.insert(d.substr(0, d.find(' '))).second) << d;
     // Nothing lets an inline or evaluated script run.
     for (const auto& d : policy) {
         if (d.starts_with("script-src") || d.starts_with("default-src")) {

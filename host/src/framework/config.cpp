@@ -19,21 +19,32 @@ std::string AppConfig::console_origin() const {
     return dev_server_origin ? *dev_server_origin : std::string(kConsoleOrigin);
 }
 
+namespace {
+
+// The image service of the avatar dialog's preset gallery.
+constexpr std::string_view kAvatarGalleryOrigin = "https://api.dicebear.com";
+
+}  // namespace
+
 std::string console_content_security_policy(const AppConfig& config) {
     if (config.content_security_policy) return *config.content_security_policy;
     const std::string api = config.api_origin.empty() ? std::string() : " " + config.api_origin;
     // style-src allows inline styles: the component libraries set style attributes in
     // markup and insert <style> elements at run time (toasts, motion, overlays), and
     // without them the console renders unstyled. Scripts stay limited to the files.
+    // Images: the console's own files, the preview of a picture being uploaded (blob:),
+    // the preset gallery and uploaded avatars (served by the API); nothing else. Forms
+    // may post only to the console itself.
     return "default-src 'self'; "
            "script-src 'self'; "
            "style-src 'self' 'unsafe-inline'; "
-           "img-src 'self' https: data: blob:" + api + "; "
+           "img-src 'self' blob: " + std::string(kAvatarGalleryOrigin) + api + "; "
            "font-src 'self' data:; "
            "connect-src 'self'" + api + "; "
            "worker-src 'self' blob:; "
            "object-src 'none'; "
            "base-uri 'none'; "
+           "form-action 'self'; "
            "frame-ancestors 'none'";
 }
 

@@ -77,8 +77,8 @@ struct AppConfig {
 
 // The Content-Security-Policy sent with every embedded console file: the
 // configuration's own when it sets one; otherwise the console's files only, requests
-// to itself and the API origin, images also from the web, no plugins, no <base>, no
-// framing by other pages.
+// to itself and the API origin, images also from the API and the avatar gallery's
+// service, forms posted only to itself, no plugins, no <base>, no framing by other pages.
 std::string console_content_security_policy(const AppConfig& config);
 
 // Permission names a window's list may hold.

@@ -59,6 +59,25 @@ OsStatus create_private_directories(const std::filesystem::path& dir);
 // must grant write access to no other trustee (or succeed where that cannot be told).
 OsStatus check_private_directory(const std::filesystem::path& dir);
 
+#if !defined(_WIN32)
+// POSIX only (the Linux host's single-instance socket lives in such a folder).
+// check_private_directory, and besides no group or other permission bit at all (0700 or
+// narrower): others may not even list or enter it ("it is open to group or others (mode
+// 0755)").
+OsStatus check_owner_only_directory(const std::filesystem::path& dir);
+
+// The effective user id of the process at the other end of the connected local (Unix
+// domain) socket `fd`, as the kernel recorded it; the error when it cannot be told.
+struct PeerUser {
+    std::optional<std::uint32_t> uid;
+    std::string error;
+};
+PeerUser local_socket_peer_user(int fd);
+
+// This process's effective user id.
+std::uint32_t effective_user_id();
+#endif
+
 // Reads the whole of `file` into `bytes`. Refuses a symbolic link (not followed), anything
 // but a regular file, and a file longer than `max_bytes`; never blocks on a FIFO. A missing
 // file is reported with `not_found` set.

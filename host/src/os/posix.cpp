@@ -18,6 +18,7 @@
 #include <pthread.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -139,7 +140,10 @@ OsStatus create_private_directories(const std::filesystem::path& dir) {
     return {};
 }
 
-OsStatus check_private_directory(const std::filesystem::path& dir) {
+namespace {
+
+// The checks both folder kinds share; `owner_only` also refuses read and search bits.
+OsStatus check_directory(const std::filesystem::path& dir, bool owner_only) {
     struct stat st {};
     if (::lstat(dir.c_str(), &st) != 0) return last_error();
     const uid_t me = ::geteuid();
@@ -158,8 +162,36 @@ OsStatus check_private_directory(const std::filesystem::path& dir) {
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
         return OsError{"it is writable by group or others (mode " + octal_mode(st.st_mode) + ")"};
     }
+    if (owner_only && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        return OsError{"it is open to group or others (mode " + octal_mode(st.st_mode) + ")"};
+    }
     return {};
 }
+
+}  // namespace
+
+OsStatus check_private_directory(const std::filesystem::path& dir) { return check_directory(dir, false); }
+
+OsStatus check_owner_only_directory(const std::filesystem::path& dir) { return check_directory(dir, true); }
+
+PeerUser local_socket_peer_user(int fd) {
+#if defined(SO_PEERCRED)
+    struct ucred credentials {};
+    socklen_t size = sizeof credentials;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) {
+        return {std::nullopt, last_error().message};
+    }
+    if (size != sizeof credentials) return {std::nullopt, "the system gave no peer credentials"};
+    return {static_cast<std::uint32_t>(credentials.uid), {}};
+#else
+    uid_t uid = 0;
+    gid_t gid = 0;
+    if (::getpeereid(fd, &uid, &gid) != 0) return {std::nullopt, last_error().message};
+    return {static_cast<std::uint32_t>(uid), {}};
+#endif
+}
+
+std::uint32_t effective_user_id() { return static_cast<std::uint32_t>(::geteuid()); }
 
 OsStatus read_private_file(const std::filesystem::path& file, std::size_t max_bytes,
                            std::string& bytes) {

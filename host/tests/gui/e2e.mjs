@@ -277,6 +277,30 @@ test('probe: single instance without a session bus falls back to a per-user sock
   }
 });
 
+test('probe: without a folder only its user can open, a launch runs on its own and says why', async () => {
+  const { env, dirs } = scratchEnv('probe-open-folder', { DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/bus' });
+  fs.chmodSync(dirs.runtime, 0o755);
+  fs.chmodSync(dirs.session, 0o755);
+  const primary = spawn(PROBE_BIN, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  let out = '';
+  let err = '';
+  primary.stdout.on('data', (c) => (out += c));
+  primary.stderr.on('data', (c) => (err += c));
+  try {
+    await waitFor('the launch', async () => out.includes('ready'), 30000);
+    assert.match(err, /passed over \$XDG_RUNTIME_DIR .*: it is open to group or others \(mode 0755\)/);
+    assert.match(err, /cannot hold the instance socket: it is open to group or others \(mode 0755\).*without single instance/);
+    for (const dir of [dirs.runtime, dirs.session]) {
+      assert.deepEqual(fs.readdirSync(dir).filter((f) => f.includes('.instance.')), [], `nothing made in ${dir}`);
+    }
+  } catch (e) {
+    throw new Error(`${e.message}\nstdout: ${out}\nstderr: ${err}`);
+  } finally {
+    primary.kill('SIGTERM');
+    await exited(primary);
+  }
+});
+
 test('probe: the development-server switch makes that origin the console', async () => {
   const web = await startWebServer();
   const other = await startWebServer();

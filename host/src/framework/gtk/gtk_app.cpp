@@ -488,20 +488,22 @@ Result<int> GtkApp::run(int argc, char** argv) {
         }
         if (!g_application_get_is_remote(application()) && !g_application_get_dbus_connection(application())) {
             // No session bus: GApplication would let every launch run on its own.
-            auto primary = fallback_.acquire(config_.identifier);
-            if (!primary) return fail(primary.error());
-            if (!primary.value()) {
+            auto role = fallback_.acquire(config_.identifier);
+            if (!role) return fail(role.error());
+            if (role.value() == InstanceRole::Secondary) {
                 ForwardedLaunch launch;
                 for (int i = 1; i < argc; ++i) launch.args.emplace_back(argv[i]);
                 launch.cwd = GCharPtr(g_get_current_dir()).get();
                 if (auto sent = fallback_.forward(launch); !sent) return fail(sent.error());
                 return 0;
             }
-            if (auto listening = fallback_.listen([this](ForwardedLaunch launch) {
-                    handle_remote_launch(std::move(launch.args), std::move(launch.cwd));
-                });
-                !listening) {
-                return fail(listening.error());
+            if (role.value() == InstanceRole::Primary) {
+                if (auto listening = fallback_.listen([this](ForwardedLaunch launch) {
+                        handle_remote_launch(std::move(launch.args), std::move(launch.cwd));
+                    });
+                    !listening) {
+                    return fail(listening.error());
+                }
             }
         }
     }

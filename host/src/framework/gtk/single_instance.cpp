@@ -6,11 +6,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include <gio/gunixsocketaddress.h>
 #include <nlohmann/json.hpp>
+
+#include "base/log.hpp"
+#include "framework/instance_socket.hpp"
 
 namespace lumora::fw::gtk {
 
@@ -18,21 +22,12 @@ namespace {
 
 constexpr gsize kMaxMessage = 1 << 20;
 
-bool usable_dir(const std::string& dir) {
-    if (dir.empty()) return false;
-    g_mkdir_with_parents(dir.c_str(), 0700);
-    struct stat st{};
-    return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+void log_line(const std::string& text) {
+    std::fprintf(log_stream(), "lumora: %s\n", text.c_str());
+    std::fflush(log_stream());
 }
 
 }  // namespace
-
-std::string single_instance_dir() {
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && usable_dir(runtime)) return runtime;
-    if (const char* session = std::getenv("LUMORA_SESSION_RUNTIME_DIR"); session && *session) return session;
-    const char* home = std::getenv("HOME");
-    return std::string(home && *home ? home : g_get_home_dir()) + "/.lumora/runtime";
-}
 
 FallbackSingleInstance::~FallbackSingleInstance() {
     if (service_) {
@@ -44,18 +39,26 @@ FallbackSingleInstance::~FallbackSingleInstance() {
     if (lock_fd_ >= 0) ::close(lock_fd_);
 }
 
-Result<bool> FallbackSingleInstance::acquire(const std::string& identifier) {
-    const std::string dir = single_instance_dir();
-    if (!usable_dir(dir)) return fail("single instance: no private folder for the instance lock at " + dir);
+Result<InstanceRole> FallbackSingleInstance::acquire(const std::string& identifier) {
+    std::vector<std::string> passed_over;
+    auto folder = single_instance_folder([](const char* name) { return std::getenv(name); }, passed_over);
+    for (const auto& line : passed_over) log_line("single instance: passed over " + line);
+    if (!folder) {
+        // Safe and still usable: this launch neither listens nor hands its arguments
+        // to a socket others could stand in for; it routes them itself.
+        log_line(folder.error() + "; this launch runs on its own, without single instance");
+        return InstanceRole::Alone;
+    }
+    const std::string& dir = folder.value();
     lock_path_ = dir + "/" + identifier + ".instance.lock";
     socket_path_ = dir + "/" + identifier + ".instance.sock";
     lock_fd_ = ::open(lock_path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lock_fd_ < 0) return fail("single instance: cannot open " + lock_path_ + ": " + std::strerror(errno));
-    if (::flock(lock_fd_, LOCK_EX | LOCK_NB) == 0) return true;
+    if (::flock(lock_fd_, LOCK_EX | LOCK_NB) == 0) return InstanceRole::Primary;
     const int err = errno;
     ::close(lock_fd_);
     lock_fd_ = -1;
-    if (err == EWOULDBLOCK) return false;
+    if (err == EWOULDBLOCK) return InstanceRole::Secondary;
     return fail("single instance: cannot lock " + lock_path_ + ": " + std::strerror(err));
 }
 
@@ -81,9 +84,10 @@ gboolean FallbackSingleInstance::on_incoming(GSocketService*, GSocketConnection*
     auto* self = static_cast<FallbackSingleInstance*>(self_ptr);
     GSocket* socket = g_socket_connection_get_socket(connection);
     // Only launches of the same user may hand arguments over.
-    const GObjectPtr<GCredentials> credentials(g_socket_get_credentials(socket, nullptr));
-    const bool same_user = credentials && g_credentials_get_unix_user(credentials.get(), nullptr) == ::getuid();
-    if (!same_user) return TRUE;
+    if (auto peer = check_instance_peer(g_socket_get_fd(socket)); !peer) {
+        log_line("single instance: refused a hand-over: " + peer.error());
+        return TRUE;
+    }
     g_socket_set_timeout(socket, 2);
 
     GInputStream* in = g_io_stream_get_input_stream(G_IO_STREAM(connection));
@@ -117,6 +121,12 @@ Result<void> FallbackSingleInstance::forward(const ForwardedLaunch& launch) cons
     const GObjectPtr<GSocketConnection> connection(
         g_socket_client_connect(client.get(), G_SOCKET_CONNECTABLE(address.get()), nullptr, error.out()));
     if (!connection) return fail("cannot reach the running instance: " + error.message());
+    // The folder is private, but the arguments carry sign-in results: they go only to a
+    // listener that is this user's process.
+    if (auto peer = check_instance_peer(g_socket_get_fd(g_socket_connection_get_socket(connection.get()))); !peer) {
+        g_io_stream_close(G_IO_STREAM(connection.get()), nullptr, nullptr);
+        return fail("single instance: the arguments were not handed over to " + socket_path_ + ": " + peer.error());
+    }
     GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(connection.get()));
     gsize written = 0;
     const gboolean ok = g_output_stream_write_all(out, text.data(), text.size(), &written, nullptr, error.out());

@@ -18,6 +18,14 @@ struct ForwardedLaunch {
     std::string cwd;
 };
 
+// What acquire() found this process to be.
+enum class InstanceRole {
+    Primary,    // it holds the lock: the running instance
+    Secondary,  // another process holds it: hand the arguments over and end
+    Alone,      // no private folder for the lock and socket: run on its own, neither
+                // listening nor handing anything over (the reason is in the log)
+};
+
 class FallbackSingleInstance {
 public:
     using Receiver = std::function<void(ForwardedLaunch)>;
@@ -27,12 +35,15 @@ public:
     FallbackSingleInstance& operator=(const FallbackSingleInstance&) = delete;
     ~FallbackSingleInstance();
 
-    // Takes the per-user lock for `identifier`. true: this process is the running
-    // instance; false: another one holds it.
-    Result<bool> acquire(const std::string& identifier);
-    // As the running instance: accept launches handed over (on the main loop).
+    // Takes the per-user lock for `identifier` in the single-instance folder
+    // (single_instance_folder). An error: the folder is private but the lock cannot be
+    // taken or told apart from a held one.
+    Result<InstanceRole> acquire(const std::string& identifier);
+    // As the running instance: accept launches handed over (on the main loop), from
+    // processes of this user only.
     Result<void> listen(Receiver receiver);
-    // As a later launch: hand the arguments to the running instance.
+    // As a later launch: hand the arguments to the running instance, once the process
+    // listening has shown to be this user's.
     Result<void> forward(const ForwardedLaunch& launch) const;
 
 private:
@@ -44,9 +55,5 @@ private:
     GObjectPtr<GSocketService> service_;
     Receiver receiver_;
 };
-
-// The folder for the lock and the socket: $XDG_RUNTIME_DIR, else the session
-// runtime folder (LUMORA_SESSION_RUNTIME_DIR, else ~/.lumora/runtime).
-std::string single_instance_dir();
 
 }  // namespace lumora::fw::gtk
