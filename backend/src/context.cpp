@@ -18,9 +18,20 @@ bool Principal::has_any(const ScopeList& list) const {
   return false;
 }
 
+bool product_scopes_granted(const std::vector<std::string>& scopes, std::string_view product) {
+  if (product == "launcher") return true;
+  const std::string launcher_read = "launcher:" + std::string(product) + ":read";
+  return std::any_of(scopes.begin(), scopes.end(),
+                     [&](const std::string& s) { return s == scope::kPlatformAdmin || s == launcher_read; });
+}
+
+bool product_access_granted(const Principal& p, std::string_view product) {
+  return p.product_access && product_scopes_granted(p.scopes, product);
+}
+
 Principal load_principal(App& app, const std::string& user_id, const std::string& org_id) {
   auto row = app.db->query_one(
-      "SELECT u.id, u.username, u.email, u.display_name, u.scopes, u.enterprise_id, e.kind FROM users u "
+      "SELECT u.id, u.username, u.email, u.display_name, u.scopes, u.product_access, u.enterprise_id, e.kind FROM users u "
       "JOIN enterprises e ON e.id = u.enterprise_id WHERE u.id = ? AND u.status = 'active' AND e.status = 'active'",
       {P(user_id)});
   if (!row || (*row)["enterprise_id"].get<std::string>() != org_id) throw ApiError(401, "account is not active");
@@ -31,6 +42,7 @@ Principal load_principal(App& app, const std::string& user_id, const std::string
   p.email = (*row)["email"].is_string() ? (*row)["email"].get<std::string>() : "";
   p.display_name = (*row)["display_name"].is_string() ? (*row)["display_name"].get<std::string>() : p.username;
   p.role = (*row)["kind"].get<std::string>();
+  p.product_access = (*row)["product_access"].get<std::int64_t>() != 0;
   auto scopes = json::parse((*row)["scopes"].get<std::string>(), nullptr, false);
   if (scopes.is_array())
     for (auto& s : scopes)
@@ -72,6 +84,7 @@ const Principal& Ctx::me() {
   if (token.empty()) throw ApiError(401, "authentication required");
   auto p = principal_from_token(app, token);
   if (!p) throw ApiError(401, "access token is invalid or expired");
+  if (!gated_product.empty() && !product_access_granted(*p, gated_product)) throw ApiError(403, kProductRefused);
   principal = std::move(*p);
   return *principal;
 }

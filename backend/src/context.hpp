@@ -40,6 +40,7 @@ struct Principal {
   std::string session_id;  // the sign-in this token belongs to; empty for tokens issued before sessions
   std::int64_t expires_at = 0;  // the token's "exp" (seconds)
   std::vector<std::string> scopes;
+  bool product_access = true;  // the account's own switch for using products at all
   bool has(std::string_view s) const;
   bool has_any(const ScopeList& list) const;
   bool is_platform() const { return role == "platform"; }
@@ -63,10 +64,21 @@ class Ctx {
   std::string path_arg(std::size_t i) const;
 
   std::optional<Principal> principal;
+  // Set by the route wrapper on product routes: a signed-in caller must pass the product rule.
+  std::string gated_product;
 
  private:
   std::optional<nlohmann::json> body_;
 };
+
+// The product rule, one for the access check and every product route. The answer the console
+// shows when an account may not use a product.
+inline constexpr const char* kProductRefused = "当前账号未获授权使用此应用，请联系管理员单独授权。";
+// The scope half: apart from the launcher itself, a product needs "platform:admin" or
+// "launcher:<product>:read" among the scopes.
+bool product_scopes_granted(const std::vector<std::string>& scopes, std::string_view product);
+// The whole rule for a caller: its account's product access is on and its token's scopes pass.
+bool product_access_granted(const Principal& p, std::string_view product);
 
 // Resolves a bearer token into a principal, or nothing: the signature and expiry must hold and
 // the account and enterprise must be active.

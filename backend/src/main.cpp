@@ -2,9 +2,11 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <regex>
 #include <thread>
 
 #include "auth_tokens.hpp"
@@ -18,7 +20,9 @@ namespace {
 void usage() {
   std::cerr << "usage:\n"
                "  lumora-backend serve [--port 8787] [--host 127.0.0.1] [--db FILE] [--console DIR] [--cors-origin ORIGIN]...\n"
-               "                       [--password-hash-iterations N] [--allow-private-webhook-targets]\n"
+               "                       [--password-hash-iterations N] [--allow-private-webhook-targets] [--allowed-host NAME]...\n"
+               "                       [--webhook-workers 4] [--webhook-deadline-seconds 10]\n"
+               "      (LUMORA_ALLOWED_HOSTS: host names, comma-separated, served besides 127.0.0.1, localhost and [::1])\n"
                "  lumora-backend issue-handoff --user NAME [--company COMPANY] [--db FILE]\n";
 }
 
@@ -46,6 +50,18 @@ bool parse_hash_cost(const std::string& text, lumora::Config& cfg) {
   return true;
 }
 
+// A host name (or IP literal) requests may be addressed to, without a port.
+bool add_allowed_host(const std::string& text, lumora::Config& cfg) {
+  static const std::regex name(R"(^([A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?)(\.[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?)*$)");
+  static const std::regex ipv6(R"(^\[?[0-9A-Fa-f:.]*:[0-9A-Fa-f:.]*\]?$)");
+  if (!std::regex_match(text, name) && !std::regex_match(text, ipv6)) {
+    std::cerr << "allowed host \"" << text << "\" is not a host name (give the name alone, without scheme or port)\n";
+    return false;
+  }
+  cfg.allowed_hosts.push_back(text);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,6 +72,17 @@ int main(int argc, char** argv) {
   std::string cmd = argv[1];
   lumora::Config cfg;
   if (const char* cost = std::getenv("LUMORA_PASSWORD_HASH_ITERATIONS"); cost && *cost && !parse_hash_cost(cost, cfg)) return 2;
+  if (const char* hosts = std::getenv("LUMORA_ALLOWED_HOSTS"); hosts && *hosts) {
+    std::string all = hosts;
+    for (std::size_t pos = 0; pos <= all.size();) {
+      auto end = std::min(all.find(',', pos), all.size());
+      std::string one = all.substr(pos, end - pos);
+      one.erase(0, one.find_first_not_of(' '));
+      one.erase(one.find_last_not_of(' ') + 1);
+      if (!one.empty() && !add_allowed_host(one, cfg)) return 2;
+      pos = end + 1;
+    }
+  }
   std::string user, company;
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
@@ -81,6 +108,27 @@ int main(int argc, char** argv) {
     else if (a == "--cors-origin") cfg.cors_origins.push_back(next());
     else if (a == "--seed-date") cfg.seed_date = next();
     else if (a == "--allow-private-webhook-targets") cfg.allow_private_webhook_targets = true;  // tests with a local receiver
+    else if (a == "--webhook-workers" || a == "--webhook-deadline-seconds") {
+      const bool workers = a == "--webhook-workers";
+      const int most = workers ? 64 : 300;
+      std::string text = next();
+      int n = 0;
+      try {
+        std::size_t used = 0;
+        n = std::stoi(text, &used);
+        if (used != text.size()) n = 0;
+      } catch (...) {
+      }
+      if (n < 1 || n > most) {
+        std::cerr << a << " needs a number from 1 to " << most << "\n";
+        return 2;
+      }
+      if (workers) cfg.webhook_workers = n;
+      else cfg.webhook_deadline_s = n;
+    }
+    else if (a == "--allowed-host") {
+      if (!add_allowed_host(next(), cfg)) return 2;
+    }
     else if (a == "--user") user = next();
     else if (a == "--company") company = next();
     else {
@@ -90,6 +138,8 @@ int main(int argc, char** argv) {
     }
   }
   if (cfg.db_path.empty()) cfg.db_path = default_db();
+  // Listening on one named address means clients reach the service by that name.
+  if (cfg.host != "0.0.0.0" && cfg.host != "::" && !cfg.host.empty()) cfg.allowed_hosts.push_back(cfg.host);
   // The store creates a missing database folder itself, for its owner only.
   if (!cfg.cors_origins.empty()) {
     auto defaults = lumora::default_cors_origins();

@@ -70,12 +70,20 @@ std::string url_encode(const std::string& s) {
 
 bool known_provider(const std::string& p) { return p == "feishu" || p == "dingtalk" || p == "wecom"; }
 
-// The SSO return address must be one of the console's origins (or this service itself).
+// The SSO return address must be one of the console's origins, or this service itself under a
+// host name it serves (the request's Host, checked against the allowed names).
 bool allowed_return(App& app, const httplib::Request& req, const std::string& to) {
   for (auto& o : app.cfg.cors_origins)
     if (to == o) return true;
   std::string host = req.get_header_value("Host");
-  return !host.empty() && to == "http://" + host;
+  return host_allowed(host, app.cfg.allowed_hosts) && to == "http://" + host;
+}
+
+// Tokens are issued for a product only to accounts whose scopes pass the product rule, with
+// the answer the console shows. (An account whose product access is switched off still signs
+// in, so the console can show it its refusal screen; every product route refuses it.)
+void require_product_scopes(const Principal& p, const std::string& product) {
+  if (!product_scopes_granted(p.scopes, product)) throw ApiError(403, kProductRefused);
 }
 
 json user_by_company(Db& db, const std::string& company, const std::string& username) {
@@ -89,7 +97,7 @@ json user_by_company(Db& db, const std::string& company, const std::string& user
 json consume_ticket(Ctx& c, const std::string& kind) {
   const auto& b = c.body();
   std::string ticket = req_string(b, "ticket", 200);
-  req_string(b, "productId", 64);
+  const std::string product = req_string(b, "productId", 64);
   static const std::regex hex40("^[0-9a-fA-F]{40}$");
   if (!std::regex_match(ticket, hex40)) throw ApiError(400, "ticket must be 40 hexadecimal characters");
   auto row = c.db().query_one("SELECT * FROM tickets WHERE ticket_hash = ? AND kind = ?",
@@ -101,9 +109,10 @@ json consume_ticket(Ctx& c, const std::string& kind) {
   std::string uid = (*row)["user_id"];
   auto user = c.db().query_one("SELECT enterprise_id, email FROM users WHERE id = ? AND status = 'active'", {P(uid)});
   if (!user) throw ApiError(401, "account is not active");
+  c.principal = load_principal(c.app, uid, (*user)["enterprise_id"]);
+  require_product_scopes(*c.principal, product);
   json out = issue_tokens(c.app, uid, (*user)["enterprise_id"]);
   out["email"] = (*user)["email"];
-  c.principal = load_principal(c.app, uid, (*user)["enterprise_id"]);
   audit(c, kind == "sso" ? "user.sso_sign_in" : "user.launcher_handoff", "users", uid, json::object(), "logto");
   set_refresh_cookie(c.res, out["refresh_token"], c.app.cfg.refresh_ttl_s);
   return out;
@@ -161,13 +170,15 @@ ThrottleLimits throttle_limits(const Config& cfg) {
 
 // Refuses with 429 while the account or the address has too many recent failures; the first
 // refusal of a blocked period goes to the audit log.
-void check_throttle(Ctx& c, const std::string& account, const std::string& audit_resource) {
+void check_throttle(Ctx& c, const std::string& account, const std::string& audit_resource, json detail = json::object()) {
   auto limits = throttle_limits(c.app.cfg);
   auto wait = c.app.throttle.retry_after(account, c.req.remote_addr, limits, now_s());
   if (wait == 0) return;
   if (c.app.throttle.first_refusal(account, c.req.remote_addr, now_s())) {
     Tx tx(c.db());
-    audit(c, "user.sign_in_throttled", "users", audit_resource, json{{"address", c.req.remote_addr}, {"retryAfter", wait}}, "logto");
+    detail["address"] = c.req.remote_addr;
+    detail["retryAfter"] = wait;
+    audit(c, "user.sign_in_throttled", "users", audit_resource, detail, "logto");
     tx.commit();
   }
   c.res.set_header("Retry-After", std::to_string(wait));
@@ -259,7 +270,7 @@ void register_auth_routes(httplib::Server& svr, App& app) {
       throw ApiError(400, "password is required");
     std::string password = b["password"];
     if (password.size() > 256) throw ApiError(400, "password is too long");
-    req_string(b, "productId", 64);
+    const std::string product = req_string(b, "productId", 64);
     const std::string account = ascii_lower(company) + "\n" + username;
     json u;
     {
@@ -279,8 +290,9 @@ void register_auth_routes(httplib::Server& svr, App& app) {
     c.app.throttle.succeeded(account);
     upgrade_hash(c.app, uid, stored, password);
     Tx tx(c.db());
-    json out = issue_tokens(c.app, uid, u["enterprise_id"]);
     c.principal = load_principal(c.app, uid, u["enterprise_id"]);
+    require_product_scopes(*c.principal, product);
+    json out = issue_tokens(c.app, uid, u["enterprise_id"]);
     audit(c, "user.sign_in", "users", uid, json::object(), "logto");
     tx.commit();
     set_refresh_cookie(c.res, out["refresh_token"], c.app.cfg.refresh_ttl_s);
@@ -398,33 +410,39 @@ void register_auth_routes(httplib::Server& svr, App& app) {
     if (return_to.empty() || !allowed_return(app, req, return_to)) return fail(400, "returnTo is not an allowed console origin");
     if (!valid_state(state)) return fail(400, kStateRule);
     if (req.get_param_value("decision") == "deny") return redirect_result(res, return_to, "ok=0&reason=provider_error", state);
-    std::optional<json> e, u;
+    std::optional<json> e;
     {
       std::lock_guard lk(app.db->mutex());
       e = app.db->query_one("SELECT id, status FROM enterprises WHERE name = ? COLLATE NOCASE", {P(slug)});
-      if (e && !email.empty())
-        u = app.db->query_one("SELECT * FROM users WHERE enterprise_id = ? AND email = ? COLLATE NOCASE",
-                              {P((*e)["id"].get<std::string>()), P(email)});
     }
     if (!e) return redirect_result(res, return_to, "ok=0&reason=no_company", state);
     if ((*e)["status"] != "active") return redirect_result(res, return_to, "ok=0&reason=enterprise_disabled", state);
     if (email.empty()) return redirect_result(res, return_to, "ok=0&reason=no_email", state);
-    if (!u) return redirect_result(res, return_to, "ok=0&reason=not_found&email=" + url_encode(email), state);
-    if ((*u)["status"] != "active") return redirect_result(res, return_to, "ok=0&reason=left&email=" + url_encode(email), state);
-    // The same throttle as the sign-in form: this page checks passwords too.
+    if (email.size() > 254 || password.size() > 256) return page_again(400, "邮箱或密码过长");
+    // The same throttle as the sign-in form, before anything about the e-mail is looked up: an
+    // unknown e-mail and a wrong password get one answer, at one cost, and count alike.
     Ctx c(app, req, res);
     const std::string account = "sso\n" + ascii_lower(slug) + "\n" + ascii_lower(email);
-    const std::string uid = (*u)["id"];
+    const json detail = {{"companyName", slug}, {"email", email}, {"provider", provider}};
     try {
-      check_throttle(c, account, uid);
+      check_throttle(c, account, "", detail);
     } catch (const ApiError& refused) {
       return page_again(refused.status, refused.what());
     }
-    const std::string stored = (*u)["password_hash"];
-    if (!crypto::verify_password(password, stored)) {
-      record_failure(c, account, uid, json{{"companyName", slug}, {"email", email}, {"provider", provider}});
+    std::optional<json> u;
+    {
+      std::lock_guard lk(app.db->mutex());
+      u = app.db->query_one("SELECT * FROM users WHERE enterprise_id = ? AND email = ? COLLATE NOCASE",
+                            {P((*e)["id"].get<std::string>()), P(email)});
+    }
+    const std::string uid = u ? (*u)["id"].get<std::string>() : "";
+    const std::string stored = u ? (*u)["password_hash"].get<std::string>() : dummy_hash(app.cfg.password_iterations);
+    if (!crypto::verify_password(password, stored) || !u) {
+      record_failure(c, account, uid, detail);
       return page_again(401, "邮箱或密码不正确");
     }
+    // Only the holder of the password learns that the account has been closed.
+    if ((*u)["status"] != "active") return redirect_result(res, return_to, "ok=0&reason=left&email=" + url_encode(email), state);
     app.throttle.succeeded(account);
     upgrade_hash(app, uid, stored, password);
     std::string ticket;
@@ -443,10 +461,7 @@ void register_auth_routes(httplib::Server& svr, App& app) {
     const auto& p = c.me();
     std::string product = c.path_arg(1);
     if (product != "monetization" && product != "launcher") throw ApiError(404, "unknown product " + product);
-    auto u = c.db().query_one("SELECT product_access FROM users WHERE id = ?", {P(p.user_id)});
-    bool scoped = product == "launcher" || p.has(scope::kPlatformAdmin) || p.has("launcher:" + product + ":read");
-    if (!u || (*u)["product_access"].get<std::int64_t>() == 0 || !scoped)
-      throw ApiError(403, "当前账号未获授权使用此应用，请联系管理员单独授权。");
+    if (!product_access_granted(p, product)) throw ApiError(403, kProductRefused);
     return json{{"productId", product}, {"authorized", true}, {"userId", p.user_id}, {"orgId", p.org_id}};
   });
 }

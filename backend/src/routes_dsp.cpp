@@ -16,6 +16,10 @@ const ScopeList kDspWrite = {scope::kPlatformManage, scope::kCampaignCreate};
 // Bounds that keep every prepaid sum far inside a 64-bit count of micros.
 constexpr std::int64_t kMaxRechargeMicros = 1'000'000'000LL * 1'000'000;    // one thousand million per recharge
 constexpr std::int64_t kMaxBalanceMicros = 1'000'000'000'000LL * 1'000'000;  // a million million held or spent
+// Spend is recorded for today or for a few days late (delivery reports arrive after the fact), never ahead.
+constexpr int kSpendDaysBack = 7;
+// What a recharge answer says happened: the balance is credited, and no money was collected.
+constexpr const char* kRechargeNote = "credited without payment: the reference backend has no payment channel";
 
 const std::string kId = R"(([A-Za-z0-9_.-]{1,64}))";
 
@@ -242,6 +246,8 @@ void register_dsp_routes(httplib::Server& svr, App& app) {
     return out;
   });
 
+  // A recharge credits the prepaid balance at once: this service has no payment channel to
+  // collect through, and its answer says so (status stays "succeeded" for existing callers).
   route(svr, app, Method::Post, "/monetization/dsp/recharges", [](Ctx& c) {
     c.require_any({scope::kPlatformManage, scope::kRechargeCreate});
     const auto& b = c.body();
@@ -264,7 +270,8 @@ void register_dsp_routes(httplib::Server& svr, App& app) {
     auto bal = *c.db().query_one("SELECT * FROM advertiser_balances WHERE advertiser_id = ? AND currency = ?", {P(p.org_id), P(currency)});
     c.status = 201;
     return json{{"id", id}, {"status", "succeeded"}, {"amount", micros_text(amount)}, {"currency", currency},
-                {"available_amount", micros_text(bal["available_micros"].get<std::int64_t>())}, {"created_at", now}};
+                {"available_amount", micros_text(bal["available_micros"].get<std::int64_t>())}, {"created_at", now},
+                {"paymentChannel", "none"}, {"note", kRechargeNote}};
   });
 
   route(svr, app, Method::Post, "/monetization/dsp/spend/deduct", [](Ctx& c) {
@@ -277,9 +284,17 @@ void register_dsp_routes(httplib::Server& svr, App& app) {
     json cmp = visible_campaign(c, cid);
     json g = visible_ad_group(c, gid);
     if (g["campaign_id"] != cid) throw ApiError(409, "ad group " + gid + " does not belong to campaign " + cid);
-    if (c.db().scalar_int("SELECT COUNT(*) FROM direct_ads WHERE id = ? AND ad_group_id = ?", {P(aid), P(gid)}) == 0)
-      throw ApiError(404, "ad " + aid + " not found in ad group " + gid);
-    if (cmp["status"] == "paused") throw ApiError(409, "campaign " + cid + " is paused");
+    auto ad = c.db().query_one("SELECT status FROM direct_ads WHERE id = ? AND ad_group_id = ?", {P(aid), P(gid)});
+    if (!ad) throw ApiError(404, "ad " + aid + " not found in ad group " + gid);
+    std::string today = today_utc();
+    int age = days_between(date, today);
+    if (age < 0 || age > kSpendDaysBack)
+      throw ApiError(400, "date must be today or one of the " + std::to_string(kSpendDaysBack) + " days before it (UTC; today is " + today + ")");
+    // Only what is live spends: a draft, paused or stopped campaign, ad group or ad does not.
+    if (cmp["status"] != "active") throw ApiError(409, "only an active campaign spends (" + cid + ": " + cmp["status"].get<std::string>() + ")");
+    if (g["status"] != "active") throw ApiError(409, "only an active ad group spends (" + gid + ": " + g["status"].get<std::string>() + ")");
+    std::string ad_status = (*ad)["status"];
+    if (ad_status != "active") throw ApiError(409, "only an active ad spends (" + aid + ": " + ad_status + ")");
     std::string adv = cmp["advertiser_id"], cur = cmp["currency"];
     auto bal = c.db().query_one("SELECT * FROM advertiser_balances WHERE advertiser_id = ? AND currency = ?", {P(adv), P(cur)});
     if (!bal || (*bal)["available_micros"].get<std::int64_t>() < spend) throw ApiError(409, "insufficient prepaid balance");

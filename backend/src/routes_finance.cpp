@@ -1,4 +1,7 @@
-// Payee balances and the withdrawal state machine.
+// Payee balances and the withdrawal state machine. Money leaves only through two people: the
+// submitter of an approval names another staff member, who alone decides it, and a payment goes
+// to an account registered for the payee.
+#include "approvals.hpp"
 #include "events.hpp"
 #include "routing.hpp"
 #include "time_money.hpp"
@@ -104,16 +107,24 @@ void register_finance_routes(httplib::Server& svr, App& app) {
   route(svr, app, Method::Post, "/monetization/withdrawals/" + kId + "/approval", [](Ctx& c) {
     c.require_any({scope::kPlatformApprove, scope::kPlatformManage});
     const auto& b = c.body();
+    const std::string& me = c.me().user_id;
     json w = load_withdrawal(c, c.path_arg(1));
     auto submitter = opt_string(b, "submitterEmployeeId", 64);
     auto approver = opt_string(b, "approverEmployeeId", 64);
     if (w["status"] != "requested") throw ApiError(409, "an approval can only be created for a requested withdrawal (now " + w["status"].get<std::string>() + ")");
     if (c.db().scalar_int("SELECT COUNT(*) FROM withdrawal_approvals WHERE withdrawal_id = ? AND status = 'pending'", {P(c.path_arg(1))}) > 0)
       throw ApiError(409, "this withdrawal already has a pending approval");
+    // The submitter is whoever sends this; naming someone else would forge their part.
+    if (submitter && *submitter != me)
+      throw ApiError(403, "the submitter must be yourself or left empty (" + me + ")");
+    if (!approver) throw ApiError(400, "an approval needs an approver: name the staff member who decides this withdrawal");
+    require_approver(c, *approver, "approverEmployeeId");
+    require_other_than(*approver, me, "submitter");
+    require_other_than(*approver, w["requested_by"].is_string() ? w["requested_by"].get<std::string>() : "", "requester");
     std::string id = new_id("wap");
     c.db().run("INSERT INTO withdrawal_approvals (id, withdrawal_id, submitter_employee_id, approver_employee_id, status, created_at, decided_at) VALUES (?,?,?,?,'pending',?,NULL)",
-               {P(id), P(c.path_arg(1)), P(submitter.value_or(c.me().user_id)), P(approver), P(now_iso())});
-    audit(c, "withdrawal.approval_create", "mon_withdrawals", c.path_arg(1), json{{"approvalId", id}});
+               {P(id), P(c.path_arg(1)), P(me), P(*approver), P(now_iso())});
+    audit(c, "withdrawal.approval_create", "mon_withdrawals", c.path_arg(1), json{{"approvalId", id}, {"approverEmployeeId", *approver}});
     c.status = 201;
     return withdrawal_json(c.db(), *c.db().query_one("SELECT * FROM withdrawals WHERE id = ?", {P(c.path_arg(1))}));
   });
@@ -128,6 +139,15 @@ void register_finance_routes(httplib::Server& svr, App& app) {
     std::string from = w["status"];
     bool ok = (from == "requested") || (from == "approved" && status == "cancelled");
     if (!ok) throw ApiError(409, "a " + from + " withdrawal cannot become " + status);
+    // Approving or rejecting is the approver's part; cancelling only gives the amount back.
+    if (status != "cancelled") {
+      auto pending = c.db().query_one("SELECT approver_employee_id FROM withdrawal_approvals WHERE withdrawal_id = ? AND status = 'pending'",
+                                      {P(c.path_arg(1))});
+      if (!pending) throw ApiError(409, "a withdrawal is approved or rejected through its approval: create one first");
+      std::string named = (*pending)["approver_employee_id"].is_string() ? (*pending)["approver_employee_id"].get<std::string>() : "";
+      require_named_decider(c, named, "approval");
+      require_other_than(named, w["requested_by"].is_string() ? w["requested_by"].get<std::string>() : "", "requester");
+    }
     std::string now = now_iso();
     std::int64_t amount = w["amount_micros"];
     if (status == "rejected" || status == "cancelled")
@@ -153,6 +173,18 @@ void register_finance_routes(httplib::Server& svr, App& app) {
     if (!account) throw ApiError(400, "connectedAccountId is required: set the payout account first");
     json w = load_withdrawal(c, c.path_arg(1));
     if (w["status"] != "approved") throw ApiError(409, "only an approved withdrawal can be paid (now " + w["status"].get<std::string>() + ")");
+    if (w["requested_by"].is_string() && w["requested_by"] == c.me().user_id)
+      throw ApiError(403, "a withdrawal is paid by someone other than its requester");
+    if (c.db().scalar_int("SELECT COUNT(*) FROM withdrawal_approvals WHERE withdrawal_id = ? AND status = 'approved'", {P(c.path_arg(1))}) == 0)
+      throw ApiError(409, "this withdrawal has no decided approval on record; it cannot be paid");
+    std::string payee = w["enterprise_id"];
+    if (c.db().scalar_int("SELECT COUNT(*) FROM payout_accounts WHERE id = ? AND enterprise_id = ? AND status = 'active'", {P(*account), P(payee)}) == 0) {
+      auto known = c.db().query("SELECT id FROM payout_accounts WHERE enterprise_id = ? AND status = 'active' ORDER BY id", {P(payee)});
+      std::string list;
+      for (auto& k : known) list += (list.empty() ? "" : ", ") + k["id"].get<std::string>();
+      throw ApiError(409, "the payout account is not registered for the payee (" + *account + " for " + payee + "; " +
+                              (list.empty() ? std::string("none registered") : "registered: " + list) + ")");
+    }
     std::string now = now_iso();
     std::int64_t amount = w["amount_micros"];
     std::string ref = "PAY-" + c.path_arg(1).substr(c.path_arg(1).find('_') + 1);

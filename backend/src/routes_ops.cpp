@@ -21,6 +21,8 @@ const ScopeList kOpenApiManagers = {scope::kPlatformManage, scope::kWebhookManag
 const ScopeList kAuditReaders = {scope::kPlatformManage, scope::kPlatformRead};
 
 const std::string kId = R"(([A-Za-z0-9_.-]{1,64}))";
+// List sizes when "limit" is absent, and the most any "limit" returns.
+constexpr std::int64_t kRuleLimit = 100, kKeyLimit = 100, kWebhookLimit = 100, kListCap = 500;
 const std::vector<std::string> kAlertMetrics = {"quantity_request", "quantity_fill", "quantity_show", "quantity_click", "gross_revenue",
                                                 "fee_received", "platform_margin", "cpm", "ecpm", "rate_fill", "ctr", "margin_rate"};
 
@@ -184,7 +186,8 @@ void register_ops_routes(httplib::Server& svr, App& app) {
   route(svr, app, Method::Get, "/monetization/alerts/rules", [](Ctx& c) {
     c.require_any(kAlertReaders);
     json out = json::array();
-    for (auto& r : c.db().query("SELECT * FROM alert_rules WHERE " + in_subtree("enterprise_id") + " ORDER BY created_at, id", {P(c.me().org_id)}))
+    for (auto& r : c.db().query("SELECT * FROM alert_rules WHERE " + in_subtree("enterprise_id") + " ORDER BY created_at, id LIMIT ?",
+                                {P(c.me().org_id), P(limit_param(c, kRuleLimit, kListCap))}))
       out.push_back(rule_json(r));
     return out;
   });
@@ -192,6 +195,8 @@ void register_ops_routes(httplib::Server& svr, App& app) {
   route(svr, app, Method::Post, "/monetization/alerts/rules", [](Ctx& c) {
     c.require_any(kAlertWriters);
     RuleInput in = check_rule(c.body());
+    require_room(c.db().scalar_int("SELECT COUNT(*) FROM alert_rules WHERE enterprise_id = ?", {P(c.me().org_id)}),
+                 c.app.cfg.caps.alert_rules, "alert rules per enterprise", "change or disable an existing rule instead");
     std::string id = new_id("ar"), now = now_iso();
     c.db().run("INSERT INTO alert_rules (id, enterprise_id, metric, op, threshold, window_spec, channels, enabled, created_at, updated_at) VALUES (?,?,?,?,?,?,?,?,?,?)",
                {P(id), P(c.me().org_id), P(in.metric), P(in.op), P(in.threshold), P(in.window), P(json(in.channels).dump()),
@@ -310,7 +315,8 @@ void register_ops_routes(httplib::Server& svr, App& app) {
   route(svr, app, Method::Get, "/monetization/open/api-keys", [](Ctx& c) {
     c.require_any(kOpenApiManagers);
     json out = json::array();
-    for (auto& r : c.db().query("SELECT * FROM open_api_keys WHERE " + in_subtree("enterprise_id") + " ORDER BY created_at DESC, id", {P(c.me().org_id)}))
+    for (auto& r : c.db().query("SELECT * FROM open_api_keys WHERE " + in_subtree("enterprise_id") + " ORDER BY created_at DESC, id LIMIT ?",
+                                {P(c.me().org_id), P(limit_param(c, kKeyLimit, kListCap))}))
       out.push_back(key_json(r));
     return out;
   });
@@ -333,6 +339,9 @@ void register_ops_routes(httplib::Server& svr, App& app) {
       if (!expires_s) throw ApiError(400, "expiresAt must be an ISO 8601 time");
       if (*expires_s <= now_s()) throw ApiError(400, "expiresAt must be in the future");
     }
+    // Expired keys still count until revoked: otherwise short-lived keys could pile up without end.
+    require_room(c.db().scalar_int("SELECT COUNT(*) FROM open_api_keys WHERE enterprise_id = ? AND revoked_at IS NULL", {P(p.org_id)}),
+                 c.app.cfg.caps.api_keys, "unrevoked API keys per enterprise", "revoke one before creating another");
     std::string secret = "lmk_" + crypto::random_hex(20);
     std::string id = new_id("key"), now = now_iso();
     c.db().run("INSERT INTO open_api_keys (id, enterprise_id, name, key_prefix, secret_hash, scopes, expires_at, created_at, revoked_at) VALUES (?,?,?,?,?,?,?,?,NULL)",
@@ -372,7 +381,8 @@ void register_ops_routes(httplib::Server& svr, App& app) {
   route(svr, app, Method::Get, "/monetization/open/webhooks", [](Ctx& c) {
     c.require_any(kOpenApiManagers);
     json out = json::array();
-    for (auto& r : c.db().query("SELECT * FROM webhooks WHERE " + in_subtree("enterprise_id") + " ORDER BY created_at DESC, id", {P(c.me().org_id)}))
+    for (auto& r : c.db().query("SELECT * FROM webhooks WHERE " + in_subtree("enterprise_id") + " ORDER BY created_at DESC, id LIMIT ?",
+                                {P(c.me().org_id), P(limit_param(c, kWebhookLimit, kListCap))}))
       out.push_back(webhook_json(r));
     return out;
   });
@@ -393,6 +403,8 @@ void register_ops_routes(httplib::Server& svr, App& app) {
     auto events = check_events(b);
     bool active = req_bool(b, "isActive");
     auto secret = opt_string(b, "secret", 256);
+    require_room(c.db().scalar_int("SELECT COUNT(*) FROM webhooks WHERE enterprise_id = ?", {P(c.me().org_id)}),
+                 c.app.cfg.caps.webhooks, "webhooks per enterprise", "delete one before creating another");
     std::string id = new_id("wh"), now = now_iso();
     c.db().run("INSERT INTO webhooks (id, enterprise_id, url, events, is_active, sealed_secret, created_at, updated_at) VALUES (?,?,?,?,?,?,?,?)",
                {P(id), P(c.me().org_id), P(url), P(json(events).dump()), P(active),

@@ -19,6 +19,8 @@ const ScopeList kAdUnitReportReaders = {scope::kPlatformRead, scope::kPlatformMa
 const ScopeList kSettlementReaders = {scope::kPlatformRead, scope::kPlatformManage, scope::kDownlineRead, scope::kSettlementRead, scope::kAgentRead};
 
 const std::string kId = R"(([A-Za-z0-9_.-]{1,64}))";
+// List sizes when "limit" is absent, and the most any "limit" returns.
+constexpr std::int64_t kTemplateLimit = 200, kBoardLimit = 100, kListCap = 500;
 
 ReportQuery recent_query(std::vector<std::string> group_by, std::vector<std::string> metrics, int days, std::int64_t limit) {
   ReportQuery q;
@@ -136,6 +138,11 @@ std::string owner_filter(Ctx& c) {
   return uid.empty() ? p.user_id : uid;
 }
 
+// How many templates of a table (fixed name) the caller keeps.
+std::int64_t templates_of(Ctx& c, const std::string& table) {
+  return c.db().scalar_int("SELECT COUNT(*) FROM " + table + " WHERE user_id = ?", {P(c.me().user_id)});
+}
+
 json owned(Ctx& c, const std::string& table, const std::string& id) {
   const auto& p = c.me();
   auto r = c.db().query_one("SELECT * FROM " + table + " WHERE id = ? AND user_id = ?", {P(id), P(p.user_id)});
@@ -206,8 +213,8 @@ void register_report_routes(httplib::Server& svr, App& app) {
         "SELECT period, payee_enterprise_id, e.name AS payee_name, payee_role, currency, SUM(amount_local) AS net, "
         "COUNT(*) AS lines, MIN(pay_status) AS status, MAX(issued_date) AS issued FROM settlement_lines s "
         "JOIN enterprises e ON e.id = s.payee_enterprise_id WHERE " + in_subtree("s.payee_enterprise_id") +
-            " GROUP BY period, payee_enterprise_id, currency ORDER BY period DESC, payee_enterprise_id",
-        {P(c.me().org_id)});
+            " GROUP BY period, payee_enterprise_id, currency ORDER BY period DESC, payee_enterprise_id LIMIT ?",
+        {P(c.me().org_id), P(limit_param(c, kBoardLimit, kListCap))});
     json out = json::array();
     for (auto& r : rows)
       out.push_back({{"period", r["period"]}, {"payeeEnterpriseId", r["payee_enterprise_id"]}, {"payeeName", r["payee_name"]},
@@ -220,9 +227,11 @@ void register_report_routes(httplib::Server& svr, App& app) {
   route(svr, app, Method::Get, "/monetization/column-templates", [](Ctx& c) {
     std::string uid = owner_filter(c);
     std::string code = c.param("page_code");
+    auto limit = limit_param(c, kTemplateLimit, kListCap);
     auto rows = code.empty()
-                    ? c.db().query("SELECT * FROM column_templates WHERE user_id = ? ORDER BY created_at, id", {P(uid)})
-                    : c.db().query("SELECT * FROM column_templates WHERE user_id = ? AND page_code = ? ORDER BY created_at, id", {P(uid), P(code)});
+                    ? c.db().query("SELECT * FROM column_templates WHERE user_id = ? ORDER BY created_at, id LIMIT ?", {P(uid), P(limit)})
+                    : c.db().query("SELECT * FROM column_templates WHERE user_id = ? AND page_code = ? ORDER BY created_at, id LIMIT ?",
+                                   {P(uid), P(code), P(limit)});
     json out = json::array();
     for (auto& r : rows) out.push_back(column_template_json(r));
     return out;
@@ -232,6 +241,8 @@ void register_report_routes(httplib::Server& svr, App& app) {
     const auto& b = c.body();
     std::string code = page_code(b, true);
     json cols = check_columns(b);
+    require_room(templates_of(c, "column_templates"), c.app.cfg.caps.column_templates, "column templates per user",
+                 "delete one before saving another");
     std::string id = new_id("ctp"), now = now_iso();
     c.db().run("INSERT INTO column_templates (id, user_id, page_code, columns, created_at, updated_at) VALUES (?,?,?,?,?,?)", {P(id), P(p.user_id), P(code), P(cols.dump()), P(now), P(now)});
     audit(c, "column_template.create", "mon_column_templates", id);
@@ -262,9 +273,11 @@ void register_report_routes(httplib::Server& svr, App& app) {
   route(svr, app, Method::Get, "/monetization/report-templates", [](Ctx& c) {
     std::string uid = owner_filter(c);
     std::string code = c.param("page_code");
+    auto limit = limit_param(c, kTemplateLimit, kListCap);
     auto rows = code.empty()
-                    ? c.db().query("SELECT * FROM report_templates WHERE user_id = ? ORDER BY created_at, id", {P(uid)})
-                    : c.db().query("SELECT * FROM report_templates WHERE user_id = ? AND page_code = ? ORDER BY created_at, id", {P(uid), P(code)});
+                    ? c.db().query("SELECT * FROM report_templates WHERE user_id = ? ORDER BY created_at, id LIMIT ?", {P(uid), P(limit)})
+                    : c.db().query("SELECT * FROM report_templates WHERE user_id = ? AND page_code = ? ORDER BY created_at, id LIMIT ?",
+                                   {P(uid), P(code), P(limit)});
     json out = json::array();
     for (auto& r : rows) out.push_back(report_template_json(r));
     return out;
@@ -278,6 +291,8 @@ void register_report_routes(httplib::Server& svr, App& app) {
     std::string name = req_string(b, "name", 120);
     std::string code = page_code(b, true);
     json filters = check_filters(b);
+    require_room(templates_of(c, "report_templates"), c.app.cfg.caps.report_templates, "report templates per user",
+                 "delete one before saving another");
     std::string id = new_id("rtp"), now = now_iso();
     c.db().run("INSERT INTO report_templates (id, user_id, page_code, name, filters, created_at, updated_at) VALUES (?,?,?,?,?,?,?)",
                {P(id), P(p.user_id), P(code), P(name), P(filters.dump()), P(now), P(now)});

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <regex>
 
+#include "approvals.hpp"
 #include "crypto.hpp"
 #include "report_engine.hpp"
 #include "events.hpp"
@@ -78,7 +79,7 @@ json proposal_json(const json& r) {
   return json{{"id", r["id"]}, {"title", r["title"]}, {"createdAt", r["created_at"]}, {"status", r["status"]},
               {"adUnitId", r["ad_unit_id"]}, {"fromNetwork", r["from_network"]}, {"toNetwork", r["to_network"]},
               {"expectedLiftPct", r["expected_lift_pct"]}, {"comment", r["comment"]}, {"decidedAt", r["decided_at"]},
-              {"updatedAt", r["updated_at"]}};
+              {"updatedAt", r["updated_at"]}, {"approverEmployeeId", r["approver_employee_id"]}};
 }
 
 // The owner of new inventory: the caller's enterprise; the platform may name a merchant.
@@ -358,8 +359,8 @@ void register_supply_routes(httplib::Server& svr, App& app) {
   route(svr, app, Method::Get, "/monetization/integration-settings", [](Ctx& c) {
     c.require_any({scope::kPlatformManage, scope::kPlatformRead});
     json out = json::array();
-    for (auto& r : c.db().query("SELECT * FROM integration_settings WHERE " + in_subtree("enterprise_id") + " ORDER BY created_at, id",
-                                {P(c.me().org_id)}))
+    for (auto& r : c.db().query("SELECT * FROM integration_settings WHERE " + in_subtree("enterprise_id") + " ORDER BY created_at, id LIMIT ?",
+                                {P(c.me().org_id), P(limit_param(c, 100, 500))}))
       out.push_back(setting_json(r));
     return out;
   });
@@ -376,8 +377,13 @@ void register_supply_routes(httplib::Server& svr, App& app) {
     }
     return std::make_pair(owner_type, ent);
   };
+  // Settings are never removed, so the cap bounds what one enterprise can ever be given.
+  auto require_setting_room = [](Ctx& c, const std::string& ent) {
+    require_room(c.db().scalar_int("SELECT COUNT(*) FROM integration_settings WHERE enterprise_id = ?", {P(ent)}),
+                 c.app.cfg.caps.integration_settings, "integration settings per enterprise", "no more can be added for " + ent);
+  };
 
-  route(svr, app, Method::Post, "/monetization/integration-settings", [owner_of](Ctx& c) {
+  route(svr, app, Method::Post, "/monetization/integration-settings", [owner_of, require_setting_room](Ctx& c) {
     c.require_any({scope::kPlatformManage});
     const auto& b = c.body();
     auto [owner_type, ent] = owner_of(c, b);
@@ -392,6 +398,7 @@ void register_supply_routes(httplib::Server& svr, App& app) {
         {P(ref), P(ent)});
     if (!cred) throw ApiError(404, "stored credential " + ref + " not found");
     if ((*cred)["network"] != network) throw ApiError(409, "stored credential " + ref + " belongs to another network");
+    require_setting_room(c, ent);
     std::string id = new_id("is");
     c.db().run("INSERT INTO integration_settings (id, owner_type, enterprise_id, network, credential_ref, provider, mode, cred_type, external_account_id, api_version, enabled, metadata, created_at) VALUES (?,?,?,?,?,?,?,?,?,?,?,'{}',?)",
                {P(id), P(owner_type), P(ent), P(network), P(ref), P(opt_string(b, "provider", 64)), P(opt_string(b, "mode", 32)),
@@ -402,7 +409,7 @@ void register_supply_routes(httplib::Server& svr, App& app) {
     return setting_json(*c.db().query_one("SELECT * FROM integration_settings WHERE id = ?", {P(id)}));
   });
 
-  route(svr, app, Method::Post, "/monetization/integration-settings/credentials", [owner_of](Ctx& c) {
+  route(svr, app, Method::Post, "/monetization/integration-settings/credentials", [owner_of, require_setting_room](Ctx& c) {
     c.require_any({scope::kPlatformManage});
     const auto& b = c.body();
     auto [owner_type, ent] = owner_of(c, b);
@@ -419,6 +426,7 @@ void register_supply_routes(httplib::Server& svr, App& app) {
     static const std::regex hdr("^[A-Za-z0-9-]{1,64}$");
     if (!std::regex_match(auth_header, hdr) || !std::regex_match(secret_header, hdr)) throw ApiError(400, "header names may hold letters, digits and '-' only");
     if (!network_exists(c.db(), network)) throw ApiError(404, "network " + network + " not found");
+    require_setting_room(c, ent);
     std::string vc = new_id("vc");
     json sealed_body = {{"apiKey", key}};
     if (secret) sealed_body["apiSecret"] = *secret;
@@ -502,7 +510,8 @@ void register_supply_routes(httplib::Server& svr, App& app) {
 
   // ---- placement proposals ----
   route(svr, app, Method::Get, "/monetization/ai-skill/placement-proposals", [](Ctx& c) {
-    c.require_any({scope::kPlatformManage, scope::kAiSkillAct});
+    // Approvers read what they are asked to decide.
+    c.require_any({scope::kPlatformManage, scope::kAiSkillAct, scope::kPlatformApprove});
     json out = json::array();
     for (auto& r : newest_in_subtree(
              c, {"SELECT p.* FROM placement_proposals p JOIN ad_units u ON u.id = p.ad_unit_id", "u.enterprise_id", "p.created_at"}))
@@ -510,7 +519,7 @@ void register_supply_routes(httplib::Server& svr, App& app) {
     return out;
   });
 
-  // Approval of a proposal (platform staff); the console only lists proposals and starts dry runs.
+  // Approval of a proposal by the staff member the run named, who did not start the run.
   route(svr, app, Method::Post, "/monetization/ai-skill/placement-proposals/" + kId + "/decision", [](Ctx& c) {
     c.require_any({scope::kPlatformApprove, scope::kPlatformManage});
     const auto& b = c.body();
@@ -522,6 +531,9 @@ void register_supply_routes(httplib::Server& svr, App& app) {
                               {P(c.path_arg(1)), P(c.me().org_id)});
     if (!r) throw ApiError(404, "proposal " + c.path_arg(1) + " not found");
     if ((*r)["status"] != "pending_approval") throw ApiError(409, "only a proposal pending approval can be decided (now " + (*r)["status"].get<std::string>() + ")");
+    std::string named = (*r)["approver_employee_id"].is_string() ? (*r)["approver_employee_id"].get<std::string>() : "";
+    require_named_decider(c, named, "proposal");
+    require_other_than(named, (*r)["created_by"].is_string() ? (*r)["created_by"].get<std::string>() : "", "run's author");
     std::string now = now_iso();
     c.db().run("UPDATE placement_proposals SET status = ?, comment = COALESCE(?, comment), decided_at = ?, updated_at = ? WHERE id = ?",
                {P(status), P(comment), P(now), P(now), P(c.path_arg(1))});
@@ -537,6 +549,11 @@ void register_supply_routes(httplib::Server& svr, App& app) {
     if (!valid_date(from) || !valid_date(to) || days_between(from, to) < 0) throw ApiError(400, "from and to must be dates YYYY-MM-DD, from not after to");
     std::string approver = req_string(b, "approver_employee_id", 64);
     bool dry = req_bool(b, "dry_run");
+    // A real run leaves proposals for someone else to decide; a dry run stores nothing.
+    if (!dry) {
+      require_approver(c, approver, "approver_employee_id");
+      require_other_than(approver, c.me().user_id, "run's author");
+    }
     json proposals = json::array();
     int created = 0;
     for (auto& id : units) {
@@ -559,9 +576,9 @@ void register_supply_routes(httplib::Server& svr, App& app) {
                 {"expectedLiftPct", lift}, {"comment", "Revenue per thousand requests " + fixed6(cur_ecpm) + " -> " + fixed6(best_ecpm)},
                 {"decidedAt", nullptr}, {"updatedAt", now}};
       if (!dry) {
-        c.db().run("INSERT INTO placement_proposals (id, title, ad_unit_id, from_network, to_network, expected_lift_pct, status, comment, approver_employee_id, created_at, decided_at, updated_at) VALUES (?,?,?,?,?,?,'pending_approval',?,?,?,NULL,?)",
+        c.db().run("INSERT INTO placement_proposals (id, title, ad_unit_id, from_network, to_network, expected_lift_pct, status, comment, approver_employee_id, created_by, created_at, decided_at, updated_at) VALUES (?,?,?,?,?,?,'pending_approval',?,?,?,?,NULL,?)",
                    {P(pid), P(p["title"].get<std::string>()), P(id), P(current), P(best_net), P(lift), P(p["comment"].get<std::string>()),
-                    P(approver), P(now), P(now)});
+                    P(approver), P(c.me().user_id), P(now), P(now)});
         ++created;
       }
       proposals.push_back(p);

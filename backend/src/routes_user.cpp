@@ -1,6 +1,7 @@
 // The current user, avatars, notifications with their event stream, and the release train.
 #include <regex>
 
+#include "avatar_address.hpp"
 #include "event_stream.hpp"
 #include "events.hpp"
 #include "routing.hpp"
@@ -12,14 +13,26 @@ namespace lumora {
 using json = nlohmann::json;
 
 namespace {
+// Absolute, since the console that shows it lives on another origin; the host is the one the
+// request reached.
+std::string uploaded_avatar_url(Ctx& c, const std::string& user_id, const std::string& version) {
+  std::string host = c.req.get_header_value("Host");
+  return (host.empty() ? std::string() : "http://" + host) + signed_avatar_path(c.app, user_id, version, now_s());
+}
+
 json me_json(Ctx& c) {
   const auto& p = c.me();
   auto u = *c.db().query_one(
-      "SELECT u.id, u.username, u.display_name, u.email, u.avatar_url, e.name AS company FROM users u "
-      "JOIN enterprises e ON e.id = u.enterprise_id WHERE u.id = ?",
+      "SELECT u.id, u.username, u.display_name, u.email, u.avatar_url, a.user_id AS uploaded, e.name AS company FROM users u "
+      "JOIN enterprises e ON e.id = u.enterprise_id LEFT JOIN avatars a ON a.user_id = u.id WHERE u.id = ?",
       {P(p.user_id)});
+  // An uploaded picture gets a signed address minted for this answer (the stored one is unsigned
+  // and opens nothing); a preset is a public image and is handed out as stored.
+  json avatar = u["avatar_url"];
+  if (u["uploaded"].is_string())
+    avatar = uploaded_avatar_url(c, p.user_id, avatar_version_of(avatar.is_string() ? avatar.get<std::string>() : ""));
   return json{{"id", u["id"]},           {"username", u["username"]}, {"displayName", u["display_name"]},
-              {"email", u["email"]},     {"avatarUrl", u["avatar_url"]}, {"organizationId", p.org_id},
+              {"email", u["email"]},     {"avatarUrl", avatar},       {"organizationId", p.org_id},
               {"organizationName", u["company"]}, {"role", p.role},    {"scopes", p.scopes}};
 }
 
@@ -61,21 +74,33 @@ void register_user_routes(httplib::Server& svr, App& app) {
     c.db().run("INSERT INTO avatars (user_id, content_type, data, updated_at) VALUES (?,?,?,?) "
                "ON CONFLICT(user_id) DO UPDATE SET content_type = excluded.content_type, data = excluded.data, updated_at = excluded.updated_at",
                {P(p.user_id), P(type), P(f.content), P(now)});
-    std::string host = c.req.get_header_value("Host");
-    std::string url = (host.empty() ? std::string() : "http://" + host) + "/api/v1/avatars/" + p.user_id + "?v=" + std::to_string(now_ms());
-    c.db().run("UPDATE users SET avatar_url = ? WHERE id = ?", {P(url), P(p.user_id)});
+    // A new version with every upload gives the new picture a new address, past any cache.
+    const std::string version = new_avatar_version();
+    c.db().run("UPDATE users SET avatar_url = ? WHERE id = ?", {P("/api/v1/avatars/" + p.user_id + "?v=" + version), P(p.user_id)});
     audit(c, "user.avatar_upload", "users", p.user_id, json{{"bytes", f.content.size()}, {"type", type}});
-    return json{{"avatarUrl", url}};
+    return json{{"avatarUrl", uploaded_avatar_url(c, p.user_id, version)}};
   });
 
-  // Uploaded pictures are shown by <img>, which sends no bearer token.
+  // Uploaded pictures are shown by <img>, which sends no bearer token: the signed address is the
+  // permission. The signature is judged before the look-up, so a refusal tells nothing about
+  // whether the user has a picture.
   svr.Get(R"(/api/v1/avatars/([A-Za-z0-9_.-]{1,64}))", [&app](const httplib::Request& req, httplib::Response& res) {
+    const std::string uid = req.matches[1].str();
+    auto q = [&](const char* k) { return req.has_param(k) ? req.get_param_value(k) : std::string(); };
+    const std::int64_t now = now_s();
+    if (!avatar_address_valid(app, uid, q("v"), q("exp"), q("sig"), now)) {
+      write_error(res, 403, "avatar address is not signed or has lapsed; ask /users/me for a current one");
+      return;
+    }
     std::lock_guard lk(app.db->mutex());
-    auto r = app.db->query_one("SELECT content_type, data FROM avatars WHERE user_id = ?", {P(req.matches[1].str())});
+    // An address minted before a newer upload shows the newer picture: it grants the user's avatar.
+    auto r = app.db->query_one("SELECT content_type, data FROM avatars WHERE user_id = ?", {P(uid)});
     if (!r) {
       write_error(res, 404, "no avatar");
       return;
     }
+    res.set_header("Cache-Control", "private, max-age=" + std::to_string(std::stoll(q("exp")) - now));
+    res.set_header("X-Content-Type-Options", "nosniff");
     res.set_content((*r)["data"].get<std::string>(), (*r)["content_type"].get<std::string>());
   });
 

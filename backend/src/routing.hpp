@@ -3,6 +3,8 @@
 // JSON answers and keeps a refused change from being stored.
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <httplib.h>
 
@@ -21,8 +23,23 @@ enum class DbLock { ByRoute, ByHandler };
 void route(httplib::Server& svr, App& app, Method m, const std::string& pattern, Handler h,
            DbLock lock = DbLock::ByRoute);
 
+// The product whose rule guards a route, from its pattern: the monetization API and the audit
+// trail (the console reaches both only past its product gate). Identity, profile, notifications
+// and platform routes are not product routes: a refused account still signs in and out there.
+std::string_view product_of_route(std::string_view pattern);
+
+// Whether a request's Host header names this service: one of the loopback names (127.0.0.1,
+// localhost, [::1]) or a configured name, with or without a port, letters in any case. Anything
+// else (a rebound DNS name, a missing header) is refused, so pages of other sites cannot reach
+// the service through a name that resolves to it.
+bool host_allowed(std::string_view host_header, const std::vector<std::string>& extra_names);
+
 // An error answer as every route gives it: the status and {"message": ...}.
 void write_error(httplib::Response& res, int status, const std::string& message);
+
+// 409 naming the cap when an owner already holds `cap` objects of a kind, e.g.
+// "at most 50 webhooks per enterprise; delete one before creating another".
+void require_room(std::int64_t held, int cap, const std::string& per_owner, const std::string& remedy);
 
 // Route modules.
 void register_auth_routes(httplib::Server&, App&);

@@ -72,6 +72,9 @@ CREATE TABLE IF NOT EXISTS withdrawals (
   id TEXT PRIMARY KEY, enterprise_id TEXT NOT NULL, payee_role TEXT NOT NULL, amount_micros INTEGER NOT NULL,
   currency TEXT NOT NULL, status TEXT NOT NULL, requested_by TEXT, requested_at TEXT NOT NULL,
   approved_at TEXT, decided_at TEXT, paid_at TEXT, pay_channel TEXT, pay_ref TEXT, connected_account_id TEXT);
+CREATE TABLE IF NOT EXISTS payout_accounts (
+  id TEXT PRIMARY KEY, enterprise_id TEXT NOT NULL, label TEXT NOT NULL, status TEXT NOT NULL DEFAULT 'active',
+  created_at TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS withdrawal_approvals (
   id TEXT PRIMARY KEY, withdrawal_id TEXT NOT NULL, submitter_employee_id TEXT, approver_employee_id TEXT,
   status TEXT NOT NULL, created_at TEXT NOT NULL, decided_at TEXT);
@@ -158,6 +161,8 @@ bool ensure_schema(Db& db) {
   // Old sign-ins have no session id; old deliveries no reason for not being sent.
   add_column_if_missing(db, "refresh_tokens", "session_id", "TEXT");
   add_column_if_missing(db, "webhook_deliveries", "error", "TEXT");
+  // Who ran the optimization that made a proposal: they may not decide it.
+  add_column_if_missing(db, "placement_proposals", "created_by", "TEXT");
   db.exec_script("CREATE INDEX IF NOT EXISTS refresh_tokens_session ON refresh_tokens (session_id);");
   return db.scalar_int("SELECT COUNT(*) FROM enterprises") == 0;
 }

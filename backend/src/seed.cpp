@@ -16,13 +16,14 @@ using json = nlohmann::json;
 
 const DemoAccount kDemoAccounts[] = {
     {"platform", "Lumora Platform", "admin", "Platform#2026"},
+    {"finance", "Lumora Platform", "finance", "Finance#2026"},
     {"agent", "North Star Agency", "agent", "Agent#2026"},
     {"merchant", "Bluebird Games", "merchant", "Merchant#2026"},
     {"advertiser", "Brightwave Ads", "advertiser", "Advertiser#2026"},
     {"refusal: no launcher read scope", "Bluebird Games", "nolauncher", "Merchant#2026"},
     {"refusal: product access 403", "Bluebird Games", "blocked", "Merchant#2026"},
 };
-const int kDemoAccountCount = 6;
+const int kDemoAccountCount = 7;
 
 namespace {
 
@@ -47,6 +48,9 @@ std::vector<std::string> scope_names(const ScopeList& list) { return {list.begin
 const std::vector<std::string> kPlatformScopes = scope_names({
     scope::kPlatformAdmin, scope::kLauncherRead, scope::kPlatformRead, scope::kPlatformManage,
     scope::kPlatformApprove});
+// The finance approver: reads the platform's data, decides approvals named to it and pays.
+const std::vector<std::string> kFinanceScopes = scope_names({
+    scope::kLauncherRead, scope::kPlatformRead, scope::kPlatformApprove});
 const std::vector<std::string> kAgentScopes = scope_names({
     scope::kLauncherRead, scope::kRevenueRead, scope::kDownlineRead,
     scope::kAgentRead, scope::kSettlementRead, scope::kWithdrawalRead,
@@ -118,6 +122,7 @@ void seed_demo_data(Db& db, const std::string& today, int iterations) {
              std::vector<std::string> scopes; int access; };
   const U users[] = {
       {"usr_admin", "ent_platform", "admin", "Platform#2026", "Platform Admin", "admin@lumora.example", kPlatformScopes, 1},
+      {"usr_finance", "ent_platform", "finance", "Finance#2026", "Platform Finance", "finance@lumora.example", kFinanceScopes, 1},
       {"usr_agent_north", "ent_agent_north", "agent", "Agent#2026", "North Star Agent", "ops@northstar.example", kAgentScopes, 1},
       {"usr_agent_north_east", "ent_agent_north_east", "agent", "Agent#2026", "North Star East", "east@northstar.example", kAgentScopes, 1},
       {"usr_agent_south", "ent_agent_south", "agent", "Agent#2026", "South Gate Agent", "ops@southgate.example", kAgentScopes, 1},
@@ -286,11 +291,29 @@ void seed_demo_data(Db& db, const std::string& today, int iterations) {
             approved.is_null() ? Pnull() : P(approved.get<std::string>()), decided.is_null() ? Pnull() : P(decided.get<std::string>()),
             paid.is_null() ? Pnull() : P(paid.get<std::string>()), st == "paid" ? P("connected_account") : Pnull(),
             st == "paid" ? P("PAY-20261001") : Pnull(), st == "paid" ? P("acct_bluebird_bank") : Pnull()});
+    if (st != "requested")  // decided ones went through an approval: the admin submitted, finance decided
+      db.run("INSERT INTO withdrawal_approvals (id, withdrawal_id, submitter_employee_id, approver_employee_id, status, created_at, decided_at) "
+             "VALUES (?,?,'usr_admin','usr_finance',?,?,?)",
+             {P("wap_" + std::string(w.id).substr(3)), P(w.id), P(st == "paid" ? std::string("approved") : st), P(at(today, w.age, "15:00:00")),
+              P(decided.get<std::string>())});
     if (st == "requested" || st == "approved")
       db.run("UPDATE balances SET pending_micros = pending_micros + ? WHERE enterprise_id = ?", {P(amt), P(w.ent)});
     if (st == "paid")
       db.run("UPDATE balances SET withdrawn_micros = withdrawn_micros + ? WHERE enterprise_id = ?", {P(amt), P(w.ent)});
   }
+
+  // Where each payee's withdrawals may be paid to.
+  for (auto [acct, ent, label] : std::vector<std::tuple<const char*, const char*, const char*>>{
+           {"acct_platform_bank", "ent_platform", "Lumora Platform operating account"},
+           {"acct_north_bank", "ent_agent_north", "North Star Agency bank account"},
+           {"acct_north_east_bank", "ent_agent_north_east", "North Star East bank account"},
+           {"acct_south_bank", "ent_agent_south", "South Gate Agency bank account"},
+           {"acct_bluebird_bank", "ent_merchant_bluebird", "Bluebird Games bank account"},
+           {"acct_coral_bank", "ent_merchant_coral", "Coral Reader bank account"},
+           {"acct_dune_bank", "ent_merchant_dune", "Dune Weather bank account"},
+           {"acct_ember_bank", "ent_merchant_ember", "Ember News bank account"},
+           {"acct_harbor_bank", "ent_merchant_harbor", "Harbor Media bank account"}})
+    db.run("INSERT INTO payout_accounts (id, enterprise_id, label, status, created_at) VALUES (?,?,?,'active',?)", {P(acct), P(ent), P(label), P(created)});
 
   // ---- media apps and ad spaces ----
   struct App { const char* id; const char* ent; const char* name; const char* plat; const char* pkg; const char* key; const char* status; const char* sdk; };
@@ -346,12 +369,12 @@ void seed_demo_data(Db& db, const std::string& today, int iterations) {
 
   // ---- mediation and proposals ----
   db.run("INSERT INTO mediation_rules (ad_unit_id, enabled_networks, floor_ecpm, updated_at, updated_by) VALUES ('unit_1','[\"admob\",\"applovin\",\"unity\"]','0.80',?,'usr_admin')", {P(at(today, 6, "11:00:00"))});
-  db.run("INSERT INTO placement_proposals (id, title, ad_unit_id, from_network, to_network, expected_lift_pct, status, comment, approver_employee_id, created_at, decided_at, updated_at) VALUES ('pp_1','Move Dune Splash to pangle','unit_5','admob','pangle',6.5,'pending_approval',"
-         "'Awaiting finance review','platform-approval',?,NULL,?)", {P(at(today, 3, "08:00:00")), P(at(today, 3, "08:00:00"))});
-  db.run("INSERT INTO placement_proposals (id, title, ad_unit_id, from_network, to_network, expected_lift_pct, status, comment, approver_employee_id, created_at, decided_at, updated_at) VALUES ('pp_2','Shift Coral Reader Feed to admob','unit_3','adsense','admob',4.2,'approved',"
-         "'Approved after a 7-day test','platform-approval',?,?,?)", {P(at(today, 10, "08:00:00")), P(at(today, 8, "12:00:00")), P(at(today, 8, "12:00:00"))});
-  db.run("INSERT INTO placement_proposals (id, title, ad_unit_id, from_network, to_network, expected_lift_pct, status, comment, approver_employee_id, created_at, decided_at, updated_at) VALUES ('pp_3','Route Ember Rewarded to applovin','unit_8','unity','applovin',-1.5,'rejected',"
-         "'Lower fill in JP','platform-approval',?,?,?)", {P(at(today, 15, "08:00:00")), P(at(today, 14, "09:00:00")), P(at(today, 14, "09:00:00"))});
+  db.run("INSERT INTO placement_proposals (id, title, ad_unit_id, from_network, to_network, expected_lift_pct, status, comment, approver_employee_id, created_by, created_at, decided_at, updated_at) VALUES ('pp_1','Move Dune Splash to pangle','unit_5','admob','pangle',6.5,'pending_approval',"
+         "'Awaiting finance review','usr_finance','usr_admin',?,NULL,?)", {P(at(today, 3, "08:00:00")), P(at(today, 3, "08:00:00"))});
+  db.run("INSERT INTO placement_proposals (id, title, ad_unit_id, from_network, to_network, expected_lift_pct, status, comment, approver_employee_id, created_by, created_at, decided_at, updated_at) VALUES ('pp_2','Shift Coral Reader Feed to admob','unit_3','adsense','admob',4.2,'approved',"
+         "'Approved after a 7-day test','usr_finance','usr_admin',?,?,?)", {P(at(today, 10, "08:00:00")), P(at(today, 8, "12:00:00")), P(at(today, 8, "12:00:00"))});
+  db.run("INSERT INTO placement_proposals (id, title, ad_unit_id, from_network, to_network, expected_lift_pct, status, comment, approver_employee_id, created_by, created_at, decided_at, updated_at) VALUES ('pp_3','Route Ember Rewarded to applovin','unit_8','unity','applovin',-1.5,'rejected',"
+         "'Lower fill in JP','usr_finance','usr_admin',?,?,?)", {P(at(today, 15, "08:00:00")), P(at(today, 14, "09:00:00")), P(at(today, 14, "09:00:00"))});
 
   // ---- alerts ----
   db.run("INSERT INTO alert_rules (id, enterprise_id, metric, op, threshold, window_spec, channels, enabled, created_at, updated_at) VALUES ('ar_1','ent_platform','fee_received','lt','100','1d','[\"inapp\"]',1,?,?)", {P(created), P(created)});
@@ -404,8 +427,9 @@ void seed_demo_data(Db& db, const std::string& today, int iterations) {
   struct Au { const char* source; const char* action; const char* rtype; const char* rid; const char* actor; const char* email; int age; };
   const Au aus[] = {
       {"enterprise", "withdrawal.request", "mon_withdrawals", "wd_1002", "usr_merchant_bluebird", "finance@bluebird.example", 20},
-      {"enterprise", "withdrawal.approve", "mon_withdrawals", "wd_1002", "usr_admin", "admin@lumora.example", 19},
-      {"enterprise", "withdrawal.pay", "mon_withdrawals", "wd_1002", "usr_admin", "admin@lumora.example", 18},
+      {"enterprise", "withdrawal.approval_create", "mon_withdrawals", "wd_1002", "usr_admin", "admin@lumora.example", 20},
+      {"enterprise", "withdrawal.approve", "mon_withdrawals", "wd_1002", "usr_finance", "finance@lumora.example", 19},
+      {"enterprise", "withdrawal.pay", "mon_withdrawals", "wd_1002", "usr_finance", "finance@lumora.example", 18},
       {"enterprise", "ad_unit.create", "mon_ad_units", "unit_8", "usr_merchant_ember", "finance@ember.example", 16},
       {"openclaw-runtime", "mon.placement.optimize", "mon_placement_proposals", "pp_3", "usr_admin", "admin@lumora.example", 15},
       {"enterprise", "api_key.revoke", "mon_open_api_keys", "key_2", "usr_admin", "admin@lumora.example", 9},

@@ -114,6 +114,15 @@ void configure_server(httplib::Server& svr, App& app) {
   // Small JSON answers on kept-alive connections otherwise wait ~40 ms for Nagle + delayed ACK.
   svr.set_tcp_nodelay(true);
 
+  // A request addressed to another name (a rebound DNS name above all) is refused before routing.
+  svr.set_pre_routing_handler([&app](const httplib::Request& req, httplib::Response& res) {
+    if (host_allowed(req.get_header_value("Host"), app.cfg.allowed_hosts)) return httplib::Server::HandlerResponse::Unhandled;
+    write_error(res, 421,
+                "this service does not answer for the host name in the request; it answers for 127.0.0.1, localhost, [::1]"
+                " and the names given with --allowed-host");
+    return httplib::Server::HandlerResponse::Handled;
+  });
+
   // CORS: echo only listed origins, always with credentials; never a wildcard.
   svr.set_post_routing_handler([&app](const httplib::Request& req, httplib::Response& res) {
     res.set_header("X-Content-Type-Options", "nosniff");

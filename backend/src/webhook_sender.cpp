@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdint>
@@ -116,31 +117,169 @@ std::string internal_address_kind(const std::string& ip) {
   return "invalid";
 }
 
-WebhookSender::WebhookSender(App& app, int max_attempts, bool background) : app_(app), max_attempts_(max_attempts) {
-  if (background) thread_ = std::thread([this] { loop(); });
+std::string webhook_signature(const std::string& secret, std::int64_t unix_seconds, const std::string& body) {
+  return "sha256=" + crypto::hex(crypto::hmac_sha256(secret, std::to_string(unix_seconds) + "." + body));
+}
+
+namespace {
+
+std::string host_of(const json& delivery) {
+  auto target = parse_webhook_url(delivery["url"].get<std::string>());
+  return target ? ascii_lower(target->host) : std::string();
+}
+
+// A delivery that may be tried again waits this long first, so that a receiver answering errors
+// at once is not asked again in the same breath.
+constexpr auto kRetryPause = std::chrono::seconds(1);
+
+}  // namespace
+
+WebhookSender::WebhookSender(App& app, int max_attempts, bool background)
+    : app_(app),
+      max_attempts_(max_attempts),
+      workers_(static_cast<std::size_t>(std::max(1, app.cfg.webhook_workers))),
+      per_host_(std::max(1, app.cfg.webhook_per_host)),
+      deadline_(std::chrono::seconds(std::max<std::int64_t>(1, app.cfg.webhook_deadline_s))),
+      answer_cap_(std::max<std::size_t>(1, app.cfg.webhook_answer_cap)) {
+  for (std::size_t i = 0; i < workers_; ++i) threads_.emplace_back([this] { work(); });
+  if (background) dispatcher_ = std::thread([this] { dispatch(); });
 }
 
 WebhookSender::~WebhookSender() { stop(); }
 
 void WebhookSender::stop() {
-  stop_ = true;
-  cv_.notify_all();
-  if (thread_.joinable()) thread_.join();
+  {
+    std::lock_guard lk(mu_);
+    stop_ = true;
+  }
+  work_cv_.notify_all();
+  done_cv_.notify_all();
+  {
+    std::lock_guard lk(timer_mu_);
+  }
+  timer_cv_.notify_all();
+  if (dispatcher_.joinable()) dispatcher_.join();
+  for (auto& t : threads_)
+    if (t.joinable()) t.join();
 }
 
-void WebhookSender::loop() {
-  while (!stop_) {
-    try {
-      run_once();
-    } catch (const std::exception&) {
-      // A broken row must not end the worker; it is retried on the next round.
+// Deliveries waiting to be sent, oldest first. For the background round only the first few of
+// each subscription are listed, so that one subscription's backlog cannot hide the others'.
+json WebhookSender::due(bool all) {
+  std::lock_guard lk(app_.db->mutex());
+  return app_.db->query(
+      "SELECT id, event, payload, attempts, url, sealed_secret FROM ("
+      " SELECT d.id, d.event, d.payload, d.attempts, d.created_at, w.url, w.sealed_secret,"
+      "  ROW_NUMBER() OVER (PARTITION BY d.webhook_id ORDER BY d.created_at, d.id) AS n"
+      " FROM webhook_deliveries d JOIN webhooks w ON w.id = d.webhook_id"
+      " WHERE d.status IN ('queued', 'retrying') AND w.is_active = 1)"
+      " WHERE n <= ? ORDER BY created_at, id LIMIT ?",
+      {P(static_cast<std::int64_t>(all ? 1000000 : workers_ + 1)), P(static_cast<std::int64_t>(all ? 100 : 500))});
+}
+
+// Hands a delivery to a worker when one is free and its host is under its limit.
+bool WebhookSender::submit_locked(const json& d) {
+  std::string id = d["id"];
+  if (in_flight_.count(id) || in_flight_.size() >= workers_) return false;
+  std::string host = host_of(d);
+  auto load = host_load_.find(host);
+  if (load != host_load_.end() && load->second >= per_host_) return false;
+  ++host_load_[host];
+  in_flight_.insert(id);
+  jobs_.push_back({d, std::move(host)});
+  work_cv_.notify_one();
+  return true;
+}
+
+void WebhookSender::work() {
+  for (;;) {
+    Job job;
+    {
+      std::unique_lock lk(mu_);
+      work_cv_.wait(lk, [this] { return stop_ || !jobs_.empty(); });
+      if (stop_) return;  // what is still queued here stays queued in the database
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
     }
-    std::unique_lock lk(mu_);
-    cv_.wait_for(lk, std::chrono::seconds(1), [this] { return stop_.load(); });
+    try {
+      deliver(job.delivery);
+    } catch (const std::exception&) {
+      // A broken row must not end the worker; it is tried again on a later round.
+    }
+    {
+      std::lock_guard lk(mu_);
+      in_flight_.erase(job.delivery["id"].get<std::string>());
+      if (--host_load_[job.host] <= 0) host_load_.erase(job.host);
+      ++finished_;
+    }
+    done_cv_.notify_all();
   }
 }
 
+void WebhookSender::dispatch() {
+  while (!stop_) {
+    json batch = json::array();
+    try {
+      batch = due(false);
+    } catch (const std::exception&) {
+      // The database may be busy; the next round asks again.
+    }
+    std::unique_lock lk(mu_);
+    auto now = Clock::now();
+    for (auto& d : batch) {
+      auto wait = not_before_.find(d["id"].get<std::string>());
+      if (wait != not_before_.end() && wait->second > now) continue;
+      submit_locked(d);
+    }
+    // A pause long past is of no use (its delivery was deleted or its subscription switched off).
+    std::erase_if(not_before_, [&](const auto& e) { return e.second + std::chrono::minutes(1) < now; });
+    // Look again when a delivery finishes (a slot is free) or after a second for new rows.
+    auto seen = finished_;
+    done_cv_.wait_for(lk, std::chrono::seconds(1), [&] { return stop_ || finished_ != seen; });
+  }
+}
+
+int WebhookSender::run_once() {
+  json batch = due(true);
+  std::vector<json> pending(batch.begin(), batch.end());
+  std::set<std::string> mine;
+  std::unique_lock lk(mu_);
+  while (!stop_) {
+    for (auto it = pending.begin(); it != pending.end();) {
+      std::string id = (*it)["id"];
+      if (in_flight_.count(id)) it = pending.erase(it);  // the background round has it
+      else if (submit_locked(*it)) {
+        mine.insert(id);
+        it = pending.erase(it);
+      } else ++it;
+    }
+    bool busy = std::any_of(mine.begin(), mine.end(), [this](const std::string& id) { return in_flight_.count(id) > 0; });
+    if (pending.empty() && !busy) break;
+    auto seen = finished_;
+    done_cv_.wait(lk, [&] { return stop_ || finished_ != seen; });
+  }
+  return static_cast<int>(batch.size());
+}
+
+void WebhookSender::deliver(const json& d) {
+  std::string id = d["id"];
+  int attempts = static_cast<int>(d["attempts"].get<std::int64_t>()) + 1;
+  Attempt a = attempt(d);
+  if (a.interrupted) return;
+  bool ok = a.status_code >= 200 && a.status_code < 300;
+  std::string status = ok ? "success" : a.final || attempts >= max_attempts_ ? "failed" : "retrying";
+  {
+    std::lock_guard lk(app_.db->mutex());
+    app_.db->run("UPDATE webhook_deliveries SET status = ?, attempts = ?, status_code = ?, error = ? WHERE id = ?",
+                 {P(status), P(attempts), a.status_code ? P(a.status_code) : Pnull(), a.error.empty() ? Pnull() : P(a.error), P(id)});
+  }
+  std::lock_guard lk(mu_);
+  if (status == "retrying") not_before_[id] = Clock::now() + kRetryPause;
+  else not_before_.erase(id);
+}
+
 WebhookSender::Attempt WebhookSender::attempt(const json& d) {
+  const auto deadline = Clock::now() + deadline_;
   auto target = parse_webhook_url(d["url"].get<std::string>());
   if (!target) return {0, "not sent: the address is not an http(s) URL", true};
   if (reserved_example_host(target->host)) return {0, "not sent: " + target->host + " is a reserved example name", false};
@@ -169,44 +308,84 @@ WebhookSender::Attempt WebhookSender::attempt(const json& d) {
   if (target->scheme == "https") cli = std::make_unique<httplib::SSLClient>(target->host, target->port);
   else cli = std::make_unique<httplib::ClientImpl>(target->host, target->port);
   cli->set_hostname_addr_map({{target->host, chosen}});
-  cli->set_connection_timeout(3, 0);
-  cli->set_read_timeout(5, 0);
-  cli->set_write_timeout(5, 0);
+  // Each socket operation is bounded too, but only the deadline below bounds them all together.
+  auto left = std::max<long long>(1, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+  auto connect_ms = std::min<long long>(left, 3000);
+  cli->set_connection_timeout(connect_ms / 1000, (connect_ms % 1000) * 1000);
+  auto op_ms = left + 1000;  // never before the deadline, so that the deadline is what ends a stall
+  cli->set_read_timeout(op_ms / 1000, (op_ms % 1000) * 1000);
+  cli->set_write_timeout(op_ms / 1000, (op_ms % 1000) * 1000);
   cli->set_follow_location(false);
+  cli->set_keep_alive(false);
+  cli->set_decompress(false);  // an answer is never expanded, only its first bytes are read
+
   std::string id = d["id"], body = d["payload"];
-  httplib::Headers h = {{"X-Lumora-Event", d["event"].get<std::string>()}, {"X-Lumora-Delivery", id},
-                        {"User-Agent", "lumora-backend-webhooks"}};
+  httplib::Request req;
+  req.method = "POST";
+  req.path = target->path;
+  req.body = body;
+  req.headers = {{"Content-Type", "application/json"}, {"X-Lumora-Event", d["event"].get<std::string>()},
+                 {"X-Lumora-Delivery", id}, {"User-Agent", "lumora-backend-webhooks"}};
+  const auto now_s = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  req.headers.emplace("X-Lumora-Timestamp", std::to_string(now_s));
   if (d["sealed_secret"].is_string())
     if (auto secret = crypto::unseal(d["sealed_secret"], app_.seal_key))
-      h.emplace("X-Lumora-Signature", "sha256=" + crypto::hex(crypto::hmac_sha256(*secret, body)));
-  auto r = cli->Post(target->path, h, body, "application/json");
-  if (!r) return {0, "no answer from " + chosen + ": " + httplib::to_string(r.error()), false};
-  if (r->status >= 200 && r->status < 300) return {r->status, "", true};
-  if (r->status >= 300 && r->status < 400) return {r->status, "refused: redirects are not followed", false};
-  return {r->status, "", false};
-}
+      req.headers.emplace("X-Lumora-Signature", webhook_signature(*secret, now_s, body));
 
-int WebhookSender::run_once() {
-  json batch;
+  // The status is known once the head has arrived; of the body only the first answer_cap_ bytes
+  // are read (and dropped), then the connection is closed.
+  int status = 0;
+  std::size_t got = 0;
+  bool capped = false;
+  req.response_handler = [&](const httplib::Response& res) {
+    status = res.status;
+    return true;
+  };
+  req.content_receiver = [&](const char*, std::size_t n, std::uint64_t, std::uint64_t) {
+    got += n;
+    capped = got >= answer_cap_;
+    return !capped;
+  };
+
+  // The deadline: past it (or when the sender stops) the connection is shut from here, again
+  // every moment until the attempt has returned, since a shutdown issued while the client is
+  // still connecting has nothing to act on yet.
+  bool done = false, expired = false, interrupted = false;
+  std::thread timer([&] {
+    std::unique_lock lk(timer_mu_);
+    timer_cv_.wait_until(lk, deadline, [&] { return done || stop_.load(); });
+    if (done) return;
+    (stop_ ? interrupted : expired) = true;
+    while (!done) {
+      lk.unlock();
+      cli->stop();
+      lk.lock();
+      timer_cv_.wait_for(lk, std::chrono::milliseconds(100), [&] { return done; });
+    }
+  });
+  httplib::Response res;
+  httplib::Error err = httplib::Error::Success;
+  bool answered = cli->send(req, res, err);
   {
-    std::lock_guard lk(app_.db->mutex());
-    batch = app_.db->query(
-        "SELECT d.id, d.event, d.payload, d.attempts, w.url, w.sealed_secret FROM webhook_deliveries d "
-        "JOIN webhooks w ON w.id = d.webhook_id WHERE d.status IN ('queued', 'retrying') AND w.is_active = 1 "
-        "ORDER BY d.created_at, d.id LIMIT 20");
+    std::lock_guard lk(timer_mu_);
+    done = true;
   }
-  for (auto& d : batch) {
-    if (stop_) break;
-    int attempts = static_cast<int>(d["attempts"].get<std::int64_t>()) + 1;
-    Attempt a = attempt(d);
-    bool ok = a.status_code >= 200 && a.status_code < 300;
-    std::string status = ok ? "success" : a.final || attempts >= max_attempts_ ? "failed" : "retrying";
-    std::lock_guard lk(app_.db->mutex());
-    app_.db->run("UPDATE webhook_deliveries SET status = ?, attempts = ?, status_code = ?, error = ? WHERE id = ?",
-                 {P(status), P(attempts), a.status_code ? P(a.status_code) : Pnull(), a.error.empty() ? Pnull() : P(a.error),
-                  P(d["id"].get<std::string>())});
+  timer_cv_.notify_all();
+  timer.join();
+
+  if (interrupted) return {0, "", false, true};
+  expired = expired || Clock::now() >= deadline;
+  if (answered) status = res.status;  // the head handler is not called for an answer without a body
+  if (!answered && !(capped && status)) {
+    if (expired) {
+      std::string what = status ? "the answer (HTTP " + std::to_string(status) + ") was not complete" : "no answer";
+      return {0, what + " within the " + std::to_string(deadline_.count() / 1000) + " s deadline from " + chosen, false};
+    }
+    return {0, "no answer from " + chosen + ": " + httplib::to_string(err), false};
   }
-  return static_cast<int>(batch.size());
+  if (status >= 200 && status < 300) return {status, "", true};
+  if (status >= 300 && status < 400) return {status, "refused: redirects are not followed", false};
+  return {status, "", false};
 }
 
 }  // namespace lumora

@@ -1,6 +1,9 @@
 // Sign-in, token refresh with rotation, sign-out, refusal accounts, SSO and hand-off tickets.
 #include <algorithm>
+#include <map>
 #include <atomic>
+#include <cctype>
+#include <cstdio>
 #include <regex>
 #include <thread>
 
@@ -88,22 +91,83 @@ TEST(Auth, WrongPasswordTamperedTokenAndEnforcedSso) {
   EXPECT_EQ(harbor.status, 403);
 }
 
-TEST(Auth, RefusalAccountsAndProductAccess) {
+// The product rule holds on the server: the access check and every product route give one
+// answer per account, and tokens for the product are not issued to accounts without its scope.
+TEST(Auth, ProductRuleGuardsSignInAndEveryProductRoute) {
   TestServer s;
-  json nl = s.login_body("Bluebird Games", "nolauncher", "Merchant#2026");
-  for (auto& sc : nl["scopes"]) {
-    EXPECT_NE(sc, "launcher:monetization:read");
-    EXPECT_NE(sc, "platform:admin");
+  const std::string refused_text = "当前账号未获授权使用此应用，请联系管理员单独授权。";
+  auto sign_in = [&](const std::string& user, const std::string& product) {
+    return s.call("POST", "/api/v1/auth/headless-login",
+                  {{"companyName", "Bluebird Games"}, {"username", user}, {"password", "Merchant#2026"}, {"productId", product}});
+  };
+  const long long sessions_before = s.count("refresh_tokens");
+  auto nl = sign_in("nolauncher", "monetization");
+  EXPECT_EQ(nl.status, 403);
+  EXPECT_EQ(nl.data["message"], refused_text);
+  EXPECT_EQ(s.count("refresh_tokens"), sessions_before);
+  // The same refusal where a one-time ticket would become a product token.
+  for (auto [kind, path] : {std::pair{"sso", "/api/v1/auth/sso/exchange"}, std::pair{"handoff", "/api/v1/auth/launcher-handoff"}}) {
+    std::string ticket = issue_ticket(*s.app().db, kind, "usr_nolauncher", 60);
+    auto r = s.call("POST", path, {{"ticket", ticket}, {"productId", "monetization"}});
+    EXPECT_EQ(r.status, 403) << path;
+    EXPECT_EQ(r.data["message"], refused_text) << path;
   }
-  auto refused = s.call("GET", "/api/v1/platform/products/monetization/access", nullptr, nl["access_token"]);
-  EXPECT_EQ(refused.status, 403);
+  EXPECT_EQ(s.count("refresh_tokens"), sessions_before);
 
-  std::string blocked = s.login("Bluebird Games", "blocked", "Merchant#2026");
-  auto r = s.call("GET", "/api/v1/platform/products/monetization/access", nullptr, blocked);
-  EXPECT_EQ(r.status, 403);
-  EXPECT_EQ(r.data["message"], "当前账号未获授权使用此应用，请联系管理员单独授权。");
+  // Tokens such accounts can still get: for the launcher (no product scope needed), and the
+  // sign-in of an account whose product access is off (the console shows it its refusal screen).
+  auto nl_launcher = sign_in("nolauncher", "launcher");
+  ASSERT_EQ(nl_launcher.status, 200) << nl_launcher.body;
+  auto blocked = sign_in("blocked", "monetization");
+  ASSERT_EQ(blocked.status, 200) << blocked.body;
+  const std::map<std::string, std::string> tokens = {{"merchant", s.as("merchant")},
+                                                     {"nolauncher", nl_launcher.data["access_token"]},
+                                                     {"blocked", blocked.data["access_token"]}};
+
+  struct Case {
+    std::string method, path;
+    json body;
+    int ok;
+  };
+  int n = 0;
+  const std::vector<Case> routes = {
+      {"GET", "/api/v1/monetization/withdrawals", nullptr, 200},
+      {"POST", "/api/v1/monetization/withdrawals", {{"amount", "3.5"}, {"currency", "USD"}, {"payeeRole", "merchant"}}, 201},
+      {"GET", "/api/v1/monetization/media-apps", nullptr, 200},
+      {"POST", "/api/v1/monetization/media-apps", json::object(), 201},
+      {"GET", "/api/v1/monetization/withdrawals/balances", nullptr, 200},
+  };
+  for (const auto& [who, token] : tokens) {
+    const bool granted = who == "merchant";
+    auto access = s.call("GET", "/api/v1/platform/products/monetization/access", nullptr, token);
+    EXPECT_EQ(access.status, granted ? 200 : 403) << who;
+    const long long withdrawals = s.count("withdrawals"), apps = s.count("media_apps");
+    for (auto c : routes) {
+      if (c.path.ends_with("/media-apps") && c.method == "POST")
+        c.body = {{"name", "Gate " + std::to_string(++n)}, {"platform", "android"}, {"packageName", "com.gate.app" + std::to_string(n)}, {"status", "pending"}};
+      auto r = s.call(c.method, c.path, c.body, token);
+      EXPECT_EQ(r.status, granted ? c.ok : 403) << who << " " << c.method << " " << c.path << " " << r.body;
+      if (!granted) {
+        EXPECT_EQ(r.data["message"], refused_text) << who << " " << c.path;
+      }
+    }
+    if (!granted) {
+      EXPECT_EQ(s.count("withdrawals"), withdrawals) << who;
+      EXPECT_EQ(s.count("media_apps"), apps) << who;
+      // Outside the product the account keeps its identity: it can read itself and sign out.
+      EXPECT_EQ(s.call("GET", "/api/v1/users/me", nullptr, token).status, 200) << who;
+      EXPECT_EQ(s.call("POST", "/api/v1/auth/logout", nullptr, token).status, 204) << who;
+    }
+  }
+  // Switching an account's product access off takes effect on its live tokens at once.
+  std::string m = tokens.at("merchant");
+  s.app().db->run("UPDATE users SET product_access = 0 WHERE id = 'usr_merchant_bluebird'");
+  EXPECT_EQ(s.call("GET", "/api/v1/platform/products/monetization/access", nullptr, m).status, 403);
+  EXPECT_EQ(s.call("GET", "/api/v1/monetization/withdrawals", nullptr, m).status, 403);
+  EXPECT_EQ(s.call("GET", "/api/v1/audit-logs/unified", nullptr, m).data["message"], refused_text);
 
   for (std::string view : {"platform", "agent", "merchant", "advertiser"}) {
+    if (view == "merchant") continue;
     auto ok = s.call("GET", "/api/v1/platform/products/monetization/access", nullptr, s.as(view));
     EXPECT_EQ(ok.status, 200) << view;
     EXPECT_EQ(ok.data["productId"], "monetization");
@@ -157,12 +221,85 @@ TEST(Auth, SsoTicketIsSingleUse) {
   EXPECT_EQ(first.data["email"], "finance@bluebird.example");
   auto second = s.call("POST", "/api/v1/auth/sso/exchange", {{"ticket", ticket}, {"productId", "monetization"}});
   EXPECT_EQ(second.status, 401);
+}
 
-  auto unknown = s.raw("POST", "/api/v1/auth/sso/feishu/consent",
-                       "slug=Bluebird+Games&returnTo=lumora%3A%2F%2Fapp&email=nobody%40bluebird.example&password=x&decision=allow&state=" + state,
-                       "application/x-www-form-urlencoded");
-  EXPECT_EQ(unknown.status, 302);
-  EXPECT_NE(unknown.header("Location").find("reason=not_found"), std::string::npos);
+// The consent page tells nothing about which e-mails exist: an unknown e-mail and a wrong
+// password get the same answer and both count toward the throttle, which is asked first. Only
+// the right password learns that an account was closed.
+TEST(Auth, SsoConsentDoesNotTellWhichEmailsExist) {
+  TestServer s;
+  s.app().cfg.sign_in_failures_per_account = 3;
+  const std::string state = "s7_Kq-2mZ9xW4vB1nR8t";
+  auto consent = [&](const std::string& email, const std::string& password) {
+    return s.raw("POST", "/api/v1/auth/sso/feishu/consent",
+                 "slug=Bluebird+Games&returnTo=lumora%3A%2F%2Fapp&decision=allow&state=" + state + "&email=" + email + "&password=" + password,
+                 "application/x-www-form-urlencoded");
+  };
+  s.app().db->run("UPDATE users SET status = 'disabled' WHERE id = 'usr_blocked'");
+  auto unknown = consent("nobody%40bluebird.example", "x");
+  auto wrong = consent("finance%40bluebird.example", "x");
+  auto closed_wrong = consent("contractor%40bluebird.example", "x");
+  for (const auto* r : {&unknown, &wrong, &closed_wrong}) {
+    EXPECT_EQ(r->status, 401);
+    EXPECT_EQ(r->header("Location"), "");
+    EXPECT_EQ(r->body, unknown.body);
+  }
+  EXPECT_NE(unknown.body.find("邮箱或密码不正确"), std::string::npos);
+  auto closed_right = consent("contractor%40bluebird.example", "Merchant%232026");
+  EXPECT_EQ(closed_right.header("Location"), "lumora://app/sso/result?ok=0&reason=left&email=contractor@bluebird.example&state=" + state);  // the client shows it decoded
+
+  // Unknown e-mails are throttled like known ones.
+  EXPECT_EQ(consent("nobody%40bluebird.example", "y").status, 401);
+  EXPECT_EQ(consent("nobody%40bluebird.example", "z").status, 401);
+  auto throttled = consent("NOBODY%40bluebird.example", "w");
+  EXPECT_EQ(throttled.status, 429);
+  EXPECT_FALSE(throttled.header("Retry-After").empty());
+  EXPECT_EQ(s.app().db->scalar_int("SELECT COUNT(*) FROM audit_logs WHERE action = 'user.sign_in_failed' AND detail LIKE '%nobody@bluebird.example%'"), 3);
+  // A known account past its limit waits the same way, right password or not.
+  consent("finance%40bluebird.example", "y");
+  consent("finance%40bluebird.example", "z");
+  EXPECT_EQ(consent("finance%40bluebird.example", "Merchant%232026").status, 429);
+}
+
+// Requests are answered only under the service's own host names, so a page whose DNS name was
+// rebound to this address cannot use it (nor receive an SSO result built from its Host).
+TEST(Auth, OnlyConfiguredHostNamesAreServed) {
+  TestServer s;
+  s.app().cfg.allowed_hosts = {"lumora.test"};
+  const std::string port = std::to_string(s.port());
+  const std::string state = "s7_Kq-2mZ9xW4vB1nR8t";
+  struct Case {
+    std::string host;
+    bool served;
+  };
+  const std::vector<Case> cases = {
+      {"127.0.0.1:" + port, true},  {"127.0.0.1", true},          {"localhost:8787", true},
+      {"LocalHost:" + port, true},  {"[::1]:" + port, true},       {"lumora.test:" + port, true},
+      {"evil.example", false},      {"evil.example:" + port, false}, {"127.0.0.1.rebind.example:" + port, false},
+      {"localhost.evil.example", false}, {"127.0.0.1:80x", false},  {"[::1", false},
+      {"127.0.0.1:" + port + "@evil.example", false}, {"lumora.test.evil.example", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host);
+    auto r = s.call("GET", "/api/v1/auth/sso/enforce-status?company=Bluebird%20Games", nullptr, "", {{"Host", c.host}});
+    EXPECT_EQ(r.status, c.served ? 200 : 421) << r.body;
+    if (!c.served) {
+      EXPECT_TRUE(r.data["message"].is_string());
+      // Refused before routing: an unknown path and the console's files answer the same.
+      EXPECT_EQ(s.call("GET", "/api/v1/no-such-route", nullptr, "", {{"Host", c.host}}).status, 421);
+    }
+    // The SSO page returns to this service only under a name it serves.
+    std::string back = "http%3A%2F%2F";
+    for (unsigned char ch : c.host) {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", ch);
+      back += std::isalnum(ch) || ch == '.' || ch == '-' ? std::string(1, static_cast<char>(ch)) : std::string(hex);
+    }
+    auto page = s.call("GET", "/api/v1/auth/sso/feishu/authorize?returnTo=" + back + "&slug=Nobody%20Inc&state=" + state, nullptr, "",
+                       {{"Host", c.host}});
+    if (c.served) EXPECT_EQ(page.header("Location"), "http://" + c.host + "/sso/result?ok=0&reason=no_company&state=" + state);
+    else EXPECT_EQ(page.header("Location"), "");
+  }
 }
 
 TEST(Auth, HandoffTicketIsSingleUseAndExpires) {

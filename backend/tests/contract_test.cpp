@@ -35,7 +35,7 @@ json range30() { return {{"from", add_days(today_utc(), -30)}, {"to", today_utc(
 
 TEST(Contract, EveryOperationAnswersTheFieldsThePagesRead) {
   TestServer s;
-  const std::string P_ = s.as("platform"), A = s.as("agent"), M = s.as("merchant"), D = s.as("advertiser");
+  const std::string P_ = s.as("platform"), F = s.as("finance"), A = s.as("agent"), M = s.as("merchant"), D = s.as("advertiser");
 
   // ---- supply ----
   has(list_of(op(s, "listNetworks", "GET", "/monetization/networks", nullptr, P_), "listNetworks"),
@@ -85,9 +85,9 @@ TEST(Contract, EveryOperationAnswersTheFieldsThePagesRead) {
       {"id", "amount", "currency", "payeeEnterpriseId", "requestedAt", "approvedAt", "paidAt", "payChannel", "payRef", "status"}, "listWithdrawals");
   json wd = op(s, "requestWithdrawal", "POST", "/monetization/withdrawals", {{"amount", "12.5"}, {"currency", "USD"}, {"payeeRole", "merchant"}}, M, 201);
   std::string wid = wd["id"];
-  op(s, "createWithdrawalApproval", "POST", "/monetization/withdrawals/" + wid + "/approval", {{"submitterEmployeeId", ""}, {"approverEmployeeId", ""}}, P_, 201);
-  EXPECT_EQ(op(s, "decideWithdrawal", "POST", "/monetization/withdrawals/" + wid + "/decision", {{"status", "approved"}}, P_)["status"], "approved");
-  EXPECT_EQ(op(s, "payWithdrawal", "POST", "/monetization/withdrawals/" + wid + "/pay", {{"connectedAccountId", "acct_1"}}, P_)["status"], "paid");
+  op(s, "createWithdrawalApproval", "POST", "/monetization/withdrawals/" + wid + "/approval", {{"submitterEmployeeId", ""}, {"approverEmployeeId", "usr_finance"}}, P_, 201);
+  EXPECT_EQ(op(s, "decideWithdrawal", "POST", "/monetization/withdrawals/" + wid + "/decision", {{"status", "approved"}}, F)["status"], "approved");
+  EXPECT_EQ(op(s, "payWithdrawal", "POST", "/monetization/withdrawals/" + wid + "/pay", {{"connectedAccountId", "acct_bluebird_bank"}}, F)["status"], "paid");
 
   // ---- yield ----
   has(list_of(op(s, "listIntegrationSettings", "GET", "/monetization/integration-settings", nullptr, P_), "listIntegrationSettings"),
@@ -143,6 +143,7 @@ TEST(Contract, EveryOperationAnswersTheFieldsThePagesRead) {
   has(list_of(op(s, "listAdvertiserBalances", "GET", "/monetization/dsp/balances?limit=20", nullptr, D), "listAdvertiserBalances"),
       {"currency", "available_amount", "spent_total", "updated_at"}, "listAdvertiserBalances");
   EXPECT_EQ(op(s, "rechargeAdvertiser", "POST", "/monetization/dsp/recharges", {{"amount", "100.000000"}, {"currency", "USD"}}, D, 201)["status"], "succeeded");
+  ASSERT_EQ(s.call("POST", "/api/v1/monetization/dsp/campaigns/" + cid + "/status", {{"status", "active"}}, D).status, 200);  // only live campaigns spend
   op(s, "deductDirectSpend", "POST", "/monetization/dsp/spend/deduct",
      {{"campaignId", cid}, {"adGroupId", ag["id"]}, {"adId", ad["id"]}, {"spend", "0.500000"}, {"date", today_utc()}}, D, 201);
   json fill = op(s, "selectDirectFill", "POST", "/monetization/dsp/direct-fill", {{"adUnitId", "unit_1"}, {"country", "US"}, {"ts", now_iso()}}, D);

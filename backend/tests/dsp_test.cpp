@@ -1,4 +1,5 @@
-// Direct-sold campaigns: launching and pausing decide which campaign fills.
+// Direct-sold campaigns: launching and pausing decide which campaign fills and which spends;
+// recharges are bounded and say that no payment was collected.
 #include "test_support.hpp"
 
 using namespace lumora;
@@ -39,7 +40,8 @@ TEST(Dsp, LaunchAndPauseDecideDirectFill) {
   EXPECT_EQ(steps, 3);  // launch, pause, relaunch; refusals leave no trace
 }
 
-// A recharge is bounded, and the balance it lands on can never leave a 64-bit count of micros.
+// A recharge is bounded, the balance it lands on can never leave a 64-bit count of micros, and
+// its answer says the balance was credited without any payment being taken.
 TEST(Dsp, RechargesAreBoundedAndBalancesCannotOverflow) {
   TestServer s;
   std::string a = s.as("advertiser");
@@ -61,6 +63,9 @@ TEST(Dsp, RechargesAreBoundedAndBalancesCannotOverflow) {
   auto fits = recharge("1");
   ASSERT_EQ(fits.status, 201) << fits.body;
   EXPECT_EQ(fits.data["available_amount"], "1000000000000.000000");
+  EXPECT_EQ(fits.data["status"], "succeeded");  // kept for existing callers
+  EXPECT_EQ(fits.data["paymentChannel"], "none");
+  EXPECT_EQ(fits.data["note"], "credited without payment: the reference backend has no payment channel");
   EXPECT_EQ(recharge("0.000001").status, 400);
 }
 
@@ -81,4 +86,44 @@ TEST(Dsp, DirectFillLooksUpOnlyUnitsTheCallerMayFill) {
     EXPECT_EQ(r.data["message"], std::string("ad unit ") + unit + " not found");
   }
   EXPECT_EQ(fill("unit_3", p).status, 200);  // the platform's subtree holds every unit
+}
+
+// Only a live campaign, ad group and ad spend, and only for today or the 7 days before it (UTC).
+TEST(Dsp, OnlyLiveAdsSpendAndOnlyForRecentDays) {
+  TestServer s;
+  std::string a = s.as("advertiser");
+  const std::string today = today_utc();
+  const std::string bad_date = "date must be today or one of the 7 days before it (UTC; today is " + today + ")";
+  struct Case { const char* campaign; const char* group; const char* ad; std::string date; int status; std::string message; };
+  const Case cases[] = {
+      {"draft", "active", "active", today, 409, "only an active campaign spends (cmp_1: draft)"},
+      {"paused", "active", "active", today, 409, "only an active campaign spends (cmp_1: paused)"},
+      {"active", "paused", "active", today, 409, "only an active ad group spends (ag_1: paused)"},
+      {"active", "active", "paused", today, 409, "only an active ad spends (ad_1: paused)"},
+      {"active", "active", "active", "1900-01-01", 400, bad_date},
+      {"active", "active", "active", add_days(today, 1), 400, bad_date},
+      {"active", "active", "active", add_days(today, -8), 400, bad_date},
+      {"active", "active", "active", add_days(today, -7), 201, ""},
+      {"active", "active", "active", today, 201, ""},
+  };
+  for (const auto& c : cases) {
+    s.app().db->run("UPDATE campaigns SET status = ? WHERE id = 'cmp_1'", {P(c.campaign)});
+    s.app().db->run("UPDATE ad_groups SET status = ? WHERE id = 'ag_1'", {P(c.group)});
+    s.app().db->run("UPDATE direct_ads SET status = ? WHERE id = 'ad_1'", {P(c.ad)});
+    long long ledger = s.count("spend_ledger");
+    json before = s.call("GET", "/api/v1/monetization/dsp/balances", nullptr, a).data[0];
+    auto r = s.call("POST", "/api/v1/monetization/dsp/spend/deduct",
+                    {{"campaignId", "cmp_1"}, {"adGroupId", "ag_1"}, {"adId", "ad_1"}, {"spend", "1"}, {"date", c.date}}, a);
+    std::string what = std::string(c.campaign) + "/" + c.group + "/" + c.ad + " on " + c.date;
+    EXPECT_EQ(r.status, c.status) << what << ": " << r.body;
+    json after = s.call("GET", "/api/v1/monetization/dsp/balances", nullptr, a).data[0];
+    if (c.status == 201) {
+      EXPECT_EQ(s.count("spend_ledger"), ledger + 1) << what;
+      EXPECT_EQ(parse_micros(after["spent_total"], "t") - parse_micros(before["spent_total"], "t"), 1'000'000) << what;
+    } else {
+      EXPECT_EQ(r.data["message"], c.message) << what;
+      EXPECT_EQ(s.count("spend_ledger"), ledger) << what;
+      EXPECT_EQ(after["spent_total"], before["spent_total"]) << what;
+    }
+  }
 }

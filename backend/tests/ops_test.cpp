@@ -130,7 +130,7 @@ TEST(Ops, WebhookEventsReachOnlyTheEnterpriseAndItsAncestors) {
                     "VALUES (?,?,?,'[\"*\"]',1,NULL,'2026-12-01T00:00:00Z','2026-12-01T00:00:00Z')",
                     {P(std::string("wh_t_") + ent), P(ent), P(receiver.url() + "/" + ent)});
   // wd_1003 is the agent North Star's.
-  ASSERT_EQ(s.call("POST", "/api/v1/monetization/withdrawals/wd_1003/pay", {{"connectedAccountId", "acct_x"}}, p).status, 200);
+  ASSERT_EQ(s.call("POST", "/api/v1/monetization/withdrawals/wd_1003/pay", {{"connectedAccountId", "acct_north_bank"}}, p).status, 200);
   WebhookSender sender(s.app(), 1, false);
   sender.run_once();
   std::lock_guard lk(receiver.mu);

@@ -34,13 +34,13 @@ TEST(Workflow, WithdrawalStateMachine) {
   EXPECT_EQ(s.call("POST", "/api/v1/monetization/withdrawals", {{"amount", "5000"}, {"currency", "USD"}, {"payeeRole", "merchant"}}, m).status, 409);
 
   std::string base = "/api/v1/monetization/withdrawals/" + id;
-  EXPECT_EQ(s.call("POST", base + "/approval", {{"submitterEmployeeId", "emp-1"}, {"approverEmployeeId", "emp-2"}}, p).status, 201);
-  EXPECT_EQ(s.call("POST", base + "/approval", {{"submitterEmployeeId", "emp-1"}, {"approverEmployeeId", "emp-2"}}, p).status, 409);
+  EXPECT_EQ(s.call("POST", base + "/approval", {{"submitterEmployeeId", "usr_admin"}, {"approverEmployeeId", "usr_finance"}}, p).status, 201);
+  EXPECT_EQ(s.call("POST", base + "/approval", {{"submitterEmployeeId", "usr_admin"}, {"approverEmployeeId", "usr_finance"}}, p).status, 409);
   // Paying before approval is an illegal transition.
   auto early = s.call("POST", base + "/pay", {{"connectedAccountId", "acct_1"}}, p);
   EXPECT_EQ(early.status, 409);
   EXPECT_TRUE(early.data["message"].is_string());
-  auto ok = s.call("POST", base + "/decision", {{"status", "approved"}}, p);
+  auto ok = s.call("POST", base + "/decision", {{"status", "approved"}}, s.as("finance"));
   ASSERT_EQ(ok.status, 200) << ok.body;
   EXPECT_EQ(ok.data["status"], "approved");
   EXPECT_TRUE(ok.data["approvedAt"].is_string());
@@ -93,7 +93,8 @@ TEST(Workflow, StreamPushesNotificationAndUnread) {
     });
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  ASSERT_EQ(s.call("POST", "/api/v1/monetization/withdrawals/wd_1001/decision", {{"status", "approved"}}, p).status, 200);
+  ASSERT_EQ(s.call("POST", "/api/v1/monetization/withdrawals/wd_1001/approval", {{"approverEmployeeId", "usr_finance"}}, p).status, 201);
+  ASSERT_EQ(s.call("POST", "/api/v1/monetization/withdrawals/wd_1001/decision", {{"status", "approved"}}, s.as("finance")).status, 200);
   reader.join();
   EXPECT_TRUE(got_notification);
   EXPECT_TRUE(got_unread);
@@ -123,10 +124,14 @@ TEST(Workflow, CampaignsCreativesSpendAndFill) {
 
   std::string today = today_utc();
   json spend = {{"campaignId", cid}, {"adGroupId", gid}, {"adId", ad.data["id"]}, {"spend", "6"}, {"date", today}};
+  EXPECT_EQ(s.call("POST", "/api/v1/monetization/dsp/spend/deduct", spend, a).status, 409);  // a draft does not spend
+  const std::string status = "/api/v1/monetization/dsp/campaigns/" + cid + "/status";
+  ASSERT_EQ(s.call("POST", status, {{"status", "active"}}, a).status, 200);
   auto d1 = s.call("POST", "/api/v1/monetization/dsp/spend/deduct", spend, a);
   ASSERT_EQ(d1.status, 201) << d1.body;
   EXPECT_EQ(d1.data["campaign"]["today_spend"], "6.000000");
   EXPECT_EQ(s.call("POST", "/api/v1/monetization/dsp/spend/deduct", spend, a).status, 409);  // daily budget 10
+  ASSERT_EQ(s.call("POST", status, {{"status", "paused"}}, a).status, 200);
   auto bal = s.call("GET", "/api/v1/monetization/dsp/balances", nullptr, a).data[0];
   EXPECT_EQ(bal["available_amount"], "4994.000000");
 
@@ -185,7 +190,7 @@ TEST(Workflow, KeysWebhooksAndSecretsStayHidden) {
   EXPECT_EQ(s.call("PATCH", "/api/v1/monetization/open/webhooks/" + hid, {{"isActive", false}}, p).data["isActive"], false);
   EXPECT_EQ(s.call("PATCH", "/api/v1/monetization/open/webhooks/" + hid, {{"isActive", true}}, p).status, 200);
   // Paying a withdrawal records a delivery attempt for the subscription.
-  ASSERT_EQ(s.call("POST", "/api/v1/monetization/withdrawals/wd_1003/pay", {{"connectedAccountId", "acct_x"}}, p).status, 200);
+  ASSERT_EQ(s.call("POST", "/api/v1/monetization/withdrawals/wd_1003/pay", {{"connectedAccountId", "acct_north_bank"}}, p).status, 200);
   auto dl = s.call("GET", "/api/v1/monetization/open/webhooks/" + hid + "/deliveries?limit=25", nullptr, p).data;
   ASSERT_EQ(dl.size(), 1u);
   EXPECT_EQ(dl[0]["event"], "monetization.withdrawal.paid");
@@ -261,12 +266,13 @@ TEST(Workflow, WebhookDeliveryIsSignedAndRecorded) {
   std::string p = s.as("platform");
   httplib::Server receiver;
   std::mutex mu;
-  std::string got_body, got_sig, got_event;
+  std::string got_body, got_sig, got_event, got_time;
   int replies = 0;
   receiver.Post("/hook", [&](const httplib::Request& req, httplib::Response& res) {
     std::lock_guard lk(mu);
     got_body = req.body;
     got_sig = req.get_header_value("X-Lumora-Signature");
+    got_time = req.get_header_value("X-Lumora-Timestamp");
     got_event = req.get_header_value("X-Lumora-Event");
     res.status = ++replies == 1 ? 200 : 500;
   });
@@ -282,7 +288,7 @@ TEST(Workflow, WebhookDeliveryIsSignedAndRecorded) {
                      {{"url", "http://127.0.0.1:1/nothing"}, {"events", {"monetization.withdrawal.paid"}}, {"isActive", true}}, p);
   // The seeded partner address is not reachable from tests.
   ASSERT_EQ(s.call("PATCH", "/api/v1/monetization/open/webhooks/wh_1", {{"isActive", false}}, p).status, 200);
-  ASSERT_EQ(s.call("POST", "/api/v1/monetization/withdrawals/wd_1003/pay", {{"connectedAccountId", "acct_x"}}, p).status, 200);
+  ASSERT_EQ(s.call("POST", "/api/v1/monetization/withdrawals/wd_1003/pay", {{"connectedAccountId", "acct_north_bank"}}, p).status, 200);
 
   WebhookSender sender(s.app(), 2, false);
   sender.run_once();
@@ -293,7 +299,7 @@ TEST(Workflow, WebhookDeliveryIsSignedAndRecorded) {
     std::lock_guard lk(mu);
     EXPECT_EQ(got_event, "monetization.withdrawal.paid");
     EXPECT_EQ(json::parse(got_body)["withdrawalId"], "wd_1003");
-    std::string mac = crypto::hmac_sha256("s3cret", got_body);
+    std::string mac = crypto::hmac_sha256("s3cret", got_time + "." + got_body);
     static const char* hex = "0123456789abcdef";
     std::string expect = "sha256=";
     for (unsigned char ch : mac) { expect += hex[ch >> 4]; expect += hex[ch & 15]; }
@@ -327,16 +333,18 @@ TEST(Workflow, PlacementProposalsRunAndApproval) {
   EXPECT_EQ(s.count("placement_proposals"), before);  // a dry run stores nothing
 
   body["dry_run"] = false;
+  body["approver_employee_id"] = "usr_finance";
   auto real = s.call("POST", "/api/v1/monetization/ai-skill/placement-proposals/run", body, p);
   EXPECT_EQ(real.data["created"], 1);
   std::string id = real.data["proposals"][0]["id"];
   auto listed = s.call("GET", "/api/v1/monetization/ai-skill/placement-proposals?limit=50", nullptr, p).data;
   EXPECT_EQ(listed[0]["id"], id);
   EXPECT_EQ(listed[0]["status"], "pending_approval");
-  auto ok = s.call("POST", "/api/v1/monetization/ai-skill/placement-proposals/" + id + "/decision", {{"status", "approved"}}, p);
+  std::string f = s.as("finance");
+  auto ok = s.call("POST", "/api/v1/monetization/ai-skill/placement-proposals/" + id + "/decision", {{"status", "approved"}}, f);
   EXPECT_EQ(ok.data["status"], "approved");
   EXPECT_TRUE(ok.data["decidedAt"].is_string());
-  EXPECT_EQ(s.call("POST", "/api/v1/monetization/ai-skill/placement-proposals/" + id + "/decision", {{"status", "rejected"}}, p).status, 409);
+  EXPECT_EQ(s.call("POST", "/api/v1/monetization/ai-skill/placement-proposals/" + id + "/decision", {{"status", "rejected"}}, f).status, 409);
   EXPECT_EQ(s.call("POST", "/api/v1/monetization/ai-skill/placement-proposals/pp_1/decision", {{"status", "approved"}}, s.as("merchant")).status, 403);
 }
 

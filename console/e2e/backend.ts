@@ -29,8 +29,10 @@ export interface DemoAccount {
   password: string;
 }
 
-export const DEMO: Record<'platform' | 'agent' | 'merchant' | 'advertiser' | 'nolauncher' | 'blocked', DemoAccount> = {
+export const DEMO: Record<'platform' | 'finance' | 'agent' | 'merchant' | 'advertiser' | 'nolauncher' | 'blocked', DemoAccount> = {
   platform: { view: 'platform', company: 'Lumora Platform', username: 'admin', password: 'Platform#2026' },
+  // the platform's finance approver: decides what the admin submits, and pays
+  finance: { view: 'platform', company: 'Lumora Platform', username: 'finance', password: 'Finance#2026' },
   agent: { view: 'agent', company: 'North Star Agency', username: 'agent', password: 'Agent#2026' },
   merchant: { view: 'merchant', company: 'Bluebird Games', username: 'merchant', password: 'Merchant#2026' },
   advertiser: { view: 'advertiser', company: 'Brightwave Ads', username: 'advertiser', password: 'Advertiser#2026' },

@@ -14,8 +14,8 @@ import {
   type DemoAccount,
 } from './backend';
 
-// The money pages against the real reference backend, played across the merchant's and the
-// platform's sign-ins. The scratch database is shared with the other e2e files, so every
+// The money pages against the real reference backend, played across the merchant's sign-in and
+// two platform people: the admin submits approvals, the finance approver decides and pays. The scratch database is shared with the other e2e files, so every
 // balance check is a delta against what the backend said before the step.
 
 let browser: Browser;
@@ -101,6 +101,15 @@ async function pickFromRowMenu(page: Page, id: string, item: string): Promise<vo
   await menuItem.click();
 }
 
+/** Opens "平台付款设置", types the given fields by their labels and closes it. */
+async function fillPayoutSettings(page: Page, fields: Partial<Record<'提交人' | '审批人' | '付款账户', string>>): Promise<void> {
+  await page.getByRole('button', { name: '平台付款设置' }).click();
+  const settings = page.getByRole('dialog', { name: '平台付款设置' });
+  for (const [label, value] of Object.entries(fields)) await settings.getByLabel(label).fill(value);
+  await settings.getByRole('button', { name: '完成' }).click();
+  await settings.waitFor({ state: 'detached' });
+}
+
 const metricValue = (page: Page, label: string) =>
   page.locator('[data-page-visual="data-panel"] .border', { has: page.getByText(label, { exact: true }) }).first().innerText();
 
@@ -148,57 +157,73 @@ describe('withdrawals across the merchant and the platform', () => {
     expect(unexpected(merchant.errors)).toEqual([]);
     await merchant.page.context().close();
 
-    // The platform fills the payout settings, creates the approval, approves and pays once.
+    // The admin submits both requests for approval, naming the finance approver; it cannot decide them itself.
     const platformToken = await apiToken(DEMO.platform);
-    const platform = await openAs(DEMO.platform, '/withdrawal');
+    const admin = await openAs(DEMO.platform, '/withdrawal');
+    await fillPayoutSettings(admin.page, { 提交人: 'usr_admin', 审批人: 'usr_finance' });
+    for (const id of [paidId, rejectedId]) {
+      await row(admin.page, id).getByRole('button', { name: '创建审批' }).click();
+      await expect.poll(() => statusOf(admin.page, id)).toBe('审批中');
+      expect(await row(admin.page, id).getByRole('button', { name: '创建审批' }).count()).toBe(0);
+      const approval = (await withdrawalById(platformToken, id)).approval as Record<string, unknown>;
+      expect(approval).toMatchObject({ status: 'pending', approverEmployeeId: 'usr_finance', submitterEmployeeId: 'usr_admin' });
+    }
+    await pickFromRowMenu(admin.page, paidId, '通过');
+    await admin.page.getByRole('alert').filter({ hasText: '只有审批单上指定的审批人可以处理 (usr_finance)' }).waitFor();
+    expect(await statusOf(admin.page, paidId)).toBe('审批中');
+    expect((await withdrawalById(platformToken, paidId)).status).toBe('requested');
+    expect(unexpected(admin.errors, new RegExp(`http 403: .*/withdrawals/${paidId}/decision$`), /console: Failed to load resource: .* 403/)).toEqual([]);
+    await admin.page.context().close();
+
+    // The finance approver signs in, approves one and pays it once to the payee's registered account.
+    const financeToken = await apiToken(DEMO.finance);
+    const finance = await openAs(DEMO.finance, '/withdrawal');
     const pays: string[] = [];
-    platform.page.on('request', (request) => {
+    finance.page.on('request', (request) => {
       if (request.method() === 'POST' && request.url().endsWith(`/withdrawals/${paidId}/pay`)) pays.push(request.url());
     });
-    await platform.page.getByRole('button', { name: '平台付款设置' }).click();
-    const settings = platform.page.getByRole('dialog', { name: '平台付款设置' });
-    await settings.getByLabel('提交人').fill('emp-finance-7');
-    await settings.getByLabel('审批人').fill('emp-cfo-1');
-    await settings.getByLabel('付款账户').fill('acct_bluebird_bank');
-    await settings.getByRole('button', { name: '完成' }).click();
-    await settings.waitFor({ state: 'detached' });
+    expect(await statusOf(finance.page, paidId)).toBe('审批中');
+    await pickFromRowMenu(finance.page, paidId, '通过');
+    await expect.poll(() => statusOf(finance.page, paidId)).toBe('已通过');
+    expect((await withdrawalById(financeToken, paidId)).status).toBe('approved');
 
-    await row(platform.page, paidId).getByRole('button', { name: '创建审批' }).click();
-    await expect.poll(() => statusOf(platform.page, paidId)).toBe('审批中');
-    expect(await row(platform.page, paidId).getByRole('button', { name: '创建审批' }).count()).toBe(0);
-    const approval = (await withdrawalById(platformToken, paidId)).approval as Record<string, unknown>;
-    expect(approval).toMatchObject({ status: 'pending', approverEmployeeId: 'emp-cfo-1', submitterEmployeeId: 'emp-finance-7' });
+    // An account that is not the payee's is refused and moves nothing.
+    await fillPayoutSettings(finance.page, { 付款账户: 'acct_coral_bank' });
+    await row(finance.page, paidId).getByRole('button', { name: '付款' }).click();
+    let confirmPay = finance.page.getByRole('dialog', { name: '确认付款这笔提现？' });
+    await confirmPay.getByText('acct_coral_bank').waitFor();
+    await confirmPay.getByRole('button', { name: '确认付款' }).click();
+    await finance.page.getByRole('alert').filter({ hasText: '付款账户未登记在收款方名下 (acct_coral_bank for ent_merchant_bluebird' }).waitFor();
+    expect((await withdrawalById(financeToken, paidId)).status).toBe('approved');
+    expect((await balanceOf(merchantToken)).withdrawn).toBe(start.withdrawn);
 
-    await pickFromRowMenu(platform.page, paidId, '通过');
-    await expect.poll(() => statusOf(platform.page, paidId)).toBe('已通过');
-    expect((await withdrawalById(platformToken, paidId)).status).toBe('approved');
-
-    await row(platform.page, paidId).getByRole('button', { name: '付款' }).click();
-    const confirmPay = platform.page.getByRole('dialog', { name: '确认付款这笔提现？' });
+    await fillPayoutSettings(finance.page, { 付款账户: 'acct_bluebird_bank' });
+    await row(finance.page, paidId).getByRole('button', { name: '付款' }).click();
+    confirmPay = finance.page.getByRole('dialog', { name: '确认付款这笔提现？' });
     await confirmPay.getByText('acct_bluebird_bank').waitFor();
     await confirmPay.getByRole('button', { name: '确认付款' }).dblclick();
-    await expect.poll(() => statusOf(platform.page, paidId)).toBe('已付款');
-    const paid = await withdrawalById(platformToken, paidId);
+    await expect.poll(() => statusOf(finance.page, paidId)).toBe('已付款');
+    const paid = await withdrawalById(financeToken, paidId);
     expect(paid).toMatchObject({ status: 'paid', payChannel: 'connected_account' });
     expect(paid.payRef).toMatch(/^PAY-/);
-    expect(await row(platform.page, paidId).getByTestId('withdrawal-pay-ref').innerText()).toBe(`connected_account ${String(paid.payRef)}`);
-    expect(await row(platform.page, paidId).getByText('已完成').count()).toBe(1);
-    expect(pays).toHaveLength(1);
+    expect(await row(finance.page, paidId).getByTestId('withdrawal-pay-ref').innerText()).toBe(`connected_account ${String(paid.payRef)}`);
+    expect(await row(finance.page, paidId).getByText('已完成').count()).toBe(1);
+    expect(pays).toHaveLength(2); // the refused account, then the registered one once
     const afterPay = await balanceOf(merchantToken);
     expect(afterPay.available).toBe(start.available - 12_500_000n - 7_250_000n);
     expect(afterPay.pending).toBe(start.pending + 7_250_000n);
     expect(afterPay.withdrawn).toBe(start.withdrawn + 12_500_000n);
 
     // Reject asks first and gives the 7.25 back.
-    await pickFromRowMenu(platform.page, rejectedId, '拒绝');
-    await platform.page.getByRole('dialog', { name: '拒绝这笔提现？' }).getByRole('button', { name: '拒绝提现' }).click();
-    await expect.poll(() => statusOf(platform.page, rejectedId)).toBe('已拒绝');
+    await pickFromRowMenu(finance.page, rejectedId, '拒绝');
+    await finance.page.getByRole('dialog', { name: '拒绝这笔提现？' }).getByRole('button', { name: '拒绝提现' }).click();
+    await expect.poll(() => statusOf(finance.page, rejectedId)).toBe('已拒绝');
     const afterReject = await balanceOf(merchantToken);
     expect(afterReject.available).toBe(start.available - 12_500_000n);
     expect(afterReject.pending).toBe(start.pending);
     expect(afterReject.withdrawn).toBe(start.withdrawn + 12_500_000n);
-    expect(unexpected(platform.errors)).toEqual([]);
-    await platform.page.context().close();
+    expect(unexpected(finance.errors, new RegExp(`http 409: .*/withdrawals/${paidId}/pay$`), /console: Failed to load resource: .* 409/)).toEqual([]);
+    await finance.page.context().close();
 
     // Back as the merchant: the row is paid, the balance shows, and the payee was told.
     const back = await openAs(DEMO.merchant, '/withdrawal');

@@ -35,9 +35,9 @@ afterAll(async () => {
   await new Promise((resolve) => receiver?.close(resolve));
 });
 
-async function openAsPlatform(path: string): Promise<{ page: Page; errors: string[]; token: string }> {
-  const { page, errors } = await signIn(browser, DEMO.platform);
-  const token = await apiToken(DEMO.platform);
+async function openAsPlatform(path: string, account = DEMO.platform): Promise<{ page: Page; errors: string[]; token: string }> {
+  const { page, errors } = await signIn(browser, account);
+  const token = await apiToken(account);
   const settled = apiSettled(page);
   await page.goto(`${CONSOLE_ORIGIN}${path}`);
   await page.getByTestId('monetization-page-shell').waitFor();
@@ -249,14 +249,14 @@ describe('audit trail against the reference backend', () => {
 type Proposal = { id: string; status: string };
 
 describe('yield proposals and the copilot against the reference backend', () => {
-  it('dry-runs to at least one proposal and approves a pending one from its row', async () => {
+  it('dry-runs to at least one proposal, and the approver the run named approves it from its row', async () => {
     const { page, errors, token } = await openAsPlatform('/yield-proposals');
     // A real run leaves a proposal pending approval whatever the other files decided.
     const range = { from: new Date(Date.now() - 30 * 86_400_000).toISOString().slice(0, 10), to: new Date().toISOString().slice(0, 10) };
     const submitted = await apiCall(token, 'POST', '/monetization/ai-skill/placement-proposals/run', {
       ad_unit_ids: ['unit_7'],
       ...range,
-      approver_employee_id: 'platform-approval',
+      approver_employee_id: 'usr_finance',
       dry_run: false,
     });
     const pending = (submitted.body as { proposals: Proposal[] }).proposals[0];
@@ -267,14 +267,20 @@ describe('yield proposals and the copilot against the reference backend', () => 
     const card = page.locator('[data-yield-visual="dry-run-card"]');
     expect(await card.innerText()).toMatch(/ · [1-9]\d* 条建议$/);
 
-    const row = page.locator(`[data-proposal="${pending.id}"]`);
-    await row.getByRole('button', { name: /^通过 / }).click();
-    await pressAndSettle(page, () => page.getByRole('dialog', { name: '通过这条收益优化建议？' }).getByRole('button', { name: '通过建议' }).click());
-    const after = await list<Proposal>(token, '/monetization/ai-skill/placement-proposals?limit=50');
-    expect(after.find((p) => p.id === pending.id)?.status).toBe('approved');
-
     expect(unexpected(errors)).toEqual([]);
     await page.context().close();
+
+    // The admin ran it, so the finance approver it named decides it.
+    const finance = await openAsPlatform('/yield-proposals', DEMO.finance);
+    const row = finance.page.locator(`[data-proposal="${pending.id}"]`);
+    await row.getByRole('button', { name: /^通过 / }).click();
+    await pressAndSettle(finance.page, () =>
+      finance.page.getByRole('dialog', { name: '通过这条收益优化建议？' }).getByRole('button', { name: '通过建议' }).click(),
+    );
+    const after = await list<Proposal>(token, '/monetization/ai-skill/placement-proposals?limit=50');
+    expect(after.find((p) => p.id === pending.id)?.status).toBe('approved');
+    expect(unexpected(finance.errors)).toEqual([]);
+    await finance.page.context().close();
   }, 120_000);
 
   it('shows the copilot capabilities', async () => {

@@ -291,7 +291,9 @@ describe('the advertiser launch chain against the reference backend', () => {
     expect(recharges()).toBe(1);
     expect(micros((await usd()).availableAmount)).toBe(availableBefore + 100_000_000);
     expect(await shown('available')).toBe(availableBefore + 100_000_000);
-    await page.getByText('充值状态 succeeded').waitFor();
+    // credited at once, and the page says no payment was taken
+    await page.getByText('充值状态 已入账 · 参考后端无支付渠道').waitFor();
+    expect(await page.getByText(/支付成功|succeeded/).count()).toBe(0);
 
     expect(unexpected(errors)).toEqual([]);
     await page.context().close();

@@ -110,6 +110,10 @@ export interface Recharge {
   currency?: string;
   availableAmount?: string;
   createdAt?: string;
+  /** "none" when the balance was credited without any payment being collected. */
+  paymentChannel?: string;
+  /** What happened, in words, for people reading the answer. */
+  note?: string;
 }
 
 export interface SpendDeductionBody {

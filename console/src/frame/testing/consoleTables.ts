@@ -86,7 +86,7 @@ export const EXPECTED_NAVIGATION: readonly NavGroup[] = [
     children: [
       { path: '/alerts', labelKey: 'items.alerts', icon: 'bell-ring', requiredScopes: ['monetization:alert:read', 'monetization:alert:configure'] },
       { path: '/ai-copilot', labelKey: 'items.aiCopilot', icon: 'bot', requiredScopes: [PLATFORM_MANAGE, 'monetization:ai-skill:act'] },
-      { path: '/yield-proposals', labelKey: 'items.yieldProposals', icon: 'trending-up', requiredScopes: [PLATFORM_MANAGE, 'monetization:ai-skill:act'] },
+      { path: '/yield-proposals', labelKey: 'items.yieldProposals', icon: 'trending-up', requiredScopes: [PLATFORM_MANAGE, 'monetization:ai-skill:act', PLATFORM_APPROVE] },
       { path: '/open-api', labelKey: 'items.openApi', icon: 'file-key', requiredScopes: [PLATFORM_MANAGE, 'monetization:webhook:manage'] },
       { path: '/audit-trail', labelKey: 'items.auditTrail', icon: 'shield-check', requiredScopes: [PLATFORM_MANAGE] },
     ],

@@ -18,8 +18,14 @@ export const advertiserGlossary: readonly GlossaryEntry[] = [
   ['Material ref is required', '请填写素材地址或编号'],
   ['Amount must be positive', '金额必须大于 0'],
   ['Amount may have at most 6 decimals', '金额最多保留 6 位小数'],
+  // what a recharge did
+  ['Credited · the reference backend has no payment channel', '已入账 · 参考后端无支付渠道'],
   // refusals of the backend that a user meets on these pages
   ['insufficient prepaid balance', '预充值余额不足'],
   ['spend would exceed the daily budget', '消耗将超出每日预算'],
   ['spend would exceed the total budget', '消耗将超出总预算'],
+  ['only an active campaign spends', '只有投放中的广告活动才能消耗'],
+  ['only an active ad group spends', '只有投放中的投放组才能消耗'],
+  ['only an active ad spends', '只有投放中的广告才能消耗'],
+  ['date must be today or one of the 7 days before it', '日期只能是今天或之前 7 天内'],
 ];

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { translateText } from '../../../frame/autotranslate/translate';
 import { rechargeLine, validateRecharge } from './model';
 
 describe('recharge amount', () => {
@@ -24,5 +25,14 @@ describe('recharge line', () => {
     [undefined, '充值状态 已记录'],
   ])('%j reads %j', (response, line) => {
     expect(rechargeLine(response)).toBe(line);
+  });
+
+  it('says a recharge was credited without payment, never that a payment succeeded', () => {
+    const answer = { status: 'succeeded', currency: 'USD', paymentChannel: 'none', note: 'credited without payment: the reference backend has no payment channel' };
+    const line = rechargeLine(answer);
+    expect(line).toBe('充值状态 Credited · the reference backend has no payment channel');
+    expect(translateText(line, 'zh-CN')).toBe('充值状态 已入账 · 参考后端无支付渠道');
+    expect(translateText(line, 'en-US')).toBe(line);
+    expect(translateText(line, 'zh-CN')).not.toMatch(/succeeded|支付成功|成功/);
   });
 });

@@ -18,10 +18,18 @@ export function validateRecharge(amountText: string): FormCheck<RechargeBody> {
   return message ? { ok: false, messages: [message] } : { ok: true, body: { amount, currency: RECHARGE_CURRENCY } };
 }
 
-/** "充值状态 " and the answer's status, else its currency, else "已记录". */
+/** The line for a recharge credited without any payment being collected (no payment channel behind the service). */
+export const CREDITED_WITHOUT_PAYMENT = 'Credited · the reference backend has no payment channel';
+
+/**
+ * "充值状态 " and what happened: credited without payment when the answer says no payment
+ * channel was used (never a payment success), else the answer's status, else its currency,
+ * else "已记录".
+ */
 export function rechargeLine(response: unknown): string {
   const record =
     response !== null && typeof response === 'object' && !Array.isArray(response) ? (response as Record<string, unknown>) : { response };
+  if (record.paymentChannel === 'none') return `充值状态 ${CREDITED_WITHOUT_PAYMENT}`;
   for (const value of [record.status, record.currency]) {
     if (value !== undefined && value !== null && value !== '') return `充值状态 ${formatValue(value)}`;
   }

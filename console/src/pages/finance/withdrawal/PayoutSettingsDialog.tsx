@@ -22,9 +22,24 @@ export function PayoutSettingsDialog({ isOpen, settings, notice, onChange, onClo
               {notice}
             </div>
           ) : null}
-          <Input label="提交人" value={settings.submitterEmployeeId} onValueChange={(value) => onChange('submitterEmployeeId', value)} />
-          <Input label="审批人" value={settings.approverEmployeeId} onValueChange={(value) => onChange('approverEmployeeId', value)} />
-          <Input label="付款账户" value={settings.connectedAccountId} onValueChange={(value) => onChange('connectedAccountId', value)} />
+          <Input
+            label="提交人"
+            description="你自己的员工编号（即用户 ID）；留空时记为当前登录人"
+            value={settings.submitterEmployeeId}
+            onValueChange={(value) => onChange('submitterEmployeeId', value)}
+          />
+          <Input
+            label="审批人"
+            description="另一位有审批权限的平台同事的员工编号（即用户 ID）；只有他能通过或拒绝"
+            value={settings.approverEmployeeId}
+            onValueChange={(value) => onChange('approverEmployeeId', value)}
+          />
+          <Input
+            label="付款账户"
+            description="收款方已登记的付款账户"
+            value={settings.connectedAccountId}
+            onValueChange={(value) => onChange('connectedAccountId', value)}
+          />
         </ModalBody>
         <ModalFooter>
           <Button variant="flat" onPress={onClose}>

@@ -83,7 +83,7 @@ function WithdrawalWorkspace({ view, data, state, actions, busy }: WorkspaceProp
         description={
           confirming ? (
             <p data-testid="withdrawal-confirm-text">
-              {confirming.kind === 'pay' ? '将从付款账户 ' : '将拒绝提现 '}
+              {confirming.kind === 'pay' ? '将向收款方登记的付款账户 ' : '将拒绝提现 '}
               <span translate="no" className="font-mono">
                 {confirming.kind === 'pay' ? state.settings.connectedAccountId.trim() : confirming.row.id}
               </span>
