@@ -1,5 +1,6 @@
 import { columnLabel, formatReportCell, isMetricKey, reportColumns, reportTableMinWidth, type ReportResult } from '../format';
 import { EmptyCard } from './EmptyCard';
+import { userTextProps } from './UserText';
 
 export const EMPTY_REPORT_TEXT = '暂无报表数据';
 
@@ -53,12 +54,15 @@ export function ReportTable({ result }: { result: ReportResult }) {
           <tbody>
             {rows.map((row, rowIndex) => (
               <tr key={rowIndex} className="border-t border-divider">
-                {columns.map((key) => {
+                {columns.map((key, index) => {
                   const text = formatReportCell(row[key], key);
                   const metric = isMetricKey(key);
+                  // Dimension values are data (names, dates, codes), never interface words.
+                  const data = index < dimensions ? userTextProps : {};
                   return (
                     <td
                       key={key}
+                      {...data}
                       title={text}
                       className={`truncate whitespace-nowrap px-3 py-1.5 ${metric ? 'text-right font-mono tabular-nums' : 'text-left'}`}
                     >

@@ -6,6 +6,7 @@ export { Notice, type NoticeProps } from './Notice';
 export { ControlStrip, PageFocusStrip, type ControlStripProps } from './ControlStrip';
 export { ChartCanvas, type ChartCanvasProps, type ChartOption } from './ChartCanvas';
 export { ReportTable, EMPTY_REPORT_TEXT } from './ReportTable';
+export { UserText, userTextProps, USER_TEXT_ATTRIBUTE, type UserTextProps } from './UserText';
 export { SavedItemList, SAVED_ITEM_HINT, type SavedItemListProps } from './SavedItemList';
 export { CommandStrip, type CommandStripProps, type CommandTile } from './CommandStrip';
 export { CardHeading, type CardHeadingProps } from './CardHeading';

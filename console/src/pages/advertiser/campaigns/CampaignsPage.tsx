@@ -1,7 +1,7 @@
 import { Button, Card, CardBody, CardHeader, Chip, Divider, Input, Modal, ModalBody, ModalContent, ModalHeader } from '@heroui/react';
 import { useCallback, useReducer, useRef, useState, type ReactNode } from 'react';
 import { formatValue, statusLabel } from '../../../frame/format';
-import { ActionBar, ControlStrip, DataPanel, EmptyCard, MetricStrip, PageShell, StatusLines, useOperations } from '../../../frame/kit';
+import { ActionBar, ControlStrip, DataPanel, EmptyCard, MetricStrip, PageShell, StatusLines, UserText, useOperations, userTextProps } from '../../../frame/kit';
 import { AutoTranslate } from '../../../frame/autotranslate';
 import type { PageProps } from '../../shared/pageProps';
 import { firstMessage, type FormCheck } from '../../../frame/format';
@@ -257,7 +257,7 @@ function ListCard({ title, empty, count, children }: { title: string; empty: str
 function PickRow({ name, id, linkLabel, onUse, actions, children }: { name?: unknown; id: string; linkLabel: string; onUse: (id: string) => void; actions?: ReactNode; children: ReactNode }) {
   return (
     <li className="flex flex-wrap items-center gap-x-4 gap-y-1 px-3 py-2 text-small">
-      {name === undefined ? null : <span className="font-medium">{formatValue(name)}</span>}
+      {name === undefined ? null : <UserText value={name} className="font-medium" />}
       <IdLink id={id} label={linkLabel} onPress={() => onUse(id)} />
       {children}
       <span className="ml-auto flex gap-2">
@@ -288,6 +288,8 @@ function CampaignList({ rows, onUse, onLaunch }: { rows: Campaign[]; onUse: (id:
             size="sm"
             variant="flat"
             color={switchTo.target === 'active' ? 'success' : 'warning'}
+            // its accessible name holds the campaign's name, which stays as typed
+            {...userTextProps}
             aria-label={`${switchTo.label} ${formatValue(row.name)}`}
             onPress={() => onLaunch(row)}
           >

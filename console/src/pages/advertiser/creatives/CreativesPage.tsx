@@ -1,7 +1,7 @@
 import { Button, Card, CardBody, Chip, Divider, Input, Modal, ModalBody, ModalContent, ModalHeader, Select, SelectItem } from '@heroui/react';
 import { useCallback, useReducer, useState } from 'react';
 import { formatValue, firstMessage } from '../../../frame/format';
-import { ActionBar, DataPanel, EmptyCard, PageFocusStrip, PageShell, StatusLines, useOperations } from '../../../frame/kit';
+import { ActionBar, DataPanel, EmptyCard, PageFocusStrip, PageShell, StatusLines, UserText, useOperations } from '../../../frame/kit';
 import { AutoTranslate } from '../../../frame/autotranslate';
 import type { PageProps } from '../../shared/pageProps';
 import { IdLink } from '../IdLink';
@@ -157,9 +157,7 @@ function CreativeList({ rows, onOpen, onSubmit }: { rows: Creative[]; onOpen: (i
                 {formatValue(row.type)}
               </span>
             </span>
-            <span translate="no" className="min-w-0 flex-1 break-all">
-              {formatValue(row.materialRef)}
-            </span>
+            <UserText value={row.materialRef} className="min-w-0 flex-1 break-all" />
             <Chip size="sm" variant="flat" color={chip.color}>
               {chip.label}
             </Chip>

@@ -4,7 +4,7 @@ import { useCallback, useState } from 'react';
 import type { AuditLogPage, MonetizationApi, Withdrawal } from '../../../api';
 import { AutoTranslate } from '../../../frame/autotranslate';
 import { downloadFile, formatValue } from '../../../frame/format';
-import { DataPanel, MetricStrip, Notice, PageFocusStrip, PageShell, StatusLines, useOperations } from '../../../frame/kit';
+import { DataPanel, MetricStrip, Notice, PageFocusStrip, PageShell, StatusLines, useOperations, userTextProps } from '../../../frame/kit';
 import { normalizeAlertRules, type AlertRuleRow } from '../alerts/model';
 import { normalizeApiKeys, normalizeWebhooks, type WebhookRow } from '../openApi/model';
 import { auditTrailFocus } from './focus';
@@ -240,7 +240,7 @@ function EntryTable({ entries }: { entries: readonly TimelineEntry[] }) {
                     </Chip>
                   </td>
                   <td className="py-2">{entry.record}</td>
-                  <td className="max-w-[420px] truncate py-2" translate="no" title={entry.object}>
+                  <td className="max-w-[420px] truncate py-2" {...userTextProps} title={entry.object}>
                     {entry.object}
                   </td>
                   <td className="py-2">

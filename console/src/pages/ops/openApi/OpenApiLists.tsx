@@ -1,6 +1,6 @@
 import { Button, Card, CardBody, CardHeader, Chip, Spinner } from '@heroui/react';
 import { formatValue, statusLabel } from '../../../frame/format';
-import { EmptyCard } from '../../../frame/kit';
+import { EmptyCard, UserText, userTextProps } from '../../../frame/kit';
 import { canRedeliver, deliveryStatusColor, keyStatusColor, type ApiKeyRow, type DeliveryRow, type WebhookRow } from './model';
 
 function Chips({ values, empty, label }: { values: readonly string[]; empty: string; label: string }) {
@@ -26,7 +26,7 @@ export function ApiKeyList({ keys, onRevoke }: { keys: readonly ApiKeyRow[]; onR
           {keys.map((key) => (
             <li key={key.id} data-api-key={key.id} className="grid grid-cols-1 items-center gap-2 py-2 text-small md:grid-cols-[1.2fr_1.5fr_1fr_auto]">
               <span className="flex flex-col">
-                <span className="font-medium">{key.name}</span>
+                <UserText value={key.name} className="font-medium" />
                 <span translate="no" className="font-mono text-tiny text-default-500">
                   {key.keyPrefix}
                 </span>
@@ -47,6 +47,7 @@ export function ApiKeyList({ keys, onRevoke }: { keys: readonly ApiKeyRow[]; onR
                 data-density="compact-row-action"
                 className="text-danger-700 dark:text-danger"
                 isDisabled={key.status === 'revoked'}
+                {...userTextProps}
                 aria-label={`停用 ${key.name}`}
                 onPress={() => onRevoke(key)}
               >
@@ -80,9 +81,7 @@ export function WebhookList({ webhooks, onEdit, onToggle, onTest, onDeliveries, 
             <li key={webhook.id} data-webhook={webhook.id} className="flex flex-col gap-2 py-2 text-small">
               <div className="grid grid-cols-1 items-center gap-2 md:grid-cols-[1.6fr_1.4fr_auto]">
                 <span className="flex min-w-0 flex-col">
-                  <span translate="no" className="break-all font-medium">
-                    {webhook.url}
-                  </span>
+                  <UserText value={webhook.url} className="break-all font-medium" />
                   <span className="text-tiny text-default-500">
                     更新时间 <span translate="no">{formatValue(webhook.updatedAt ?? webhook.createdAt)}</span>
                   </span>
@@ -92,7 +91,7 @@ export function WebhookList({ webhooks, onEdit, onToggle, onTest, onDeliveries, 
                   {statusLabel(webhook.status)}
                 </Chip>
               </div>
-              <div role="group" aria-label={`通知地址操作 ${webhook.url}`} className="flex flex-wrap gap-2">
+              <div role="group" {...userTextProps} aria-label={`通知地址操作 ${webhook.url}`} className="flex flex-wrap gap-2">
                 <Button size="sm" variant="flat" onPress={() => onEdit(webhook)}>
                   编辑
                 </Button>
@@ -130,9 +129,7 @@ export function DeliveryPanel({ webhook, deliveries, loading, onRedeliver }: Del
     <Card shadow="none" className="border border-divider" data-open-api-visual="delivery-panel">
       <CardHeader className="flex flex-col items-start gap-0">
         <span className="text-small font-semibold">投递记录</span>
-        <span translate="no" className="break-all text-tiny text-default-500">
-          {webhook.url}
-        </span>
+        <UserText value={webhook.url} className="break-all text-tiny text-default-500" />
       </CardHeader>
       <CardBody className="pt-0">
         {loading ? (

@@ -2,7 +2,7 @@ import { Button, Input, Modal, ModalBody, ModalContent, ModalFooter, ModalHeader
 import { useCallback, useReducer, useRef, useState } from 'react';
 import type { MonetizationApi } from '../../../api';
 import { AutoTranslate } from '../../../frame/autotranslate';
-import { ConfirmDialog, CopyableCode, DataPanel, MetricStrip, PageFocusStrip, PageShell, StatusLines, useOperations } from '../../../frame/kit';
+import { ConfirmDialog, CopyableCode, DataPanel, MetricStrip, PageFocusStrip, PageShell, StatusLines, UserText, useOperations } from '../../../frame/kit';
 import { failureMessage } from '../../shared/records';
 import { firstMessage } from '../../../frame/format';
 import { openApiFocus } from './focus';
@@ -299,7 +299,7 @@ export default function OpenApiPage({ view, api }: { view: string; api: OpenApiP
             <ModalHeader>API Key 已创建</ModalHeader>
             <ModalBody className="flex flex-col gap-3" data-open-api-visual="new-key-secret">
               <p className="text-small">
-                <span className="font-medium">{newKey?.name}</span> 的完整密钥：
+                <UserText value={newKey?.name ?? ''} className="font-medium" /> 的完整密钥：
               </p>
               {newKey ? <CopyableCode value={newKey.secret} label="完整密钥" variant="block" /> : null}
               <p className="text-small font-medium text-warning-700">密钥只显示这一次，关闭后无法再次查看，请立即复制并妥善保存。</p>
@@ -361,7 +361,7 @@ export default function OpenApiPage({ view, api }: { view: string; api: OpenApiP
         title="停用这个 API Key？"
         description={
           <AutoTranslate>
-            停用后，使用 <span className="font-medium">{revoking?.name}</span>（<span translate="no">{revoking?.keyPrefix}</span>）的外部系统将无法再访问，且不能恢复。
+            停用后，使用 <UserText value={revoking?.name ?? ''} className="font-medium" />（<span translate="no">{revoking?.keyPrefix}</span>）的外部系统将无法再访问，且不能恢复。
           </AutoTranslate>
         }
         confirmLabel="停用 API Key"
@@ -374,7 +374,7 @@ export default function OpenApiPage({ view, api }: { view: string; api: OpenApiP
         title="删除这个通知地址？"
         description={
           <AutoTranslate>
-            将删除 <span translate="no" className="break-all font-medium">{deleting?.url}</span> 及它的全部投递记录，删除后无法恢复。
+            将删除 <UserText value={deleting?.url ?? ''} className="break-all font-medium" /> 及它的全部投递记录，删除后无法恢复。
           </AutoTranslate>
         }
         confirmLabel="删除通知地址"

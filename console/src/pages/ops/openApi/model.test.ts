@@ -31,7 +31,7 @@ describe('normalizeApiKeys', () => {
   it('fills fallbacks by position and keeps only non-blank scopes', () => {
     expect(normalizeApiKeys([{ id: 'key_1', name: 'A', key_prefix: 'lmk_1', scopes: ['a:b:c', '', 3] }, 'junk'], NOW)).toEqual([
       { id: 'key_1', name: 'A', keyPrefix: 'lmk_1', scopes: ['a:b:c'], status: 'active', expiresAt: undefined, createdAt: undefined },
-      { id: 'key-2', name: 'Unnamed key', keyPrefix: '--', scopes: [], status: 'active', expiresAt: undefined, createdAt: undefined },
+      { id: 'key-2', name: '未命名密钥', keyPrefix: '--', scopes: [], status: 'active', expiresAt: undefined, createdAt: undefined },
     ]);
     expect(normalizeApiKeys({ items: [] }, NOW)).toEqual([]);
   });

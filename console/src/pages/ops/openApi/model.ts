@@ -56,7 +56,7 @@ export function normalizeApiKeys(list: unknown, now: Date): ApiKeyRow[] {
     const expiresAt = textOf(record.expiresAt, record.expires_at);
     return {
       id: textOf(record.id) ?? `key-${index + 1}`,
-      name: textOf(record.name) ?? 'Unnamed key',
+      name: textOf(record.name) ?? '未命名密钥',
       keyPrefix: textOf(record.keyPrefix, record.key_prefix) ?? '--',
       scopes: textEntries(record.scopes),
       status: keyStatus(record, expiresAt, now),

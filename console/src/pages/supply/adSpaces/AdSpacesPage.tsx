@@ -1,7 +1,7 @@
 import { Button, Chip, Input, Select, SelectItem, Table, TableBody, TableCell, TableColumn, TableHeader, TableRow } from '@heroui/react';
 import { useCallback, useState } from 'react';
 import { canCreateInventory } from '../../../frame/format';
-import { DataPanel, EmptyCard, PageFocusStrip, PageShell, StatusLines, useOperations } from '../../../frame/kit';
+import { DataPanel, EmptyCard, PageFocusStrip, PageShell, StatusLines, UserText, useOperations } from '../../../frame/kit';
 import type { PageProps } from '../../shared/pageProps';
 import { inventoryStatusLabel, normalizeMediaApps, type MediaAppRecord } from '../mediaApps/mediaAppModel';
 import {
@@ -75,9 +75,7 @@ export function AdSpaceTable({ adSpaces }: { adSpaces: readonly AdSpaceRecord[] 
           <TableRow key={space.id}>
             <TableCell>
               <div className="flex flex-col">
-                <span className="text-foreground" translate="no">
-                  {space.name}
-                </span>
+                <UserText value={space.name} className="text-foreground" />
                 <span className="font-mono text-tiny text-default-500" translate="no">
                   {space.id}
                 </span>
@@ -166,7 +164,7 @@ export default function AdSpacesPage({ view, api, scopes }: Pick<PageProps, 'vie
                   </Button>
                 </div>
                 <span className="text-tiny text-default-500">
-                  默认应用 <span translate="no">{data.firstApp?.name ?? '未加载'}</span>，信息流，海外全部国家，日频控 20 次。
+                  默认应用 {data.firstApp ? <UserText value={data.firstApp.name} /> : <span>未加载</span>}，信息流，海外全部国家，日频控 20 次。
                 </span>
               </div>
             ) : (

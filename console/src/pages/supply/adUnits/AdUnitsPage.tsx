@@ -1,7 +1,7 @@
 import { Chip, Divider } from '@heroui/react';
 import { useCallback } from 'react';
 import { enabledLabel, statusColor, statusLabel } from '../../../frame/format';
-import { DataPanel, EmptyCard, PageFocusStrip, PageShell } from '../../../frame/kit';
+import { DataPanel, EmptyCard, PageFocusStrip, PageShell, UserText } from '../../../frame/kit';
 import type { PageProps } from '../../shared/pageProps';
 import { normalizeAccounts, type AccountRecord } from '../accounts/accountsModel';
 import { MAX_LISTED_AD_UNITS, normalizeAdUnits, type AdUnitRecord } from './adUnitModel';
@@ -21,9 +21,7 @@ export function AdUnitList({ adUnits }: { adUnits: readonly AdUnitRecord[] }) {
       {adUnits.slice(0, MAX_LISTED_AD_UNITS).map((unit) => (
         <li key={unit.id} className="flex items-center justify-between gap-3 rounded-medium border border-divider px-3 py-2">
           <div className="flex min-w-0 flex-col">
-            <span className="truncate font-medium text-foreground" translate="no">
-              {unit.name}
-            </span>
+            <UserText value={unit.name} className="truncate font-medium text-foreground" withTitle />
             <span className="truncate text-tiny text-default-500">
               <span translate="no">{unit.network}</span> · {unit.adFormat} · {unit.typeOs}
             </span>

@@ -2,6 +2,7 @@ import { Chip, Input, Select, SelectItem } from '@heroui/react';
 import { useEffect, useState } from 'react';
 import type { MonetizationApi } from '../../../api/monetizationApi';
 import { AutoTranslate } from '../../../frame/autotranslate';
+import { UserText } from '../../../frame/kit';
 import { accountName, type AccountRecord } from '../accounts/accountsModel';
 import { BarModal, useBarModal } from '../accounts/BarModal';
 import { AD_FORMATS, SYSTEMS, validateAdUnit, type AdFormat, type AdUnitErrors, type TypeOs } from './adUnitModel';
@@ -76,14 +77,14 @@ export function CreateAdUnitBar({ accounts, api, reload }: CreateAdUnitBarProps)
           {...common}
           label="账户"
           selectedKeys={account ? [account.id] : []}
-          renderValue={(items) => items.map((item) => <span key={item.key} translate="no">{item.textValue}</span>)}
+          renderValue={(items) => items.map((item) => <UserText key={item.key} value={item.textValue} />)}
           isInvalid={errors.accountId !== undefined}
           errorMessage={errors.accountId}
           onSelectionChange={choice(setSelection)}
         >
           {accounts.map((item) => (
             <SelectItem key={item.id} textValue={accountName(item)}>
-              <span translate="no">{accountName(item)}</span>
+              <UserText value={accountName(item)} />
             </SelectItem>
           ))}
         </Select>

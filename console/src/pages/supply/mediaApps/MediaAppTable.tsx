@@ -1,5 +1,5 @@
 import { Chip, Table, TableBody, TableCell, TableColumn, TableHeader, TableRow } from '@heroui/react';
-import { EmptyCard } from '../../../frame/kit';
+import { EmptyCard, UserText } from '../../../frame/kit';
 import { inventoryStatusColor, inventoryStatusLabel, type MediaAppRecord } from './mediaAppModel';
 import { KeyChip } from './OriginWhitelist';
 
@@ -19,9 +19,7 @@ export function MediaAppTable({ apps }: { apps: readonly MediaAppRecord[] }) {
           <TableRow key={app.id}>
             <TableCell>
               <div className="flex flex-col">
-                <span className="text-foreground" translate="no">
-                  {app.name}
-                </span>
+                <UserText value={app.name} className="text-foreground" />
                 <span className="font-mono text-tiny text-default-500" translate="no">
                   {app.id}
                 </span>

@@ -2,6 +2,7 @@ import { Button, Chip, Input, Snippet } from '@heroui/react';
 import { useId, useState } from 'react';
 import { addOrigin, EXAMPLE_ORIGIN, INVALID_ORIGIN, normalizeOrigin, originsChanged, removeOrigin } from './origin';
 import { keyPreview, type MediaAppRecord } from './mediaAppModel';
+import { userTextProps } from '../../../frame/kit';
 
 export interface OriginWhitelistEditorProps {
   origins: readonly string[];
@@ -122,7 +123,7 @@ export function AppOriginCard({ app, onSave }: AppOriginCardProps) {
   return (
     <section aria-labelledby={nameId} className="flex flex-col gap-3 rounded-medium border border-divider p-3">
       <div className="flex items-center justify-between gap-2">
-        <span id={nameId} className="truncate font-medium text-foreground" translate="no">
+        <span id={nameId} className="truncate font-medium text-foreground" {...userTextProps}>
           {app.name}
         </span>
         <Chip size="sm" variant="flat">

@@ -143,7 +143,7 @@ describe('ReportPage', { timeout: 30_000 }, () => {
     render(<ReportPage view="merchant" api={api} />);
     await screen.findByRole('table', { name: 'Revenue report rows' });
     const drawer = await openDrawer(user);
-    expect(within(drawer).getByLabelText('报表名称')).toHaveValue('每日 收入');
+    expect(within(drawer).getByLabelText('报表名称')).toHaveValue('每日收入');
     const picker = drawer.querySelector('[data-report-visual="report-group-picker"]') as HTMLElement;
     expect(within(picker).getByText('2 个字段')).toBeInTheDocument();
     await user.click(within(picker).getByRole('button', { name: '广告源' }));

@@ -2,6 +2,7 @@ import { Button, Drawer, DrawerBody, DrawerContent, DrawerFooter, DrawerHeader, 
 import { columnLabel } from '../../../frame/format';
 import { SavedItemList } from '../../../frame/kit/SavedItemList';
 import { StatusLines } from '../../../frame/kit/StatusLines';
+import { UserText } from '../../../frame/kit/UserText';
 import { KeyChips } from './KeyChips';
 import { KeyToggles } from './KeyToggles';
 import { labelList, localizeReportName, type ReportPageState, type SavedView } from './reportModel';
@@ -63,7 +64,7 @@ export function ReportSettingsDrawer({ isOpen, onClose, state, dimensions, metri
               itemMark="saved-view"
               renderItem={(view) => (
                 <>
-                  <span className="text-small font-medium">{localizeReportName(view.name)}</span>
+                  <UserText value={localizeReportName(view.name)} className="text-small font-medium" />
                   <span className="text-tiny text-default-500">
                     {view.groupByList.length > 0 ? view.groupByList.map(columnLabel).join(' / ') : '无维度'}
                   </span>

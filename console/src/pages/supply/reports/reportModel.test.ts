@@ -112,11 +112,11 @@ describe('list texts', () => {
   });
 
   it.each([
-    ['Daily revenue', '每日 收入'],
-    ['Network margin by Daily revenue', '网络 毛利 by 每日 收入'],
-    ['daily Revenue', 'daily Revenue'],
-    ['Dailyrevenue', 'Dailyrevenue'],
-    ['revenue_share', 'revenue_share'],
+    // the console's default name only; names users gave stay as typed, words and all
+    ['Daily revenue', '每日收入'],
+    ['Network margin by Daily revenue', 'Network margin by Daily revenue'],
+    ['Daily revenue ', 'Daily revenue '],
+    ['constructor', 'constructor'],
     ['', ''],
   ])('localizeReportName(%j) = %j', (name, shown) => {
     expect(localizeReportName(name)).toBe(shown);
@@ -166,9 +166,9 @@ describe('normalisers', () => {
     ]));
     expect(views).toEqual([
       { id: 'v-1', name: 'Network margin', pageCode: 'revenue_detail', groupByList: ['date', 'network'], metrics: ['cpm'], updatedAt: '2026-03-01T10:00:00Z' },
-      { id: 'report-template-2', name: 'Untitled report', pageCode: 'other', groupByList: ['country'], metrics: [], updatedAt: '2026-03-02T10:00:00Z' },
+      { id: 'report-template-2', name: '未命名视图', pageCode: 'other', groupByList: ['country'], metrics: [], updatedAt: '2026-03-02T10:00:00Z' },
       { id: 'report-template-3', name: 'No filters', pageCode: 'revenue_detail', groupByList: [], metrics: [] },
-      { id: 'report-template-4', name: 'Untitled report', pageCode: 'revenue_detail', groupByList: [], metrics: [] },
+      { id: 'report-template-4', name: '未命名视图', pageCode: 'revenue_detail', groupByList: [], metrics: [] },
     ]);
   });
 

@@ -116,16 +116,13 @@ export function basisLabel(basis: unknown): string {
   return basis === 'settled' ? '已结算' : '预估';
 }
 
-const NAME_WORDS: readonly [RegExp, string][] = [
-  [/\bDaily\b/g, '每日'],
-  [/\bNetwork\b/g, '网络'],
-  [/\bmargin\b/g, '毛利'],
-  [/\brevenue\b/g, '收入'],
-];
+// The console's own default view name. Names users give are shown exactly as
+// typed: rewriting words inside them would change their data.
+const DEFAULT_NAMES = new Map<string, string>([['Daily revenue', '每日收入']]);
 
-/** A view name for display, with the common English words of default names in Chinese. */
+/** A view name for display: the console's default name in Chinese, any other name as it stands. */
 export function localizeReportName(name: string): string {
-  return NAME_WORDS.reduce((text, [word, replacement]) => text.replace(word, replacement), name);
+  return DEFAULT_NAMES.get(name) ?? name;
 }
 
 // ---- reading a result ----
@@ -241,13 +238,16 @@ const nonBlankTexts = (value: unknown): string[] =>
 const pageCodeOf = (record: ReportTemplate | ColumnTemplate) => firstNonBlank(record.pageCode) ?? REPORT_PAGE_CODE;
 const updatedAtOf = (record: ReportTemplate | ColumnTemplate) => firstNonBlank(record.updatedAt);
 
+/** Shown for a stored view that has no name. */
+export const UNNAMED_VIEW = '未命名视图';
+
 /** The saved views of a `listReportTemplates` answer; the stored basis is not read back. */
 export function normalizeSavedViews(templates: readonly ReportTemplate[]): SavedView[] {
   return templates.map((record, index) => {
     const filters = asRecord(record.filters);
     const view: SavedView = {
       id: firstNonBlank(record.id) ?? `report-template-${index + 1}`,
-      name: firstNonBlank(record.name) ?? 'Untitled report',
+      name: firstNonBlank(record.name) ?? UNNAMED_VIEW,
       pageCode: pageCodeOf(record),
       groupByList: nonBlankTexts(filters.groupByList),
       metrics: nonBlankTexts(filters.metrics),

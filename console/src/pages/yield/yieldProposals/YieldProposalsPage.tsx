@@ -4,7 +4,7 @@ import { useCallback, useReducer, useState } from 'react';
 import type { MonetizationApi, PlacementDecisionBody, PlacementProposal } from '../../../api';
 import { AutoTranslate } from '../../../frame/autotranslate';
 import { formatValue, statusColor, statusLabel, type ReportResult } from '../../../frame/format';
-import { ActionBar, ConfirmDialog, DataPanel, EmptyCard, PageFocusStrip, PageShell, ReportTable, StatusLines, useOperations } from '../../../frame/kit';
+import { ActionBar, ConfirmDialog, DataPanel, EmptyCard, PageFocusStrip, PageShell, ReportTable, StatusLines, UserText, useOperations, userTextProps } from '../../../frame/kit';
 import { yieldProposalsFocus } from './focus';
 import { dryRunAdUnit, dryRunBody, dryRunSummary, expectedChange, isDecidable, liftText, proposalReportQuery, proposalReportResult, reportRows } from './model';
 
@@ -109,7 +109,7 @@ export default function YieldProposalsPage({ view, api }: { view: string; api: Y
         description={
           deciding ? (
             <AutoTranslate>
-              <span className="font-medium">{deciding.proposal.title || deciding.proposal.id}</span>：广告位{' '}
+              <UserText value={deciding.proposal.title || deciding.proposal.id} className="font-medium" />：广告位{' '}
               <span translate="no">{formatValue(deciding.proposal.adUnitId)}</span> 从 <span translate="no">{formatValue(deciding.proposal.fromNetwork)}</span> 调整到{' '}
               <span translate="no">{formatValue(deciding.proposal.toNetwork)}</span>，预计提升 <span translate="no">{liftText(deciding.proposal.expectedLiftPct)}</span>。
             </AutoTranslate>
@@ -169,9 +169,7 @@ function ProposalTable({
             return (
               <tr key={proposal.id ?? index} data-proposal={proposal.id} className="align-top">
                 <td className="px-3 py-2">
-                  <span className="block truncate font-medium" title={proposal.title} translate="no">
-                    {title}
-                  </span>
+                  <UserText value={title} className="block truncate font-medium" withTitle />
                   <span className="text-tiny text-default-500" translate="no">
                     {formatValue(proposal.createdAt)}
                   </span>
@@ -196,16 +194,15 @@ function ProposalTable({
                   ) : null}
                 </td>
                 <td className="px-3 py-2">
-                  <span className="block truncate" title={proposal.comment} translate="no">
-                    {formatValue(proposal.comment)}
-                  </span>
+                  <UserText value={proposal.comment} className="block truncate" withTitle />
                   <span className="text-tiny text-default-500" translate="no">
                     {formatValue(proposal.decidedAt ?? proposal.updatedAt)}
                   </span>
                 </td>
                 <td className="px-3 py-2">
                   {isDecidable(proposal) && proposal.id ? (
-                    <span className="flex gap-1">
+                    // the buttons are named after the proposal's title, which stays as written
+                    <span className="flex gap-1" {...userTextProps}>
                       <Button size="sm" color="primary" variant="flat" aria-label={`通过 ${title}`} onPress={() => onDecide(proposal, 'approved')}>
                         通过
                       </Button>
