@@ -4,7 +4,7 @@ import type { ComponentType } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { act, useEffect } from 'react';
 import { pageFocus } from './format/pageFocus';
-import { useLoadStatusReporter } from './loadStatus';
+import { useLoadStatusReporter, usePageFactsReporter } from './loadStatus';
 import { NotificationArrivalsContext, createNotificationHub } from './shell/notificationArrivals';
 import { PageFocusStrip } from './kit/ControlStrip';
 import { pageErrorMessage } from './PageErrorBoundary';
@@ -46,13 +46,14 @@ describe('PageFrame', () => {
   it('shows the advertiser banner and context before anything loaded', () => {
     render(<PageFrame scopes={['monetization:campaign:read']} apiBase="x" activePath="/" pages={pages} />);
     const banner = screen.getByTestId('alert-banner');
-    expect(banner).toHaveTextContent('预充值余额本期还有待确认事项素材待审核待处理事项暂不可用尚未更新');
-    expect(screen.getByTestId('context-bar')).toHaveTextContent('只看投放和预算首页USD按消耗统计等待数据加载');
+    // without a count nothing is claimed to wait, and nothing about figures not loaded yet
+    expect(banner).toHaveTextContent('预充值余额素材待审核待处理事项暂不可用尚未更新');
+    expect(screen.getByTestId('context-bar')).toHaveTextContent('只看投放和预算首页等待数据加载');
   });
 
   it('hands a given client through and shows the fallback text without any page', async () => {
     const api = { listNetworks: vi.fn() } as unknown as PageProps['api'];
-    const Same = ({ api: given }: PageProps) => <p>{given === api ? 'same' : 'other'}</p>;
+    const Same = ({ api: given }: PageProps) => <p>{given.listNetworks === api.listNetworks ? 'same' : 'other'}</p>;
     const { unmount } = render(<PageFrame scopes={[]} apiBase="x" api={api} activePath="/" pages={[entry('home', '/', '首页', ALL, Same)]} />);
     expect(await screen.findByText('same')).toBeInTheDocument();
     unmount();
@@ -171,9 +172,34 @@ describe('the banner and the context bar', () => {
     // the page's own code loads lazily and reports its load after that
     await within(banner).findByText('12 分钟前更新');
     expect(banner).toHaveTextContent('本期结算本期还有待确认事项授权连接5 项需要处理12 分钟前更新');
-    expect(screen.getByTestId('context-bar')).toHaveTextContent('只看当前代理和下游伙伴首页USD按预估收益统计数据已更新');
+    expect(screen.getByTestId('context-bar')).toHaveTextContent('只看当前代理和下游伙伴首页数据已更新');
     expect(count).toHaveBeenCalledTimes(1);
     expect(count.mock.calls[0][1]).toBe('agent');
+  });
+
+  it("name the currency and basis of the page's data, and forget them on another page", async () => {
+    const queryReport = vi.fn(async () => ({ enterpriseId: 'e', projection: { view: 'merchant', columns: [] }, rows: [], query: { revenueBasis: 'settled' } }));
+    const api = { queryReport } as unknown as PageProps['api'];
+    function SettledPage({ api: client }: PageProps) {
+      const reporter = useLoadStatusReporter();
+      const describe = usePageFactsReporter();
+      useEffect(() => {
+        void client.queryReport({ groupByList: ['date'], metrics: [], dateRange: { from: 'a', to: 'b' }, revenueBasis: 'settled', limit: 10 }).then(() => {
+          describe({ currency: 'CNY' });
+          reporter.loaded(Date.now());
+        });
+      }, [client, describe, reporter]);
+      return <p>对账</p>;
+    }
+    const pagesHere = [entry('home', '/', '首页', ALL, () => <p>首页</p>), entry('reconcile', '/reconcile', '对账', ALL, SettledPage)];
+    const bar = () => screen.getByTestId('context-bar');
+    const { rerender } = render(<PageFrame scopes={['monetization:revenue:read']} apiBase="x" api={api} activePath="/reconcile" pages={pagesHere} />);
+    await within(bar()).findByText('按已结算收益统计');
+    expect(bar()).toHaveTextContent('只看本商户收益对账CNY按已结算收益统计数据已更新');
+    expect(queryReport).toHaveBeenCalledTimes(1);
+    rerender(<PageFrame scopes={['monetization:revenue:read']} apiBase="x" api={api} activePath="/" pages={pagesHere} />);
+    await within(bar()).findByText('等待数据加载');
+    expect(bar()).toHaveTextContent('只看本商户收益首页等待数据加载');
   });
 
   it('say the data failed after a failed load, and start afresh on another page', async () => {

@@ -4,7 +4,7 @@ import { createMonetizationApi, type FetchLike, type MonetizationApi, type Token
 import { AutoTranslate } from './autotranslate';
 import { FLAT_CHIP_TEXT } from './format/labels';
 import { CurrentPageContext } from './currentPage';
-import { LoadStatusContext, type LoadStatusReporter } from './loadStatus';
+import { LoadStatusContext, PageFactsContext, type LoadStatusReporter, type PageDataFacts, type PageFactsReporter } from './loadStatus';
 import { PageErrorBoundary } from './PageErrorBoundary';
 import type { PageManifestEntry, PageProps } from './pageManifest';
 import { useNotificationArrivals } from './shell/notificationArrivals';
@@ -135,6 +135,46 @@ function usePageLoadStatus(pageId: string | undefined): [PageLoadStatus, LoadSta
 }
 
 /**
+ * What the page has said about its figures (currency, basis). Like the load
+ * status it belongs to one page: another page starts with nothing said.
+ */
+function usePageFacts(pageId: string | undefined): [PageDataFacts, PageFactsReporter] {
+  const [said, setSaid] = useState<{ pageId?: string; facts: PageDataFacts }>({ facts: {} });
+  const report = useMemo<PageFactsReporter>(
+    () => (facts) =>
+      setSaid((last) => {
+        const base = last.pageId === pageId ? last.facts : {};
+        const next = { ...base, ...facts };
+        return next.currency === base.currency && next.basis === base.basis && last.pageId === pageId ? last : { pageId, facts: next };
+      }),
+    [pageId],
+  );
+  return [said.pageId === pageId ? said.facts : {}, report];
+}
+
+/**
+ * The client the page gets: the frame's own, except that every report answer
+ * also tells the frame the basis of the rows it holds. The banner's count uses
+ * the plain client, so its reports say nothing about the page.
+ */
+// A new page gets a new client (its reporter is the page's own); the page is
+// mounted afresh then anyway.
+function usePageApi(api: MonetizationApi, report: PageFactsReporter): MonetizationApi {
+  return useMemo(
+    () => ({
+      ...api,
+      queryReport: async (...args: Parameters<MonetizationApi['queryReport']>) => {
+        const answer = await api.queryReport(...args);
+        const basis = answer.query?.revenueBasis;
+        if (typeof basis === 'string' && basis !== '') report({ basis });
+        return answer;
+      },
+    }),
+    [api, report],
+  );
+}
+
+/**
  * Decides the view, picks the page of the path among the view's pages and
  * renders it under the header, the global banner and the context bar.
  */
@@ -160,9 +200,11 @@ export function PageFrame({
   );
   const attention = useAttentionCount(loadAttentionCount, created, view);
   const [status, reporter] = usePageLoadStatus(page?.id);
+  const [facts, reportFacts] = usePageFacts(page?.id);
+  const pageApi = usePageApi(created, reportFacts);
   const now = useNow(status.loadedAt !== null);
   const banner = bannerFor(view, attention, status, Math.max(now, status.loadedAt ?? 0));
-  const context = contextBarFor(view, title, status);
+  const context = contextBarFor(view, title, status, facts);
 
   return (
     <AutoTranslate>
@@ -180,7 +222,7 @@ export function PageFrame({
           <Chip color="warning" size="sm" variant="flat" classNames={{ content: FLAT_CHIP_TEXT.warning }}>
             {banner.warningChip}
           </Chip>
-          <span>{banner.warningText}</span>
+          {banner.warningText !== null && <span>{banner.warningText}</span>}
           <Chip color="success" size="sm" variant="flat" classNames={{ content: FLAT_CHIP_TEXT.success }}>
             {banner.successChip}
           </Chip>
@@ -198,7 +240,9 @@ export function PageFrame({
         <Card shadow="none" className="border border-divider">
           <CardBody className="p-5">
             <LoadStatusContext.Provider value={reporter}>
-              {page ? <PageSlot key={page.id} entry={page} view={view} apiBase={apiBase} api={created} scopes={scopes} /> : FALLBACK_PAGE_TITLE}
+              <PageFactsContext.Provider value={reportFacts}>
+                {page ? <PageSlot key={page.id} entry={page} view={view} apiBase={apiBase} api={pageApi} scopes={scopes} /> : FALLBACK_PAGE_TITLE}
+              </PageFactsContext.Provider>
             </LoadStatusContext.Provider>
           </CardBody>
         </Card>

@@ -20,3 +20,24 @@ export const LoadStatusContext = createContext<LoadStatusReporter>(IGNORE);
 export function useLoadStatusReporter(): LoadStatusReporter {
   return useContext(LoadStatusContext);
 }
+
+/** What the figures on a page are: their currency and the basis of the rows. Unknown parts stay unsaid. */
+export interface PageDataFacts {
+  /** The currency the page's figures are in, as its data names it. */
+  currency?: string;
+  /** The revenue basis of the rows shown, as the report answered it. */
+  basis?: string;
+}
+
+/**
+ * How a page tells the frame what its figures are, so that the context bar
+ * claims only what holds for them. The frame notes the basis of every report
+ * answer by itself; a page adds what only it knows (its currency).
+ */
+export type PageFactsReporter = (facts: PageDataFacts) => void;
+
+export const PageFactsContext = createContext<PageFactsReporter>(() => {});
+
+export function usePageFactsReporter(): PageFactsReporter {
+  return useContext(PageFactsContext);
+}

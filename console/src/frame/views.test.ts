@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { EXPECTED_PAGES } from './testing/consoleTables';
 import {
   NOT_LOADED,
+  VIEW_PRESENTATION,
   attentionText,
   bannerFor,
   choosePage,
@@ -98,13 +99,13 @@ describe('view texts', () => {
   });
 
   it.each([
-    [0, '0 项需要处理'],
-    [7, '7 项需要处理'],
-    ['loading', '正在统计待处理事项'],
-    ['unavailable', '待处理事项暂不可用'],
-  ] as const)('attention %s reads %s', (attention, text) => {
+    [0, '0 项需要处理', null],
+    [7, '7 项需要处理', '本期还有待确认事项'],
+    ['loading', '正在统计待处理事项', null],
+    ['unavailable', '待处理事项暂不可用', null],
+  ] as const)('attention %s reads %s, and claims something to confirm only when something waits', (attention, text, warning) => {
     expect(attentionText(attention)).toBe(text);
-    expect(bannerFor('platform', attention, loaded(0), NOW).successText).toBe(text);
+    expect(bannerFor('platform', attention, loaded(0), NOW)).toMatchObject({ successText: text, warningText: warning });
   });
 
   it.each([
@@ -114,7 +115,18 @@ describe('view texts', () => {
     [{ loadedAt: NOW - 120_000, failed: true }, '数据加载失败'],
   ])('load status %j reads %s in the context bar', (status, text) => {
     expect(loadStateText(status)).toBe(text);
-    expect(contextBarFor('advertiser', '首页', status)).toEqual(['只看投放和预算', '首页', 'USD', '按消耗统计', text]);
+    expect(contextBarFor('advertiser', '首页', status)).toEqual(['只看投放和预算', '首页', text]);
+  });
+
+  it.each([
+    ['merchant', {}, []],
+    ['merchant', { currency: 'CNY', basis: 'settled' }, ['CNY', '按已结算收益统计']],
+    ['agent', { currency: 'EUR', basis: 'estimated' }, ['EUR', '按预估收益统计']],
+    ['platform', { basis: 'estimated' }, ['按预估收益统计']],
+    ['platform', { currency: ' ', basis: 'other' }, []],
+    ['advertiser', { currency: 'USD', basis: 'estimated' }, ['USD', '按消耗统计']],
+  ] as const)('the context bar of %s with %j says only %j about the figures', (view, facts, said) => {
+    expect(contextBarFor(view, '报表', loaded(0), facts)).toEqual([VIEW_PRESENTATION[view].scopeDescription, '报表', ...said, '数据已更新']);
   });
 
   it('keeps the time of the last good load after a failed one', () => {

@@ -5,6 +5,7 @@
  */
 import { CAMPAIGN_SCOPE_PREFIX, PLATFORM_SCOPE_PREFIX, SCOPE } from 'lumora-rbac';
 import type { ChipColor } from './format/labels';
+import type { PageDataFacts } from './loadStatus';
 
 export type View = 'platform' | 'agent' | 'merchant' | 'advertiser';
 export type PayeeRole = View;
@@ -124,7 +125,8 @@ export function loadStateText(status: PageLoadStatus): string {
 
 export interface BannerContent {
   warningChip: string;
-  warningText: string;
+  /** Said only while something waits to be confirmed; null otherwise. */
+  warningText: string | null;
   successChip: string;
   successText: string;
   updated: string;
@@ -135,20 +137,35 @@ export function bannerFor(view: View, attention: AttentionState, status: PageLoa
   const advertiser = view === 'advertiser';
   return {
     warningChip: advertiser ? '预充值余额' : '本期结算',
-    warningText: '本期还有待确认事项',
+    warningText: typeof attention === 'number' && attention > 0 ? '本期还有待确认事项' : null,
     successChip: advertiser ? '素材待审核' : '授权连接',
     successText: attentionText(attention),
     updated: freshnessText(status.loadedAt, now),
   };
 }
 
-/** The context bar under the banner. */
-export function contextBarFor(view: View, pageTitle: string, status: PageLoadStatus): string[] {
+/** The basis of the rows a page shows, in the context bar's words; null when the page shows no report rows. */
+export function basisText(view: View, basis: string | undefined): string | null {
+  if (basis === undefined) return null;
+  if (view === 'advertiser') return '按消耗统计';
+  if (basis === 'settled') return '按已结算收益统计';
+  if (basis === 'estimated') return '按预估收益统计';
+  return null;
+}
+
+/**
+ * The context bar under the banner. The currency and the basis are said only
+ * when the page's data names them, so the bar never claims what its figures
+ * are not.
+ */
+export function contextBarFor(view: View, pageTitle: string, status: PageLoadStatus, facts: PageDataFacts = {}): string[] {
+  const currency = facts.currency?.trim();
+  const basis = basisText(view, facts.basis);
   return [
     VIEW_PRESENTATION[view].scopeDescription,
     pageTitle,
-    'USD',
-    view === 'advertiser' ? '按消耗统计' : '按预估收益统计',
+    ...(currency ? [currency] : []),
+    ...(basis ? [basis] : []),
     loadStateText(status),
   ];
 }

@@ -40,10 +40,13 @@ function controlledApi() {
   const answer = async (answers: Record<string, unknown>) => {
     await act(async () => {
       for (const [name, value] of Object.entries(answers)) {
-        const d = pending[name]?.shift();
-        if (!d) throw new Error(`no pending ${name}`);
-        if (value instanceof Error) d.reject(value);
-        else d.resolve(value);
+        // every pending call of the name gets the answer (the page asks for several reports)
+        const calls = pending[name]?.splice(0) ?? [];
+        if (calls.length === 0) throw new Error(`no pending ${name}`);
+        for (const d of calls) {
+          if (value instanceof Error) d.reject(value);
+          else d.resolve(value);
+        }
       }
     });
   };

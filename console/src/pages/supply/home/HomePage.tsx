@@ -2,6 +2,7 @@ import { useCallback, useMemo } from 'react';
 // The kit's modules one by one: its index also brings the chart library, which the cockpit does not draw.
 import { DataPanel } from '../../../frame/kit/DataPanel';
 import { PageShell } from '../../../frame/kit/PageShell';
+import { usePageFactsReporter } from '../../../frame/loadStatus';
 import type { PageProps } from '../../shared/pageProps';
 import { Cockpit } from './cockpit';
 import { buildCockpitModel, previewCockpitModel, type CockpitModel } from './cockpitModel';
@@ -9,7 +10,13 @@ import { loadHomeData } from './homeData';
 
 /** The home page ("/"): the operations cockpit of the signed-in user's view. */
 export default function HomePage({ view, api }: Pick<PageProps, 'view' | 'api'> & Partial<PageProps>) {
-  const load = useCallback(async (): Promise<CockpitModel> => buildCockpitModel(await loadHomeData(api, view)), [api, view]);
+  const describe = usePageFactsReporter();
+  const load = useCallback(async (): Promise<CockpitModel> => {
+    const model = buildCockpitModel(await loadHomeData(api, view));
+    // The frame's context bar names the currency only when the data names one.
+    if (model.dataCurrency) describe({ currency: model.dataCurrency });
+    return model;
+  }, [api, view, describe]);
   const preview = useMemo(() => previewCockpitModel(view), [view]);
   return (
     <PageShell title="首页" eyebrow={view}>

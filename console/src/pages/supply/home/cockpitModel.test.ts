@@ -6,6 +6,7 @@ import {
   buildCockpitModel,
   kpiFamily,
   kpiIcon,
+  lowFillUnitCount,
   mixInitials,
   previewCockpitModel,
   rateProgress,
@@ -36,6 +37,8 @@ function inputs(view: string, overrides: LooseInputs = {}): CockpitInputs {
   return {
     view,
     report: reportResponse(o.report),
+    ...(o.totals === undefined ? {} : { totals: reportResponse(o.totals) }),
+    ...(o.units === undefined ? {} : { units: reportResponse(o.units) }),
     balances: recordList(o.balances),
     withdrawals: recordList(o.withdrawals),
     advertiserBalances: recordList(o.advertiserBalances),
@@ -162,11 +165,10 @@ describe('fill and impression thresholds', () => {
     expect(stage(platform, 'Fills')).toMatchObject({ rate: text, exceptions: healthy ? 0 : 1, tone });
     expect(queueItem(platform, 'Fill health')).toMatchObject({ severity: tone, impact: `${text} fill rate` });
     expect(platform.mix.rows[0].tone).toBe(tone);
-    // Open exceptions and the "low" KPIs react to any shortfall, not only to one below 90 %.
-    const short = fills < requests;
-    expect(kpi(platform, 'Open exceptions').value).toBe(short ? '1' : '0');
+    // the one unit of the fixture is low exactly when it misses the target fill
+    expect(kpi(platform, 'Open exceptions').value).toBe(healthy ? '0' : '1');
     const merchant = buildCockpitModel(inputs('merchant', { report: report([funnel(requests, fills)]) }));
-    expect(kpi(merchant, 'Low ad units')).toMatchObject({ value: short ? '1' : '0', tone: short ? 'warning' : 'good' });
+    expect(kpi(merchant, 'Low ad units')).toMatchObject({ value: healthy ? '0' : '1', tone });
   });
 
   it.each([
@@ -179,7 +181,7 @@ describe('fill and impression thresholds', () => {
 
   it('platform with three approved withdrawals and a fill shortfall', () => {
     const withdrawals = [{ status: 'approved' }, { status: 'approved' }, { status: 'approved' }];
-    const model = buildCockpitModel(inputs('platform', { withdrawals, report: report([funnel(100, 95)]) }));
+    const model = buildCockpitModel(inputs('platform', { withdrawals, report: report([funnel(100, 85)]) }));
     expect(kpi(model, 'Open exceptions')).toMatchObject({ value: '4', tone: 'warning' });
     expect(queueItem(model, 'Payout approvals')).toEqual({
       severity: 'warning',
@@ -188,7 +190,7 @@ describe('fill and impression thresholds', () => {
       impact: 'cash movement waiting',
       action: 'Approve payout',
     });
-    expect(urgentCount(model.queue)).toBe(1);
+    expect(urgentCount(model.queue)).toBe(2);
   });
 });
 
@@ -333,15 +335,16 @@ describe('mix', () => {
   ];
 
   it.each([
-    ['platform', 'Network mix', ['Network', 'Gross', 'Net', 'Fill'], [['alpha', '$5.00', '$4.00', '90.0%'], ['beta', '$0.00', '$1.00', '80.0%'], ['--', '$0.00', '$0.00', '0.0%']]],
-    ['agent', 'Downline mix', ['Merchant', 'Net', 'Commission', 'Fill'], [['Shop One', '$4.00', '$0.40', '90.0%'], ['beta', '$1.00', '$0.00', '80.0%'], ['--', '$0.00', '$0.00', '0.0%']]],
-    ['merchant', 'Ad unit mix', ['Placement', 'Net revenue', 'eCPM', 'Fill'], [['home_banner', '$4.00', '$2.00', '90.0%'], ['beta', '$1.00', '$0.00', '80.0%'], ['--', '$0.00', '$0.00', '0.0%']]],
-  ])('%s: %s', (view, title, columns, cells) => {
+    ['platform', 'Network mix', ['Network', 'Gross', 'Net', 'Fill'], [['alpha', '$5.00', '$4.00', '90.0%'], ['beta', '$0.00', '$1.00', '80.0%'], ['--', '$0.00', '$0.00', '0.0%']], ['home_banner', 'beta', '2']],
+    // an agent's rows name merchants; a row naming only a network is no merchant
+    ['agent', 'Downline mix', ['Merchant', 'Net', 'Commission', 'Fill'], [['Shop One', '$4.00', '$0.40', '90.0%'], ['--', '$1.00', '$0.00', '80.0%'], ['--', '$0.00', '$0.00', '0.0%']], ['Shop One', '1', '2']],
+    ['merchant', 'Ad unit mix', ['Placement', 'Net revenue', 'eCPM', 'Fill'], [['home_banner', '$4.00', '$2.00', '90.0%'], ['beta', '$1.00', '$0.00', '80.0%'], ['--', '$0.00', '$0.00', '0.0%']], ['home_banner', 'beta', '2']],
+  ])('%s: %s', (view, title, columns, cells, ids) => {
     const mix = buildCockpitModel(inputs(view, { report: report(rows) })).mix;
     expect(mix.title).toBe(title);
     expect(mix.columns).toEqual(columns);
     expect(mix.rows.map((r) => r.cells)).toEqual(cells);
-    expect(mix.rows.map((r) => r.id)).toEqual(['home_banner', 'beta', '2']);
+    expect(mix.rows.map((r) => r.id)).toEqual(ids);
     expect(mix.rows.map((r) => r.tone)).toEqual(['good', 'warning', 'good']);
   });
 
@@ -359,17 +362,86 @@ describe('mix', () => {
     expect(kpi(buildCockpitModel(inputs('agent', { report: report(withMargin) })), 'Agent commission').value).toBe('$2.00');
   });
 
-  it('agents count rows without merchant or network as one more merchant', () => {
+  it('agents count the merchants the rows name, never networks or blank names', () => {
     const agentRows: Row[] = [
       { downstream_merchant: 'm1', network: 'n1' },
       { downstream_merchant: 'm1' },
       { network: 'n1' },
-      { network: 'n2', downstream_merchant: '' },
+      { network: 'n2', downstream_merchant: '  ' },
       {},
       { downstream_merchant: null },
+      { downstream_merchant: 'm2' },
     ];
-    expect(activeMerchantCount(agentRows)).toBe(4);
-    expect(kpi(buildCockpitModel(inputs('agent', { report: report(agentRows) })), 'Active merchants').value).toBe('4');
+    expect(activeMerchantCount(agentRows)).toBe(2);
+    expect(kpi(buildCockpitModel(inputs('agent', { report: report(agentRows) })), 'Active merchants').value).toBe('2');
+  });
+});
+
+describe('figures over the whole range', () => {
+  // What the service answers an agent with 25 merchants over 30 days: the mix
+  // grouped by merchant, the totals by day, the fill by ad unit.
+  const pad = (n: number) => String(n).padStart(2, '0');
+  const merchants: Row[] = Array.from({ length: 25 }, (_, i) => ({
+    downstream_merchant: `Merchant ${pad(i + 1)}`,
+    fee_received: '12.000000',
+    agent_commission: '1.000000',
+    quantity_request: 100,
+    quantity_fill: 95,
+  }));
+  const days: Row[] = Array.from({ length: 30 }, (_, i) => ({
+    date: `2026-01-${pad(i + 1)}`,
+    fee_received: '10.000000',
+    agent_commission: '0.500000',
+    quantity_request: 1000,
+    quantity_fill: 950,
+    quantity_show: 900,
+    quantity_click: 9,
+  }));
+  // 30 units: three below the target fill, one without traffic
+  const units: Row[] = Array.from({ length: 30 }, (_, i) => ({
+    ad_unit: `unit_${pad(i)}`,
+    quantity_request: i === 29 ? 0 : 100,
+    quantity_fill: i < 3 ? 80 : i === 29 ? 0 : 95,
+  }));
+
+  it('an agent with more than 20 merchants: totals from every day, every merchant counted, low units counted', () => {
+    const model = buildCockpitModel(inputs('agent', { report: report(merchants), totals: report(days), units: report(units) }));
+    expect(kpi(model, 'Downline net').value).toBe('$300.00');
+    expect(kpi(model, 'Agent commission').value).toBe('$15.00');
+    expect(kpi(model, 'Active merchants').value).toBe('25');
+    expect(kpi(model, 'Downline exceptions')).toMatchObject({ value: '3', tone: 'warning' });
+    expect(stage(model, 'Fills').exceptions).toBe(3);
+    // the mix lists merchants by name, the top 20 of them
+    expect(model.mix.rows).toHaveLength(20);
+    expect(model.mix.rows[0]).toMatchObject({ id: 'Merchant 01', cells: ['Merchant 01', '$12.00', '$1.00', '95.0%'] });
+  });
+
+  it('the platform totals come from the whole range, not from the top rows of the mix', () => {
+    const top: Row[] = Array.from({ length: 20 }, (_, i) => ({ network: 'alpha', ad_unit: `unit_${pad(i)}`, gross_revenue: 5, fee_received: 4, platform_margin: 1, quantity_request: 100, quantity_fill: 95 }));
+    const whole: Row[] = [{ date: '2026-01-02', gross_revenue: 150, fee_received: 120, platform_margin: 30, quantity_request: 3000, quantity_fill: 2850, quantity_show: 2000 }, { date: '2026-01-01', gross_revenue: 50, fee_received: 40, platform_margin: 10, quantity_request: 1000, quantity_fill: 950, quantity_show: 1000 }];
+    const model = buildCockpitModel(inputs('platform', { report: report(top), totals: report(whole), units: report(units) }));
+    expect(model.kpis.slice(0, 3).map((k) => k.value)).toEqual(['$200.00', '$160.00', '$40.00']);
+    expect(kpi(model, 'eCPM').value).toBe('$53.33');
+    expect(kpi(model, 'Open exceptions').value).toBe('3');
+    expect(model.mix.rows).toHaveLength(20);
+  });
+
+  it("a unit's rows from several networks count as one unit, low when their sum misses the target", () => {
+    const rows: Row[] = [
+      { network: 'alpha', ad_unit: 'u1', quantity_request: 100, quantity_fill: 95 },
+      { network: 'beta', ad_unit: 'u1', quantity_request: 100, quantity_fill: 70 },
+      { network: 'alpha', ad_unit: 'u2', quantity_request: 100, quantity_fill: 95 },
+      { network: 'beta', ad_unit: 'u2', quantity_request: 100, quantity_fill: 90 },
+    ];
+    expect(lowFillUnitCount(rows)).toBe(1);
+    expect(kpi(buildCockpitModel(inputs('merchant', { report: report(rows) })), 'Low ad units').value).toBe('1');
+  });
+
+  it('names the currency only when the data does', () => {
+    expect(buildCockpitModel(inputs('merchant', { balances: [{ currency: 'CNY' }] })).dataCurrency).toBe('CNY');
+    const unnamed = buildCockpitModel(inputs('merchant'));
+    expect(unnamed.dataCurrency).toBeUndefined();
+    expect(unnamed.command.currency).toBe('USD');
   });
 });
 

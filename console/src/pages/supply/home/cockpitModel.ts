@@ -24,7 +24,12 @@ import { firstNonBlank, isPresent } from '../../shared/records';
 export interface CockpitInputs {
   /** "platform", "agent", "merchant" or "advertiser"; any other text is read as a merchant. */
   view: string;
+  /** The rows the mix table lists (an agent's: one per downstream merchant). */
   report: ReportResponse | null | undefined;
+  /** The whole range for the totals; without it the mix report's rows are taken as the whole data. */
+  totals?: ReportResponse | null;
+  /** One row per ad unit for the low-fill count; without it the mix report's rows are grouped by unit. */
+  units?: ReportResponse | null;
   balances: readonly PayeeBalance[];
   withdrawals: readonly Withdrawal[];
   advertiserBalances: readonly AdvertiserBalance[];
@@ -90,6 +95,8 @@ export interface ConfidenceItem {
 
 export interface CockpitModel {
   command: CockpitCommand;
+  /** The currency the loaded data names; undefined when the figures fall back to a default. */
+  dataCurrency: string | undefined;
   kpis: CockpitKpi[];
   flow: { title: string; stages: FlowStage[] };
   queue: QueueItem[];
@@ -113,7 +120,11 @@ export interface CockpitTotals {
   /** Net revenue per thousand impressions; 0 without impressions. */
   ecpm: number;
   currency: string;
+  /** The currency the data itself names; undefined when the figures carry none and `currency` is a default. */
+  sourceCurrency: string | undefined;
   approvedWithdrawals: number;
+  /** Ad units whose fill is below the target fill. */
+  lowFillUnits: number;
   activeCampaigns: number;
   fillHealthy: boolean;
   impressionsHealthy: boolean;
@@ -142,14 +153,28 @@ function sum<T>(rows: readonly T[], read: (row: T) => unknown): number {
   return rows.reduce((total, row) => total + toNumber(read(row)), 0);
 }
 
-function cockpitCurrency(view: string, balances: readonly PayeeBalance[], advertiserBalances: readonly AdvertiserBalance[]): string {
+function cockpitCurrency(view: string, balances: readonly PayeeBalance[], advertiserBalances: readonly AdvertiserBalance[]): string | undefined {
   const advertiser = firstNonBlank(advertiserBalances[0]?.currency);
-  if (view === 'advertiser') return advertiser ?? 'USD';
-  return firstNonBlank(balances[0]?.currency) ?? advertiser ?? 'USD';
+  if (view === 'advertiser') return advertiser;
+  return firstNonBlank(balances[0]?.currency) ?? advertiser;
+}
+
+/** Ad units whose summed fills fall below the target fill; rows of one unit (one per network, say) count together. */
+export function lowFillUnitCount(rows: readonly ReportRow[]): number {
+  const units = new Map<string, { requests: number; fills: number }>();
+  for (const row of rows) {
+    const key = rowText(row, 'ad_unit') ?? rowText(row, 'ad_unit_id') ?? '';
+    const unit = units.get(key) ?? { requests: 0, fills: 0 };
+    unit.requests += toNumber(row.quantity_request);
+    unit.fills += toNumber(row.quantity_fill);
+    units.set(key, unit);
+  }
+  return [...units.values()].filter((unit) => !fillIsHealthy(unit.fills, unit.requests)).length;
 }
 
 export function cockpitTotals(inputs: CockpitInputs): CockpitTotals {
-  const rows = reportRows(inputs.report);
+  const rows = reportRows(inputs.totals ?? inputs.report);
+  const sourceCurrency = cockpitCurrency(inputs.view, inputs.balances, inputs.advertiserBalances);
   const requests = sum(rows, (row) => row.quantity_request);
   const fills = sum(rows, (row) => row.quantity_fill);
   const impressions = sum(rows, (row) => row.quantity_show);
@@ -164,8 +189,10 @@ export function cockpitTotals(inputs: CockpitInputs): CockpitTotals {
     margin: sum(rows, (row) => row.platform_margin),
     commission: sum(rows, (row) => row.agent_commission),
     ecpm: impressions > 0 ? (net / impressions) * 1000 : 0,
-    currency: cockpitCurrency(inputs.view, inputs.balances, inputs.advertiserBalances),
+    currency: sourceCurrency ?? 'USD',
+    sourceCurrency,
     approvedWithdrawals: inputs.withdrawals.filter((w) => w.status === 'approved').length,
+    lowFillUnits: lowFillUnitCount(reportRows(inputs.units ?? inputs.report)),
     activeCampaigns: inputs.campaigns.filter((c) => c.status === 'active').length,
     fillHealthy: fillIsHealthy(fills, requests),
     impressionsHealthy: impressionsAreHealthy(impressions, fills),
@@ -219,6 +246,7 @@ function advertiserModel(inputs: CockpitInputs, t: CockpitTotals, command: Cockp
 
   return {
     command,
+    dataCurrency: t.sourceCurrency,
     kpis: [
       { label: 'Spend', value: money(spend), delta: 'vs previous period', tone: tone(spend > 0, 'warning') },
       { label: 'Prepaid balance', value: money(available), delta: 'available', tone: tone(funded, 'danger') },
@@ -296,10 +324,13 @@ function rowText(row: ReportRow, key: string): string | undefined {
   return isPresent(row[key]) ? String(row[key]) : undefined;
 }
 
-/** Distinct downstream merchants, a row without one counting by its network; rows with neither count once together. */
+/** Distinct downstream merchants named by the rows; a row naming none (a network, say) is no merchant. */
 export function activeMerchantCount(rows: readonly ReportRow[]): number {
-  const seen = new Set<string | undefined>();
-  for (const row of rows) seen.add(rowText(row, 'downstream_merchant') ?? rowText(row, 'network'));
+  const seen = new Set<string>();
+  for (const row of rows) {
+    const merchant = rowText(row, 'downstream_merchant')?.trim();
+    if (merchant) seen.add(merchant);
+  }
   return seen.size;
 }
 
@@ -311,9 +342,9 @@ function supplyModel(inputs: CockpitInputs, t: CockpitTotals, command: CockpitCo
   const BA = toNumber(balance.availableAmount);
   const BP = toNumber(balance.pendingAmount);
   const BW = toNumber(balance.withdrawnTotal);
-  const { requests: R, fills: F, impressions: I, clicks: C, approvedWithdrawals: AW } = t;
-  const underFilled = F < R;
-  const exceptions = AW + (underFilled ? 1 : 0);
+  const { requests: R, fills: F, impressions: I, clicks: C, approvedWithdrawals: AW, lowFillUnits: LU } = t;
+  const exceptions = AW + LU;
+  const lowTone: Tone = LU > 0 ? 'warning' : 'good';
   const fillText = formatPercent(F, R);
   const fillTone = tone(t.fillHealthy, 'warning');
 
@@ -326,7 +357,7 @@ function supplyModel(inputs: CockpitInputs, t: CockpitTotals, command: CockpitCo
           { label: 'Take rate', value: formatPercent(t.margin, t.gross), delta: 'margin / gross', tone: 'neutral' },
           { label: 'eCPM', value: money(t.ecpm), delta: 'net / impressions', tone: 'neutral' },
           { label: 'Fill rate', value: fillText, delta: 'fills / requests', tone: fillTone },
-          { label: 'Open exceptions', value: String(exceptions), delta: 'needs review', tone: exceptions > 0 ? 'warning' : 'good' },
+          { label: 'Open exceptions', value: formatCount(exceptions), delta: 'needs review', tone: exceptions > 0 ? 'warning' : 'good' },
         ]
       : view === 'agent'
         ? [
@@ -336,7 +367,7 @@ function supplyModel(inputs: CockpitInputs, t: CockpitTotals, command: CockpitCo
             { label: 'Average fill', value: fillText, delta: 'subtree fill', tone: 'neutral' },
             { label: 'eCPM', value: money(t.ecpm), delta: 'subtree', tone: 'neutral' },
             { label: 'Pending exposure', value: money(BP), delta: 'settlement', tone: 'warning' },
-            { label: 'Downline exceptions', value: underFilled ? '1' : '0', delta: 'needs review', tone: underFilled ? 'warning' : 'good' },
+            { label: 'Downline exceptions', value: formatCount(LU), delta: 'needs review', tone: lowTone },
           ]
         : [
             { label: 'Net revenue', value: money(t.net), delta: 'earned', tone: 'good' },
@@ -345,7 +376,7 @@ function supplyModel(inputs: CockpitInputs, t: CockpitTotals, command: CockpitCo
             { label: 'eCPM', value: money(t.ecpm), delta: 'net / impressions', tone: 'neutral' },
             { label: 'Fill rate', value: fillText, delta: 'fills / requests', tone: fillTone },
             { label: 'Impressions', value: formatCount(I), delta: 'served', tone: 'neutral' },
-            { label: 'Low ad units', value: underFilled ? '1' : '0', delta: 'needs review', tone: underFilled ? 'warning' : 'good' },
+            { label: 'Low ad units', value: formatCount(LU), delta: 'needs review', tone: lowTone },
           ];
 
   const queue: QueueItem[] = [];
@@ -371,12 +402,13 @@ function supplyModel(inputs: CockpitInputs, t: CockpitTotals, command: CockpitCo
 
   return {
     command,
+    dataCurrency: t.sourceCurrency,
     kpis,
     flow: {
       title: 'Revenue flow',
       stages: [
         { label: 'Requests', value: formatCount(R), rate: '100%', exceptions: 0, tone: 'neutral' },
-        { label: 'Fills', value: formatCount(F), rate: fillText, exceptions: t.fillHealthy ? 0 : 1, tone: fillTone },
+        { label: 'Fills', value: formatCount(F), rate: fillText, exceptions: LU, tone: fillTone },
         {
           label: 'Impressions',
           value: formatCount(I),
@@ -418,22 +450,26 @@ function supplyModel(inputs: CockpitInputs, t: CockpitTotals, command: CockpitCo
   };
 }
 
+/** The mix table shows the top rows only; the figures above it stand on the whole data. */
+const MIX_ROWS = 20;
+
 function supplyMix(view: string, rows: readonly ReportRow[], money: (value: unknown) => string): CockpitModel['mix'] {
   const rowFill = (row: ReportRow) => formatPercent(row.quantity_fill, row.quantity_request);
-  const mixRows = rows.map((row, index): MixRow => {
+  const mixRows = rows.slice(0, MIX_ROWS).map((row, index): MixRow => {
     const cells: string[] =
       view === 'platform'
         ? [rowText(row, 'network') ?? '--', money(row.gross_revenue), money(row.fee_received), rowFill(row)]
         : view === 'agent'
           ? [
-              rowText(row, 'downstream_merchant') ?? rowText(row, 'network') ?? '--',
+              rowText(row, 'downstream_merchant') ?? '--',
               money(row.fee_received),
               money(row.agent_commission),
               rowFill(row),
             ]
           : [rowText(row, 'ad_unit') ?? rowText(row, 'network') ?? '--', money(row.fee_received), money(row.cpm), rowFill(row)];
+    const id = view === 'agent' ? rowText(row, 'downstream_merchant') : (rowText(row, 'ad_unit') ?? rowText(row, 'network'));
     return {
-      id: rowText(row, 'ad_unit') ?? rowText(row, 'network') ?? String(index),
+      id: id ?? String(index),
       cells,
       tone: tone(fillIsHealthy(toNumber(row.quantity_fill), toNumber(row.quantity_request)), 'warning'),
     };

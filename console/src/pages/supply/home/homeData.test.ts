@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { MonetizationApiError } from '../../../api/monetizationApi';
 import { defaultDateRange } from '../../../frame/format';
-import { loadHomeData, type HomeApi } from './homeData';
+import { loadAttentionInputs, loadHomeData, type HomeApi } from './homeData';
 
 /** A fake client that records every call and answers from a table; calls stay pending until released. */
 function fakeApi(answers: Partial<Record<keyof HomeApi, unknown>> = {}) {
@@ -32,17 +32,18 @@ describe('loadHomeData', () => {
     const { api, calls, release } = fakeApi({ listBalances: [{ currency: 'CNY' }] });
     const loading = loadHomeData(api, 'platform');
     await Promise.resolve();
-    expect(calls.map(([name]) => name)).toEqual(['queryReport', 'listBalances', 'listWithdrawals']);
+    expect(calls.map(([name]) => name)).toEqual(['queryReport', 'queryReport', 'queryReport', 'listBalances', 'listWithdrawals']);
     release();
     const data = await loading;
-    expect(calls[0][1]).toEqual({
-      groupByList: ['network', 'ad_unit'],
-      metrics: ['gross_revenue', 'fee_received', 'platform_margin', 'cpm', 'quantity_request', 'quantity_fill', 'quantity_show', 'quantity_click'],
-      dateRange: defaultDateRange(),
-      revenueBasis: 'estimated',
-      limit: 20,
-    });
-    expect(calls.slice(1)).toEqual([
+    const metrics = ['gross_revenue', 'fee_received', 'platform_margin', 'cpm', 'quantity_request', 'quantity_fill', 'quantity_show', 'quantity_click'];
+    const common = { dateRange: defaultDateRange(), revenueBasis: 'estimated' };
+    // the mix shows the top 20; the totals and the per-unit fill cover the whole range
+    expect(calls.slice(0, 3).map(([, body]) => body)).toEqual([
+      { groupByList: ['network', 'ad_unit'], metrics, ...common, limit: 20 },
+      { groupByList: ['date'], metrics, ...common, limit: 5000 },
+      { groupByList: ['ad_unit'], metrics: ['quantity_request', 'quantity_fill'], ...common, limit: 5000 },
+    ]);
+    expect(calls.slice(3)).toEqual([
       ['listBalances', { limit: 10 }],
       ['listWithdrawals', { limit: 20 }],
     ]);
@@ -59,18 +60,38 @@ describe('loadHomeData', () => {
     expect((calls[0][1] as { metrics: string[] }).metrics).toEqual([
       'fee_received', 'cpm', 'quantity_request', 'quantity_fill', 'quantity_show', 'quantity_click', ...extra,
     ]);
-    expect(calls.map(([name]) => name)).toEqual(['queryReport', 'listBalances', 'listWithdrawals']);
+    expect(calls.map(([name]) => name)).toEqual(['queryReport', 'queryReport', 'queryReport', 'listBalances', 'listWithdrawals']);
+  });
+
+  it("an agent's mix is one row per merchant, all of them, so that every merchant is counted", async () => {
+    const { api, calls, release } = fakeApi();
+    release();
+    await loadHomeData(api, 'agent');
+    expect(calls[0][1]).toMatchObject({ groupByList: ['downstream_merchant'], limit: 5000 });
   });
 
   it('advertiser asks for the wallet and campaigns instead of the payee lists', async () => {
     const { api, calls, release } = fakeApi({ listCampaigns: [{ id: 'c-1' }] });
     release();
     const data = await loadHomeData(api, 'advertiser');
-    expect(calls.slice(1)).toEqual([
+    expect(calls.map(([name]) => name)).toEqual(['queryReport', 'queryReport', 'listAdvertiserBalances', 'listCampaigns']);
+    expect(calls[1][1]).toMatchObject({ groupByList: ['date'], limit: 5000 });
+    expect(calls.slice(2)).toEqual([
       ['listAdvertiserBalances', { limit: 10 }],
       ['listCampaigns', { limit: 20 }],
     ]);
     expect(data).toMatchObject({ balances: [], withdrawals: [], campaigns: [{ id: 'c-1' }] });
+  });
+
+  it.each([
+    ['merchant', ['queryReport', 'listWithdrawals']],
+    ['advertiser', ['queryReport', 'listAdvertiserBalances', 'listCampaigns']],
+  ])("the banner's count for %s loads only what the decision queue reads", async (view, names) => {
+    const { api, calls, release } = fakeApi();
+    release();
+    await loadAttentionInputs(api, view);
+    expect(calls.map(([name]) => name)).toEqual(names);
+    expect(calls[0][1]).toMatchObject({ groupByList: ['date'], limit: 5000 });
   });
 
   it('a failing request fails the whole load with its own error', async () => {

@@ -1,6 +1,13 @@
 /**
- * What the home page loads for a view: one revenue report plus either the
- * payee finance lists or the advertiser lists, all requested at once.
+ * What the home page loads for a view: the revenue reports the cockpit reads
+ * plus either the payee finance lists or the advertiser lists, all requested
+ * at once.
+ *
+ * The reports are shaped so that no figure stands on a cut list: totals come
+ * from a report grouped by day (a range holds at most 367 days, well under
+ * its limit), the low-fill count from one row per ad unit, and an agent's
+ * merchants from one row per downstream merchant. Only the mix table shows
+ * the top rows.
  */
 import type { MonetizationApi, ReportQueryBody } from '../../../api/monetizationApi';
 import { defaultDateRange } from '../../../frame/format';
@@ -10,6 +17,12 @@ const SUPPLY_METRICS = ['fee_received', 'cpm', 'quantity_request', 'quantity_fil
 const PLATFORM_METRICS = ['gross_revenue', 'fee_received', 'platform_margin', 'cpm', 'quantity_request', 'quantity_fill', 'quantity_show', 'quantity_click'];
 // An agent is never sent the platform's margin; its own commission comes as a metric of its own.
 const AGENT_METRICS = [...SUPPLY_METRICS, 'agent_commission'];
+const FILL_METRICS = ['quantity_request', 'quantity_fill'];
+
+/** Rows the mix table shows. */
+export const MIX_LIMIT = 20;
+/** The most rows the report service hands out in one answer. */
+export const FULL_LIMIT = 5000;
 
 function homeMetrics(view: string): string[] {
   if (view === 'platform') return [...PLATFORM_METRICS];
@@ -17,15 +30,28 @@ function homeMetrics(view: string): string[] {
   return [...SUPPLY_METRICS];
 }
 
-/** The home report query; only the platform sees gross revenue and margin, only an agent asks for its commission. */
+function query(view: string, groupByList: string[], limit: number, metrics = homeMetrics(view)): ReportQueryBody {
+  return { groupByList, metrics, dateRange: defaultDateRange(), revenueBasis: 'estimated', limit };
+}
+
+/**
+ * The home mix query; only the platform sees gross revenue and margin, only an
+ * agent asks for its commission. An agent's mix lists its merchants, all of
+ * them, since the same answer gives the count of active merchants.
+ */
 export function homeReportQuery(view: string): ReportQueryBody {
-  return {
-    groupByList: ['network', 'ad_unit'],
-    metrics: homeMetrics(view),
-    dateRange: defaultDateRange(),
-    revenueBasis: 'estimated',
-    limit: 20,
-  };
+  if (view === 'agent') return query(view, ['downstream_merchant'], FULL_LIMIT);
+  return query(view, ['network', 'ad_unit'], MIX_LIMIT);
+}
+
+/** The totals query: every day of the range, so that nothing is cut. */
+export function homeTotalsQuery(view: string): ReportQueryBody {
+  return query(view, ['date'], FULL_LIMIT);
+}
+
+/** One row per ad unit with its requests and fills, for the count of units below the target fill. */
+export function homeUnitsQuery(view: string): ReportQueryBody {
+  return query(view, ['ad_unit'], FULL_LIMIT, [...FILL_METRICS]);
 }
 
 export type HomeApi = Pick<
@@ -34,6 +60,7 @@ export type HomeApi = Pick<
 >;
 
 const none = async (): Promise<never[]> => [];
+const nothing = async (): Promise<undefined> => undefined;
 
 /**
  * Runs the view's requests in parallel. The first failure rejects with that
@@ -41,12 +68,29 @@ const none = async (): Promise<never[]> => [];
  */
 export async function loadHomeData(api: HomeApi, view: string): Promise<CockpitInputs> {
   const advertiser = view === 'advertiser';
-  const [report, balances, withdrawals, advertiserBalances, campaigns] = await Promise.all([
+  const [report, totals, units, balances, withdrawals, advertiserBalances, campaigns] = await Promise.all([
     api.queryReport(homeReportQuery(view)),
+    api.queryReport(homeTotalsQuery(view)),
+    advertiser ? nothing() : api.queryReport(homeUnitsQuery(view)),
     advertiser ? none() : api.listBalances({ limit: 10 }),
     advertiser ? none() : api.listWithdrawals({ limit: 20 }),
     advertiser ? api.listAdvertiserBalances({ limit: 10 }) : none(),
     advertiser ? api.listCampaigns({ limit: 20 }) : none(),
   ]);
-  return { view, report, balances, withdrawals, advertiserBalances, campaigns };
+  return { view, report, totals, units, balances, withdrawals, advertiserBalances, campaigns };
+}
+
+/**
+ * What the banner's count needs: the figures the decision queue reads (totals,
+ * withdrawals, wallet, campaigns), without the mix and per-unit reports.
+ */
+export async function loadAttentionInputs(api: HomeApi, view: string): Promise<CockpitInputs> {
+  const advertiser = view === 'advertiser';
+  const [totals, withdrawals, advertiserBalances, campaigns] = await Promise.all([
+    api.queryReport(homeTotalsQuery(view)),
+    advertiser ? none() : api.listWithdrawals({ limit: 20 }),
+    advertiser ? api.listAdvertiserBalances({ limit: 10 }) : none(),
+    advertiser ? api.listCampaigns({ limit: 20 }) : none(),
+  ]);
+  return { view, report: null, totals, units: null, balances: [], withdrawals, advertiserBalances, campaigns };
 }

@@ -20,6 +20,7 @@ export function KpiCard({ kpi }: { kpi: CockpitKpi }) {
     <Card
       data-dashboard-visual="kpi-progress"
       data-dashboard-kpi-family={family}
+      data-kpi={kpi.label}
       radius="sm"
       shadow="sm"
       className="border border-divider transition-transform hover:-translate-y-0.5"
@@ -36,7 +37,7 @@ export function KpiCard({ kpi }: { kpi: CockpitKpi }) {
           </div>
           <CircularProgress aria-label={`${kpi.label} health`} size="sm" color={color} value={toneHealthScore(kpi.tone)} />
         </div>
-        <div className="truncate font-mono text-2xl font-semibold tabular-nums text-foreground">{kpi.value}</div>
+        <div data-kpi-value="" className="truncate font-mono text-2xl font-semibold tabular-nums text-foreground">{kpi.value}</div>
         <div className="flex min-w-0 items-center gap-2">
           <Chip size="sm" variant="flat" color={color}>
             {family}

@@ -1,6 +1,7 @@
 import { Avatar, Card, CardBody, Chip, Table, TableBody, TableCell, TableColumn, TableHeader, TableRow } from '@heroui/react';
 import { Sparkles } from 'lucide-react';
 import { toneChipColor } from '../../../../frame/format';
+import { UserText } from '../../../../frame/kit';
 import { mixInitials, type CockpitModel } from '../cockpitModel';
 
 export const MIX_EMPTY_TEXT = 'No monetization rows for this scope.';
@@ -37,7 +38,8 @@ export function MixTable({ mix }: { mix: CockpitModel['mix'] }) {
                     <TableCell key="0">
                       <div className="flex min-w-0 items-center gap-2">
                         <Avatar size="sm" name={mixInitials(text, row.id)} getInitials={(initials) => initials} />
-                        <span className="truncate">{text ?? '--'}</span>
+                        {/* a network, merchant, placement or campaign name: data, shown as it stands */}
+                        <UserText value={text ?? '--'} className="truncate" />
                         <Chip size="sm" variant="flat" color={toneChipColor(row.tone)}>
                           {row.tone}
                         </Chip>
