@@ -1,4 +1,7 @@
 import type { Browser, Locator, Page } from 'playwright-core';
+import { formatReportCell } from '../src/frame/format/report';
+import { reconcileQuery } from '../src/pages/finance/reconcile/model';
+import { statementState, type DownlineRow } from '../src/pages/finance/shared/downline';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import {
   apiCall,
@@ -272,6 +275,15 @@ describe('downline, settlements and reconciliation', () => {
     // a merchant sees its own lines, not just a total
     expect(await statement.getByRole('listitem').count()).toBeGreaterThan(0);
     expect(await statement.innerText()).toMatch(/结算单 \d{4}-\d{2}/);
+    // the state and issue date are the ones the service keeps on the lines, and the focus strip agrees
+    const token = await apiToken(account);
+    const lines = ((await apiCall(token, 'GET', '/monetization/downline')).body as { rows: DownlineRow[] }).rows;
+    const state = statementState(lines);
+    expect(state.status).toBeDefined();
+    expect(await statement.locator('[data-statement-status]').innerText()).toBe(state.statusLabel);
+    expect(await statement.locator('p[title]').getAttribute('title')).toBe(state.issuedAt);
+    const strip = await page.locator('[data-page-visual="compact-control-strip"]').innerText();
+    expect(strip.replace(/\s+/g, '')).toContain(`结算状态${state.statusLabel}`);
 
     const settled = apiSettled(page);
     await page.goto(`${CONSOLE_ORIGIN}/reconcile`);
@@ -284,7 +296,15 @@ describe('downline, settlements and reconciliation', () => {
     const rowCount = await grid.locator('tbody tr').count();
     expect(rowCount).toBeGreaterThan(0);
     expect(await gaps.count()).toBe(rowCount);
-    for (const gap of await gaps.allInnerTexts()) expect(gap).toMatch(/^([+-]?\d+\.\d%|--)$/);
+    for (const gap of await gaps.allInnerTexts()) expect(gap).toMatch(/^([+\u2212]?\d+\.\d %|--|未结算)$/);
+    // the changes on the previous period are the backend's ratios as signed percentages
+    const answer = await apiCall(await apiToken(account), 'POST', '/monetization/reports/query', reconcileQuery(_view));
+    const first = (answer.body as { rows: Record<string, unknown>[] }).rows[0];
+    const header = await grid.getByRole('columnheader').allInnerTexts();
+    const cells = await grid.locator('tbody tr').first().locator('td').allInnerTexts();
+    const change = cells[header.indexOf('实际净收入 变化')];
+    expect(change).toBe(formatReportCell(first.fee_received_real_delta_rate, 'fee_received_real_delta_rate'));
+    expect(change).toMatch(/^([+\u2212]?\d+\.\d %|--)$/);
     expect(unexpected(errors)).toEqual([]);
     await page.context().close();
   }, 120_000);

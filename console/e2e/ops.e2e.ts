@@ -4,6 +4,8 @@ import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { camelCaseKeys } from '../src/api/casing';
 import { translateText } from '../src/frame/autotranslate/translate';
+import { formatRate } from '../src/frame/format/numbers';
+import { proposalReportQuery } from '../src/pages/yield/yieldProposals/model';
 import { apiCall, apiSettled, apiToken, backendApi, CONSOLE_ORIGIN, DEMO, launchBackendChromium, signIn, unexpected } from './backend';
 
 // Alerts, the open API with webhooks, the audit trail, yield proposals and the copilot against
@@ -246,31 +248,50 @@ describe('audit trail against the reference backend', () => {
   }, 120_000);
 });
 
-type Proposal = { id: string; status: string };
+type Proposal = { id: string; status: string; adUnitId?: string; fromNetwork?: string; toNetwork?: string; approverEmployeeId?: string };
 
 describe('yield proposals and the copilot against the reference backend', () => {
-  it('dry-runs to at least one proposal, and the approver the run named approves it from its row', async () => {
+  it('dry-runs and shows its proposals, keeps them for an approver, and that approver approves one from its row', async () => {
     const { page, errors, token } = await openAsPlatform('/yield-proposals');
-    // A real run leaves a proposal pending approval whatever the other files decided.
-    const range = { from: new Date(Date.now() - 30 * 86_400_000).toISOString().slice(0, 10), to: new Date().toISOString().slice(0, 10) };
-    const submitted = await apiCall(token, 'POST', '/monetization/ai-skill/placement-proposals/run', {
-      ad_unit_ids: ['unit_7'],
-      ...range,
-      approver_employee_id: 'usr_finance',
-      dry_run: false,
-    });
-    const pending = (submitted.body as { proposals: Proposal[] }).proposals[0];
-    expect(pending).toBeTruthy();
-    await pressAndSettle(page, () => page.reload().then(() => undefined));
+    const before = new Set((await list<Proposal>(token, '/monetization/ai-skill/placement-proposals?limit=50')).map((p) => p.id));
+
+    // The report's fill column is the backend's fill rate written as a percentage.
+    const asked = proposalReportQuery();
+    const report = await apiCall(token, 'POST', '/monetization/reports/query', asked);
+    const firstRow = (report.body as { rows: Record<string, unknown>[] }).rows[0];
+    const fillCell = page.locator('[data-report-visual="report-wide-grid"] table tbody tr').first().locator('td').nth(asked.groupByList.length + 1);
+    expect(await fillCell.innerText()).toBe(formatRate(firstRow.rate_fill));
+    expect(await fillCell.innerText()).toMatch(/^\d{1,3}\.\d\d %$/);
 
     await pressAndSettle(page, () => page.getByRole('button', { name: '预演优化', exact: true }).click());
     const card = page.locator('[data-yield-visual="dry-run-card"]');
-    expect(await card.innerText()).toMatch(/ · [1-9]\d* 条建议$/);
+    const summary = await card.locator('[data-dry-run-summary]').innerText();
+    const count = Number(/ · (\d+) 条建议$/.exec(summary)?.[1]);
+    expect(count).toBeGreaterThan(0);
+    const shown = card.getByRole('table', { name: '预演建议' }).locator('[data-dry-run-proposal]');
+    expect(await shown.count()).toBe(count);
+    const unit = await shown.first().getAttribute('data-dry-run-proposal');
+    expect(unit).toBe(String(firstRow.ad_unit_id));
+    expect(await shown.first().innerText()).toMatch(/→/);
+    // a dry run stores nothing
+    expect((await list<Proposal>(token, '/monetization/ai-skill/placement-proposals?limit=50')).filter((p) => !before.has(p.id))).toEqual([]);
+
+    await card.getByLabel('审批人').fill('usr_finance');
+    await pressAndSettle(page, () => card.getByRole('button', { name: '保存建议' }).click());
+    await page.getByText('建议已保存，等待审批').waitFor();
+    const kept = (await list<Proposal>(token, '/monetization/ai-skill/placement-proposals?limit=50')).filter((p) => !before.has(p.id));
+    expect(kept).toHaveLength(count);
+    for (const proposal of kept) {
+      expect(proposal).toMatchObject({ status: 'pending_approval', adUnitId: unit, approverEmployeeId: 'usr_finance' });
+      await page.locator(`[data-proposal="${proposal.id}"]`).waitFor();
+    }
+    expect(await card.count()).toBe(0);
 
     expect(unexpected(errors)).toEqual([]);
     await page.context().close();
 
     // The admin ran it, so the finance approver it named decides it.
+    const pending = kept[0];
     const finance = await openAsPlatform('/yield-proposals', DEMO.finance);
     const row = finance.page.locator(`[data-proposal="${pending.id}"]`);
     await row.getByRole('button', { name: /^通过 / }).click();

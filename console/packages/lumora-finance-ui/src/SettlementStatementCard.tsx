@@ -25,13 +25,17 @@ export function SettlementStatementCard({ data, visibleLineKeys, className }: Se
           <h3 className="text-small font-bold">
             Settlement <span translate="no">{data.period}</span>
           </h3>
-          <p className="text-tiny text-default-500" translate="no">
-            {localIssueDate(data.issuedAt)}
-          </p>
+          {data.issuedAt ? (
+            <p className="text-tiny text-default-500" translate="no" title={data.issuedAt}>
+              {localIssueDate(data.issuedAt)}
+            </p>
+          ) : null}
         </div>
-        <Chip size="sm" variant="flat" color={data.status === 'issued' ? 'primary' : 'default'}>
-          {data.status}
-        </Chip>
+        {data.status ? (
+          <Chip size="sm" variant="flat" color={data.statusColor ?? 'default'} data-statement-status={data.status}>
+            {data.statusLabel ?? data.status}
+          </Chip>
+        ) : null}
       </CardHeader>
       <Divider />
       <CardBody className="flex flex-col gap-2">

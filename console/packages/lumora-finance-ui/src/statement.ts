@@ -15,8 +15,13 @@ export interface StatementData {
   currency: string;
   totals: { net: number };
   lineItems: StatementLineItem[];
-  status: 'draft' | 'issued';
-  issuedAt: string;
+  /** The statement's state as the service keeps it ("pending", "paid", ...); none when it has not said. */
+  status?: string;
+  /** The state in the reader's words, when it has one. */
+  statusLabel?: string;
+  statusColor?: 'default' | 'primary' | 'secondary' | 'success' | 'warning' | 'danger';
+  /** When the service issued the statement; none when it has not said. */
+  issuedAt?: string;
 }
 
 /**

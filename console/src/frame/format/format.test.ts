@@ -102,8 +102,14 @@ describe('report cells', () => {
 
   it.each([
     [1234.5, 'quantity_show', grouped(1235, 0)],
-    ['0.1234', 'fee_rate', grouped(0.12, 2)],
-    [0.6, 'rate_fill', '1'],
+    ['0.1234', 'fee_rate', '12.34 %'],
+    [0.879883, 'rate_fill', '87.99 %'],
+    [1, 'rate_fill', '100.00 %'],
+    [0.12, 'ctr', '12.00 %'],
+    [0.125, 'fee_received_delta_rate', '+12.5 %'],
+    [-0.14, 'cpm_delta_rate', '\u221214.0 %'],
+    [0, 'cpm_delta_rate', '0.0 %'],
+    ['n/a', 'cpm_delta_rate', 'n/a'],
     ['n/a', 'gross_revenue', 'n/a'],
     ['  ', 'gross_revenue', '  '],
     ['', 'gross_revenue', '--'],

@@ -42,6 +42,47 @@ export function formatFixed(value: unknown, digits: number = 2): string {
   return fixedDigits(toNumber(value), clampDigits(digits));
 }
 
+let rateFormatter: Intl.NumberFormat | null = null;
+let changeFormatter: Intl.NumberFormat | null = null;
+
+/** A ratio (0.879883) as a percentage with two decimals ("87.99 %"); "--" when it is no number. */
+export function formatRate(value: unknown): string {
+  const n = numberOrNull(value);
+  if (n === null) return PLACEHOLDER;
+  rateFormatter ??= new Intl.NumberFormat(undefined, { style: 'percent', minimumFractionDigits: 2, maximumFractionDigits: 2 });
+  return spacedPercent(rateFormatter.formatToParts(n));
+}
+
+/** A relative change (-0.14) as a signed percentage with one decimal ("−14.0 %", "+12.5 %"); "--" when it is no number. */
+export function formatChange(value: unknown): string {
+  const n = numberOrNull(value);
+  if (n === null) return PLACEHOLDER;
+  changeFormatter ??= new Intl.NumberFormat(undefined, { style: 'percent', minimumFractionDigits: 1, maximumFractionDigits: 1, signDisplay: 'exceptZero' });
+  return spacedPercent(changeFormatter.formatToParts(n));
+}
+
+/** A finite number from a number or a numeric text; null otherwise. */
+function numberOrNull(value: unknown): number | null {
+  if (typeof value === 'number') return Number.isFinite(value) ? value : null;
+  if (typeof value === 'string' && value.trim() !== '') {
+    const n = Number(value);
+    return Number.isFinite(n) ? n : null;
+  }
+  return null;
+}
+
+// The percent sign set off by a blank and a true minus sign, whatever the locale writes.
+function spacedPercent(parts: Intl.NumberFormatPart[]): string {
+  return parts
+    .map((part) => {
+      if (part.type === 'minusSign') return '\u2212';
+      if (part.type === 'percentSign') return ' %';
+      return part.type === 'literal' && part.value.trim() === '' ? '' : part.value;
+    })
+    .join('')
+    .trim();
+}
+
 /** Any value for display: "--" when missing or a non-finite number. */
 export function formatValue(value: unknown): string {
   if (value === null || value === undefined) return PLACEHOLDER;

@@ -1,4 +1,4 @@
-import { PLACEHOLDER, plainText } from './numbers';
+import { formatChange, formatRate, PLACEHOLDER, plainText } from './numbers';
 
 const COUNT_TOKEN = /(^|_)(quantity|request|fill|show|click|impression|row|count|views?)($|_)/i;
 const METRIC_TOKEN =
@@ -23,11 +23,29 @@ function numericValue(value: unknown): number | null {
   return null;
 }
 
-/** One report cell: counts without decimals, other numbers with two. */
+const CHANGE_SUFFIX = '_delta_rate';
+const RATE_KEY = /(^rate_|_rate$|^ctr$)/i;
+
+/** Column keys that hold a change against the previous period (a ratio, shown signed). */
+export function isChangeKey(key: string): boolean {
+  return key.endsWith(CHANGE_SUFFIX);
+}
+
+/** Column keys that hold a rate or share (a ratio, shown as a percentage). */
+export function isRateKey(key: string): boolean {
+  return !isChangeKey(key) && RATE_KEY.test(key);
+}
+
+/**
+ * One report cell: changes as signed percentages, rates as percentages,
+ * counts without decimals, other numbers with two.
+ */
 export function formatReportCell(value: unknown, key: string): string {
   if (value === null || value === undefined || value === '') return PLACEHOLDER;
   const n = numericValue(value);
   if (n === null) return plainText(value);
+  if (isChangeKey(key)) return formatChange(n);
+  if (isRateKey(key)) return formatRate(n);
   const digits = isCountKey(key) ? 0 : 2;
   return n.toLocaleString(undefined, { useGrouping: true, minimumFractionDigits: digits, maximumFractionDigits: digits });
 }

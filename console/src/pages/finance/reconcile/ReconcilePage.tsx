@@ -39,7 +39,7 @@ function SettlementGapTable({ result }: { result: ReportResult }) {
             </thead>
             <tbody>
               {result.rows.map((row, index) => {
-                const gap = settlementGap(row.rate_real);
+                const gap = settlementGap(row);
                 return (
                   <tr key={`${index}-${String(row.network)}`} className="border-t border-divider" data-gap-tone={gap.tone}>
                     <td className="px-3 py-1.5" translate="no">

@@ -13,14 +13,34 @@ const merchantDownline = {
   ],
 };
 
+function stateChips() {
+  const strip = document.querySelector('[data-page-visual="compact-control-strip"]');
+  const card = document.querySelector('[data-finance-card="settlement-statement"]');
+  return { strip: strip?.textContent ?? '', card: card?.querySelector('[data-statement-status]')?.textContent ?? null, date: card?.querySelector('p[title]')?.getAttribute('title') ?? null };
+}
+
 describe('SettlementsPage', () => {
-  it("a merchant sees its own lines (tagged with its role) and the total", async () => {
+  it("a merchant sees its own lines (tagged with its role), the total, and the state the service sent in card and strip alike", async () => {
     render(<SettlementsPage view="merchant" api={{ listDownline: vi.fn(async () => merchantDownline) } as unknown as MonetizationApi} />);
     const lines = await screen.findByRole('list', { name: 'Statement lines' });
     expect(within(lines).getAllByRole('listitem')).toHaveLength(2);
     expect(screen.getByText('2026-11')).toBeInTheDocument();
-    expect(screen.getByText('issued')).toBeInTheDocument();
     expect(screen.getByText('$130.00')).toBeInTheDocument();
+    const chips = stateChips();
+    expect(chips.card).toBe('待处理');
+    expect(chips.strip).toContain('结算状态待处理');
+    expect(chips.date).toBe('2026-12-01');
+    expect(screen.queryByText('issued')).toBeNull();
+  });
+
+  it('lines in different states: neither card nor strip claims a state; no date sent, none shown', async () => {
+    const rows = merchantDownline.rows.map((row, i) => ({ ...row, pay_status: i ? 'paid' : 'pending', issued_date: '' }));
+    render(<SettlementsPage view="platform" api={{ listDownline: vi.fn(async () => ({ ...merchantDownline, rows })) } as unknown as MonetizationApi} />);
+    await screen.findByRole('list', { name: 'Statement lines' });
+    const chips = stateChips();
+    expect(chips.card).toBeNull();
+    expect(chips.date).toBeNull();
+    expect(chips.strip).toContain('结算状态未标明');
   });
 
   it('an empty downline shows the draft statement with one Net line', async () => {
@@ -28,7 +48,8 @@ describe('SettlementsPage', () => {
     const lines = await screen.findByRole('list', { name: 'Statement lines' });
     expect(within(lines).getByText('Net')).toBeInTheDocument();
     expect(screen.getByText('---- --')).toBeInTheDocument();
-    expect(screen.getByText('draft')).toBeInTheDocument();
+    expect(stateChips()).toMatchObject({ card: '草稿', date: null });
+    expect(stateChips().strip).toContain('结算状态草稿');
   });
 });
 
@@ -36,8 +57,9 @@ describe('ReconcilePage', () => {
   const answer = (metrics: string[]) => ({
     enterpriseId: 'ent',
     rows: [
-      { network: 'alpha', fee_received_real: 97, fee_received_real_prev: 90, fee_received_real_delta_rate: 0.08, rate_real: 0.97 },
+      { network: 'alpha', fee_received_real: 97, fee_received_real_prev: 90, fee_received_real_delta_rate: 0.08, rate_real: 0.97, rate_real_prev: 1, rate_real_delta_rate: -0.03 },
       { network: 'beta', fee_received_real: 40, rate_real: 0.8 },
+      { network: 'gamma', fee_received_real: 0, fee_received_real_prev: 12, fee_received_real_delta_rate: -1, rate_real: 0 },
     ],
     query: { groupByList: ['network'], metrics, dateRange: { from: '2026-11-13', to: '2026-12-12' }, dateCompare: 'prev_period', revenueBasis: 'settled' },
   });
@@ -53,8 +75,19 @@ describe('ReconcilePage', () => {
     expect(within(grid).getAllByRole('columnheader')).toHaveLength(columns);
     expect(within(grid).getByText('实际净收入 上期')).toBeInTheDocument();
     const gaps = within(screen.getByRole('table', { name: '预估与实收差异' })).getAllByTestId('settlement-gap');
-    expect(gaps.map((cell) => cell.textContent)).toEqual(['-3.0%', '-20.0%']);
+    expect(gaps.map((cell) => cell.textContent)).toEqual(['\u22123.0 %', '\u221220.0 %', '未结算']);
     expect(gaps[1].closest('tr')).toHaveAttribute('data-gap-tone', 'warning');
     expect(gaps[0].closest('tr')).toHaveAttribute('data-gap-tone', 'neutral');
+  });
+
+  it('writes changes as signed percentages and the settled rate as a percentage', async () => {
+    const metrics = ['fee_received_real', 'rate_real'];
+    render(<ReconcilePage view="merchant" api={{ queryReport: vi.fn(async () => answer(metrics)) } as unknown as MonetizationApi} />);
+    const grid = await screen.findByRole('table', { name: 'Revenue report rows' });
+    const cells = within(grid).getAllByRole('row').slice(1).map((row) => within(row).getAllByRole('cell').map((cell) => cell.textContent));
+    // network, net, net before, net change, rate, rate before, rate change
+    expect(cells[0]).toEqual(['alpha', '97.00', '90.00', '+8.0 %', '97.00 %', '100.00 %', '\u22123.0 %']);
+    expect(cells[1]).toEqual(['beta', '40.00', '--', '--', '80.00 %', '--', '--']);
+    expect(cells[2]).toEqual(['gamma', '0.00', '12.00', '\u2212100.0 %', '0.00 %', '--', '--']);
   });
 });

@@ -5,6 +5,7 @@ import {
   revenueShareFromDownline,
   settlementFieldsForView,
   statementFromDownline,
+  statementState,
   statementVisibility,
   sumField,
   toDownline,
@@ -91,25 +92,42 @@ describe('revenueShareFromDownline', () => {
 });
 
 describe('statementFromDownline', () => {
-  it('an empty downline gives the draft with one zero Net line from 1970', () => {
+  it('an empty downline gives the draft with one zero Net line and no issue time', () => {
     expect(statementFromDownline({ rows: [] })).toBe(EMPTY_STATEMENT);
-    expect(EMPTY_STATEMENT).toMatchObject({ period: '---- --', status: 'draft', totals: { net: 0 }, issuedAt: '1970-01-01T00:00:00.000Z' });
+    expect(EMPTY_STATEMENT).toMatchObject({ period: '---- --', status: 'draft', statusLabel: '草稿', totals: { net: 0 } });
+    expect(EMPTY_STATEMENT.issuedAt).toBeUndefined();
     expect(EMPTY_STATEMENT.lineItems).toEqual([{ key: 'net', label: 'Net', amount: 0, currency: 'USD' }]);
   });
 
   it('10 rows: the period from the first report date, 8 lines, a total over all 10', () => {
     const s = statementFromDownline({ rows: ten });
-    expect(s).toMatchObject({ period: '2026-11', currency: 'USD', totals: { net: 55 }, status: 'issued', issuedAt: '2026-12-01' });
+    expect(s).toMatchObject({ period: '2026-11', currency: 'USD', totals: { net: 55 }, status: 'pending', issuedAt: '2026-12-01' });
     expect(s.lineItems).toHaveLength(8);
     expect(s.lineItems[1]).toEqual({ key: 'agent', label: 'ent_2', amount: 2, currency: 'USD', description: 'pending', payeeId: 'ent_2' });
   });
 
-  it('falls back: issued date for the period, "net" key, position label, now as issue time', () => {
-    const s = statementFromDownline({ rows: [{ issued_date: '', report_date: null }, { issued_date: '2026-10-02' }] }, () => new Date('2026-12-13T10:00:00Z'));
+  it('falls back: issued date for the period, "net" key, position label', () => {
+    const s = statementFromDownline({ rows: [{ issued_date: '', report_date: null }, { issued_date: '2026-10-02' }] });
     expect(s.period).toBe('---- --');
-    expect(s.issuedAt).toBe('2026-12-13T10:00:00.000Z');
     expect(s.lineItems[0]).toEqual({ key: 'net', label: 'Settlement 1', amount: 0, currency: 'USD' });
     expect(statementFromDownline({ rows: [{ issued_date: '2026-10-02' }] }).period).toBe('2026-10');
+  });
+});
+
+describe('statementState: only what the service said', () => {
+  it.each<[string, Record<string, unknown>[], Record<string, unknown>]>([
+    ['every line pending', [{ pay_status: 'pending', issued_date: '2026-12-01' }, { pay_status: 'pending', issued_date: '2026-12-01' }], { status: 'pending', statusLabel: '待处理', statusColor: 'warning', issuedAt: '2026-12-01' }],
+    ['every line paid', [{ pay_status: 'paid', issued_date: '2026-12-01' }], { status: 'paid', statusLabel: '已付款', statusColor: 'success', issuedAt: '2026-12-01' }],
+    ['lines differ: no state', [{ pay_status: 'paid' }, { pay_status: 'pending' }], {}],
+    ['one line without a state: no state', [{ pay_status: 'paid' }, { pay_status: '' }], {}],
+    ['no state, no date sent', [{ network: 'alpha' }, { issued_date: '' }], {}],
+    ['the latest issue date of the lines', [{ issued_date: '2026-11-01' }, { issued_date: '2026-12-01' }, { issued_date: null }], { issuedAt: '2026-12-01' }],
+    ['an unknown state is kept as sent', [{ pay_status: 'on_hold' }], { status: 'on_hold', statusLabel: 'on_hold', statusColor: 'default' }],
+  ])('%s', (_, rows, state) => {
+    expect(statementState(rows)).toEqual(state);
+    // never "issued", never "now"
+    expect(statementFromDownline({ rows })).toMatchObject(state);
+    expect(statementFromDownline({ rows }).status).not.toBe('issued');
   });
 });
 

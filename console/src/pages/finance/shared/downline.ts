@@ -7,7 +7,7 @@
  * exact sum of what the service sent rather than a binary approximation.
  */
 import { decimalMicros, type LineVisibility, type RevenueShareData, type RevenueShareField, type StatementData } from 'lumora-finance-ui';
-import { formatValue, toNumber, type ReportResult } from '../../../frame/format';
+import { formatValue, statusColor, statusLabel, toNumber, type ReportResult } from '../../../frame/format';
 import type { View } from '../../../frame/views';
 import { asRecord, isPresent } from '../../shared/records';
 
@@ -112,17 +112,38 @@ export function revenueShareFromDownline(downline: Pick<Downline, 'rows'>, view:
 export const STATEMENT_LINES = 8;
 const NO_PERIOD = '---- --';
 
-/** The statement of an empty downline: a draft with one zero "Net" line. */
+/** The statement of an empty downline: a draft with one zero "Net" line, issued at no time. */
 export const EMPTY_STATEMENT: StatementData = {
   period: NO_PERIOD,
   currency: 'USD',
   totals: { net: 0 },
   lineItems: [{ key: 'net', label: 'Net', amount: 0, currency: 'USD' }],
   status: 'draft',
-  issuedAt: new Date(0).toISOString(),
+  statusLabel: statusLabel('draft'),
+  statusColor: statusColor('draft'),
 };
 
-export function statementFromDownline(downline: Pick<Downline, 'rows'>, now: () => Date = () => new Date()): StatementData {
+const nonEmptyText = (value: unknown): value is string => typeof value === 'string' && value.trim() !== '';
+
+/**
+ * The statement's state and issue time as the service gives them on its
+ * lines: the state every line shares (none when they differ or one has none),
+ * and the latest issue date on any line (none when no line has one). Nothing
+ * is made up: a statement the service says nothing about shows no state.
+ */
+export function statementState(rows: readonly DownlineRow[]): Pick<StatementData, 'status' | 'statusLabel' | 'statusColor' | 'issuedAt'> {
+  const states = new Set(rows.map((row) => (nonEmptyText(row.pay_status) ? row.pay_status : '')));
+  const [only] = states;
+  const status = states.size === 1 && only !== '' ? only : undefined;
+  const issued = rows.map((row) => row.issued_date).filter(nonEmptyText).sort();
+  const issuedAt = issued.at(-1);
+  return {
+    ...(status !== undefined ? { status, statusLabel: statusLabel(status), statusColor: statusColor(status) } : {}),
+    ...(issuedAt !== undefined ? { issuedAt } : {}),
+  };
+}
+
+export function statementFromDownline(downline: Pick<Downline, 'rows'>): StatementData {
   const { rows } = downline;
   if (rows.length === 0) return EMPTY_STATEMENT;
   const first = rows[0];
@@ -143,8 +164,7 @@ export function statementFromDownline(downline: Pick<Downline, 'rows'>, now: () 
         ...(payee !== undefined ? { payeeId: payee } : {}),
       };
     }),
-    status: 'issued',
-    issuedAt: typeof first.issued_date === 'string' && first.issued_date !== '' ? first.issued_date : now().toISOString(),
+    ...statementState(rows),
   };
 }
 

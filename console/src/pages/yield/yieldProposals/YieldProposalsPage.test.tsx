@@ -12,7 +12,11 @@ function fakeApi(rows: Record<string, unknown>[] = [{ ad_unit_id: 'unit_5', netw
       { id: 'pp_1', title: 'Move Dune Splash to pangle', status: 'pending_approval', adUnitId: 'unit_5', fromNetwork: 'admob', toNetwork: 'pangle', expectedLiftPct: 6.5 },
       { id: 'pp_2', title: '', status: 'approved', adUnitId: 'unit_3', fromNetwork: 'adsense', toNetwork: 'admob', expectedLiftPct: null },
     ]),
-    runPlacementOptimization: vi.fn(async () => ({ status: 'dry_run', created: 0, proposals: [{ id: 'x' }] })),
+    runPlacementOptimization: vi.fn(async (body: { dry_run: boolean }) => ({
+      status: body.dry_run ? 'dry_run' : 'submitted',
+      created: body.dry_run ? 0 : 1,
+      proposals: [{ id: 'pp_new', title: 'Move Dune Splash to unity', status: body.dry_run ? 'draft' : 'pending_approval', adUnitId: 'unit_5', fromNetwork: 'admob', toNetwork: 'unity', expectedLiftPct: 10 }],
+    })),
     decidePlacementProposal: vi.fn(async () => ({})),
     listWithdrawals: vi.fn(async () => [{}, {}]),
     listAlertRules: vi.fn(async () => [{}]),
@@ -33,12 +37,37 @@ describe('yield proposals page', { timeout: 30_000 }, () => {
     await user.click(screen.getByRole('button', { name: '预演优化' }));
     await waitFor(() => expect(api.runPlacementOptimization).toHaveBeenCalledWith(expect.objectContaining({ ad_unit_ids: ['unit_5'], dry_run: true })));
     expect(await screen.findByText('dry_run · 0 个审批 · 1 条建议')).toBeTruthy();
+    const dry = screen.getByRole('table', { name: '预演建议' });
+    expect(within(dry).getAllByRole('row')[1].textContent).toBe('unit_5admob → unity$200.00 → $220.00' + '10.00%');
+    // the report's fill rate is a rate
+    expect(within(screen.getByRole('table', { name: 'Revenue report rows' })).getByText('70.00 %')).toBeTruthy();
 
     await user.click(await screen.findByRole('button', { name: '通过 Move Dune Splash to pangle' }));
     const confirm = await screen.findByRole('dialog', { name: '通过这条收益优化建议？' });
     await user.click(within(confirm).getByRole('button', { name: '通过建议' }));
     await waitFor(() => expect(api.decidePlacementProposal).toHaveBeenCalledWith('pp_1', { status: 'approved' }));
     expect(await screen.findByText('建议已通过')).toBeTruthy();
+  });
+
+  it('keeps the dry run\'s proposals: the same run without dry run, for the approver named', async () => {
+    const api = fakeApi();
+    const user = userEvent.setup({ delay: null });
+    render(<YieldProposalsPage view="platform" api={api as unknown as YieldProposalsPageApi} />);
+    await user.click(await screen.findByRole('button', { name: '预演优化' }));
+    await screen.findByRole('table', { name: '预演建议' });
+    const dryBody = (api.runPlacementOptimization.mock.calls[0] as unknown[])[0] as Record<string, unknown>;
+
+    await user.click(screen.getByRole('button', { name: '保存建议' }));
+    expect((await screen.findByRole('alert')).textContent).toBe('请填写审批人的员工 ID（即用户 ID）');
+    expect(api.runPlacementOptimization).toHaveBeenCalledTimes(1);
+
+    await user.type(screen.getByLabelText('审批人'), 'usr_finance');
+    await user.click(screen.getByRole('button', { name: '保存建议' }));
+    await waitFor(() => expect(api.runPlacementOptimization).toHaveBeenCalledTimes(2));
+    expect(api.runPlacementOptimization.mock.calls[1]).toEqual([{ ...dryBody, approver_employee_id: 'usr_finance', dry_run: false }]);
+    expect(await screen.findByText('建议已保存，等待审批')).toBeTruthy();
+    await waitFor(() => expect(screen.queryByRole('table', { name: '预演建议' })).toBeNull());
+    expect(api.listPlacementProposals.mock.calls.length).toBeGreaterThanOrEqual(3);
   });
 
   it('sends nothing when no report row names an ad unit', async () => {

@@ -1,12 +1,25 @@
-import { Button, Card, CardBody, Chip } from '@heroui/react';
+import { Button, Card, CardBody, Chip, Input } from '@heroui/react';
 import { RefreshCw } from 'lucide-react';
 import { useCallback, useReducer, useState } from 'react';
-import type { MonetizationApi, PlacementDecisionBody, PlacementProposal } from '../../../api';
+import type { MonetizationApi, PlacementDecisionBody, PlacementOptimizationBody, PlacementProposal } from '../../../api';
 import { AutoTranslate } from '../../../frame/autotranslate';
 import { formatValue, statusColor, statusLabel, type ReportResult } from '../../../frame/format';
 import { ActionBar, ConfirmDialog, DataPanel, EmptyCard, PageFocusStrip, PageShell, ReportTable, StatusLines, UserText, useOperations, userTextProps } from '../../../frame/kit';
 import { yieldProposalsFocus } from './focus';
-import { dryRunAdUnit, dryRunBody, dryRunSummary, expectedChange, isDecidable, liftText, proposalReportQuery, proposalReportResult, reportRows } from './model';
+import {
+  approverProblem,
+  dryRunAdUnit,
+  dryRunBody,
+  dryRunSummary,
+  expectedChange,
+  isDecidable,
+  keepBody,
+  liftText,
+  proposalReportQuery,
+  proposalReportResult,
+  reportRows,
+  runProposals,
+} from './model';
 
 export type PlacementDecision = PlacementDecisionBody['status'];
 
@@ -32,7 +45,9 @@ export default function YieldProposalsPage({ view, api }: { view: string; api: Y
   const { run, status, error, setError, running } = useOperations();
   const [generation, reload] = useReducer((n: number) => n + 1, 0);
   const [rows, setRows] = useState<Record<string, unknown>[]>([]);
-  const [dryRun, setDryRun] = useState<{ result: unknown } | null>(null);
+  // the last dry run: what was asked (to run it again for real) and what it answered
+  const [dryRun, setDryRun] = useState<{ body: PlacementOptimizationBody; result: unknown } | null>(null);
+  const [approver, setApprover] = useState('');
   const [deciding, setDeciding] = useState<{ proposal: PlacementProposal; decision: PlacementDecision } | null>(null);
 
   const load = useCallback(async (): Promise<Loaded> => {
@@ -51,7 +66,31 @@ export default function YieldProposalsPage({ view, api }: { view: string; api: Y
         progress: '正在预演',
         success: '预演已完成',
         fallback: '优化预演失败',
-        request: async () => setDryRun({ result: await api.runPlacementOptimization(dryRunBody(unit)) }),
+        request: async () => {
+          const body = dryRunBody(unit);
+          setDryRun({ body, result: await api.runPlacementOptimization(body) });
+        },
+      },
+      reload,
+    );
+  };
+
+  /** Keeps the dry run's proposals: the same run without dry run, for the named approver to decide. */
+  const keepProposals = () => {
+    if (!dryRun) return;
+    const problem = approverProblem(approver);
+    if (problem) return setError(problem);
+    const body = keepBody(dryRun.body, approver);
+    void run(
+      {
+        progress: '正在保存建议',
+        success: '建议已保存，等待审批',
+        fallback: '保存建议失败',
+        key: 'keep',
+        request: async () => {
+          await api.runPlacementOptimization(body);
+          setDryRun(null);
+        },
       },
       reload,
     );
@@ -92,11 +131,14 @@ export default function YieldProposalsPage({ view, api }: { view: string; api: Y
             </ActionBar>
             <StatusLines status={status} error={error} />
             {dryRun ? (
-              <Card shadow="none" className="border border-divider" data-yield-visual="dry-run-card">
-                <CardBody className="text-small" translate="no">
-                  {dryRunSummary(dryRun.result)}
-                </CardBody>
-              </Card>
+              <DryRunCard
+                result={dryRun.result}
+                rows={reportRows(data.report)}
+                approver={approver}
+                onApproverChange={setApprover}
+                keeping={running.has('keep')}
+                onKeep={keepProposals}
+              />
             ) : null}
             <ProposalTable proposals={data.proposals} rows={reportRows(data.report)} onDecide={(proposal, decision) => setDeciding({ proposal, decision })} />
             {reportRows(data.report).length === 0 ? <EmptyCard label="暂无可生成建议的数据" /> : <ReportTable result={data.report} />}
@@ -122,6 +164,86 @@ export default function YieldProposalsPage({ view, api }: { view: string; api: Y
         onCancel={() => setDeciding(null)}
       />
     </PageShell>
+  );
+}
+
+/** The dry run's answer, its proposals with their expected change, and keeping them for approval. */
+function DryRunCard({
+  result,
+  rows,
+  approver,
+  onApproverChange,
+  keeping,
+  onKeep,
+}: {
+  result: unknown;
+  rows: readonly Record<string, unknown>[];
+  approver: string;
+  onApproverChange: (value: string) => void;
+  keeping: boolean;
+  onKeep: () => void;
+}) {
+  const proposals = runProposals(result);
+  return (
+    <Card shadow="none" className="border border-divider" data-yield-visual="dry-run-card">
+      <CardBody className="flex flex-col gap-3 text-small">
+        <span translate="no" data-dry-run-summary="">
+          {dryRunSummary(result)}
+        </span>
+        {proposals.length === 0 ? (
+          <span className="text-default-500">本次预演没有可调整的广告位。</span>
+        ) : (
+          <>
+            <div className="overflow-x-auto">
+              <table aria-label="预演建议" className="w-full min-w-[640px] table-fixed text-left text-small">
+                <thead className="text-tiny text-default-500">
+                  <tr>
+                    <th className="px-3 py-2 font-medium">广告位</th>
+                    <th className="px-3 py-2 font-medium">调整</th>
+                    <th className="px-3 py-2 text-right font-medium">预计收益</th>
+                    <th className="px-3 py-2 text-right font-medium">预计提升</th>
+                  </tr>
+                </thead>
+                <tbody className="divide-y divide-divider">
+                  {proposals.map((proposal, index) => {
+                    const change = expectedChange(proposal, rows);
+                    return (
+                      <tr key={proposal.id ?? index} data-dry-run-proposal={proposal.adUnitId ?? ''}>
+                        <td className="px-3 py-2" translate="no">
+                          {formatValue(proposal.adUnitId)}
+                        </td>
+                        <td className="px-3 py-2" translate="no">
+                          {formatValue(proposal.fromNetwork)} → {formatValue(proposal.toNetwork)}
+                        </td>
+                        <td className="px-3 py-2 text-right font-mono" translate="no">
+                          {change ? `${change.current} → ${change.expected}` : '--'}
+                        </td>
+                        <td className="px-3 py-2 text-right font-mono" translate="no">
+                          {liftText(proposal.expectedLiftPct)}
+                        </td>
+                      </tr>
+                    );
+                  })}
+                </tbody>
+              </table>
+            </div>
+            <div className="flex flex-wrap items-end gap-2">
+              <Input
+                size="sm"
+                className="max-w-xs"
+                label="审批人"
+                description="另一位有审批权限的同事的员工 ID（即用户 ID）；只有他能通过或拒绝"
+                value={approver}
+                onValueChange={onApproverChange}
+              />
+              <Button size="sm" color="primary" isLoading={keeping} onPress={onKeep}>
+                保存建议
+              </Button>
+            </div>
+          </>
+        )}
+      </CardBody>
+    </Card>
   );
 }
 

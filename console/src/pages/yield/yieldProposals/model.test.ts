@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { dryRunAdUnit, dryRunBody, dryRunSummary, expectedChange, isDecidable, liftText, proposalReportQuery } from './model';
+import { approverProblem, dryRunAdUnit, dryRunBody, dryRunSummary, expectedChange, isDecidable, keepBody, liftText, proposalReportQuery, runProposals } from './model';
 
 const NOW = new Date('2026-12-12T12:00:00Z');
 
@@ -57,5 +57,35 @@ describe('display', () => {
     expect(expectedChange({ adUnitId: 'unit_3', expectedLiftPct: 10 }, rows)).toEqual({ current: '$150.00', expected: '$165.00' });
     expect(expectedChange({ adUnitId: 'unit_9', expectedLiftPct: 10 }, rows)).toBeNull();
     expect(expectedChange({ adUnitId: 'unit_3' }, rows)).toBeNull();
+  });
+});
+
+describe('keeping a dry run', () => {
+  const proposal = { id: 'pp_a', adUnitId: 'unit_3', fromNetwork: 'admob', toNetwork: 'pangle', expectedLiftPct: 12.5, status: 'draft' };
+
+  it.each<[string, unknown, unknown[]]>([
+    ['the proposals sent', { status: 'dry_run', proposals: [proposal] }, [proposal]],
+    ['entries that are no proposal are left out', { proposals: [proposal, null, 'x', [1]] }, [proposal]],
+    ['no list', { status: 'dry_run' }, []],
+    ['no object', 'odd', []],
+  ])('run proposals: %s', (_, result, proposals) => {
+    expect(runProposals(result)).toEqual(proposals);
+  });
+
+  it('runs the same input for real with the approver named', () => {
+    const dry = dryRunBody('unit_2', NOW);
+    expect(keepBody(dry, ' usr_finance ')).toEqual({ ...dry, approver_employee_id: 'usr_finance', dry_run: false });
+    expect(dry.dry_run).toBe(true);
+  });
+
+  it.each([
+    ['', '请填写审批人的员工 ID（即用户 ID）'],
+    ['   ', '请填写审批人的员工 ID（即用户 ID）'],
+    ['usr finance', '员工 ID 只能包含字母、数字和 _ . -，最多 64 个字符'],
+    ['x'.repeat(65), '员工 ID 只能包含字母、数字和 _ . -，最多 64 个字符'],
+    ['usr_finance', null],
+    [' usr_finance ', null],
+  ])('approver %j: %s', (text, problem) => {
+    expect(approverProblem(text)).toBe(problem);
   });
 });

@@ -32,6 +32,32 @@ export function dryRunSummary(result: unknown): string {
   return `${formatValue(record.status ?? null)} · ${formatValue(record.created ?? null)} 个审批 · ${count} 条建议`;
 }
 
+/** The proposals a run answered with (only the ones that are objects); none when it sent no list. */
+export function runProposals(result: unknown): PlacementProposal[] {
+  const record = result !== null && typeof result === 'object' && !Array.isArray(result) ? (result as Record<string, unknown>) : {};
+  return Array.isArray(record.proposals)
+    ? record.proposals.filter((p): p is PlacementProposal => p !== null && typeof p === 'object' && !Array.isArray(p))
+    : [];
+}
+
+const EMPLOYEE_ID = /^[A-Za-z0-9_.-]{1,64}$/;
+
+/**
+ * Why the approver named for keeping proposals cannot be sent, or null. The
+ * service checks the rest (a colleague who may approve, not the caller).
+ */
+export function approverProblem(text: string): string | null {
+  const id = text.trim();
+  if (id === '') return '请填写审批人的员工 ID（即用户 ID）';
+  if (!EMPLOYEE_ID.test(id)) return '员工 ID 只能包含字母、数字和 _ . -，最多 64 个字符';
+  return null;
+}
+
+/** Keeping a dry run's proposals: the same run, for real, waiting for the named approver. */
+export function keepBody(dryRun: PlacementOptimizationBody, approver: string): PlacementOptimizationBody {
+  return { ...dryRun, approver_employee_id: approver.trim(), dry_run: false };
+}
+
 export function liftText(lift: unknown): string {
   return lift === undefined || lift === null ? '--' : `${formatFixed(lift, 2)}%`;
 }
