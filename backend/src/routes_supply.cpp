@@ -365,17 +365,43 @@ void register_supply_routes(httplib::Server& svr, App& app) {
     return out;
   });
 
+  // Enterprises the caller may name as an owner: its own and those below it, with their names.
+  route(svr, app, Method::Get, "/monetization/enterprises", [](Ctx& c) {
+    c.require_any({scope::kPlatformManage, scope::kPlatformRead, scope::kDownlineRead, scope::kAgentRead});
+    std::string kind = c.param("kind");
+    if (!kind.empty() && kind != "platform" && kind != "agent" && kind != "merchant" && kind != "advertiser")
+      throw ApiError(400, "kind must be platform, agent, merchant or advertiser");
+    json out = json::array();
+    for (auto& r : c.db().query("SELECT id, name, kind, parent_id FROM enterprises WHERE " + in_subtree("id") +
+                                    " AND (? = '' OR kind = ?) ORDER BY name, id LIMIT ?",
+                                {P(c.me().org_id), P(kind), P(kind), P(limit_param(c, 200, 500))}))
+      out.push_back({{"id", r["id"]}, {"name", r["name"]}, {"kind", r["kind"]}, {"parentId", r["parent_id"]}});
+    return out;
+  });
+
+  // Who a new setting or credential belongs to. A platform default is the platform's own; a
+  // merchant's own credential names that merchant. The platform names any merchant below it (it
+  // must name one: filing under the platform would make its own credential look like a
+  // merchant's); anyone else may own only its own enterprise.
   auto owner_of = [](Ctx& c, const json& b) {
     std::string owner_type = req_string(b, "ownerType", 16);
     if (owner_type != "platform" && owner_type != "enterprise") throw ApiError(400, "ownerType must be platform or enterprise");
-    std::string ent = c.me().org_id;
-    if (owner_type == "enterprise") {
-      if (auto e = opt_string(b, "enterpriseId", 64)) {
-        if (c.db().scalar_int("SELECT COUNT(*) FROM enterprises WHERE id = ?", {P(*e)}) == 0) throw ApiError(404, "enterprise not found");
-        ent = *e;
-      }
+    const auto& me = c.me();
+    auto named = opt_string(b, "enterpriseId", 64);
+    if (owner_type == "platform") {
+      if (!me.is_platform()) throw ApiError(403, "only the platform can set a platform default");
+      if (named && *named != me.org_id) throw ApiError(400, "a platform default names no enterprise");
+      return std::make_pair(owner_type, me.org_id);
     }
-    return std::make_pair(owner_type, ent);
+    if (!me.is_platform()) {
+      if (named && *named != me.org_id) throw ApiError(403, "a credential can only be given to your own enterprise");
+      return std::make_pair(owner_type, me.org_id);
+    }
+    if (!named) throw ApiError(400, "enterpriseId is required: name the merchant this credential is for");
+    auto ent = c.db().query_one("SELECT kind FROM enterprises WHERE id = ? AND " + in_subtree("id"), {P(*named), P(me.org_id)});
+    if (!ent) throw ApiError(404, "enterprise " + *named + " not found");
+    if ((*ent)["kind"] != "merchant") throw ApiError(400, "enterprise " + *named + " is not a merchant");
+    return std::make_pair(owner_type, *named);
   };
   // Settings are never removed, so the cap bounds what one enterprise can ever be given.
   auto require_setting_room = [](Ctx& c, const std::string& ent) {

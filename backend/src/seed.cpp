@@ -45,9 +45,12 @@ double round6(double v) { return std::round(v * 1e6) / 1e6; }
 
 std::vector<std::string> scope_names(const ScopeList& list) { return {list.begin(), list.end()}; }
 
+// Platform staff: everything the platform runs, alerts and the advertiser side included, so
+// every page of the platform view is in their rail.
 const std::vector<std::string> kPlatformScopes = scope_names({
     scope::kPlatformAdmin, scope::kLauncherRead, scope::kPlatformRead, scope::kPlatformManage,
-    scope::kPlatformApprove});
+    scope::kPlatformApprove, scope::kAlertRead, scope::kAlertConfigure, scope::kCampaignRead,
+    scope::kCampaignCreate, scope::kCreativeCreate, scope::kRechargeCreate});
 // The finance approver: reads the platform's data, decides approvals named to it and pays.
 const std::vector<std::string> kFinanceScopes = scope_names({
     scope::kLauncherRead, scope::kPlatformRead, scope::kPlatformApprove});

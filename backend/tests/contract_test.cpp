@@ -90,12 +90,14 @@ TEST(Contract, EveryOperationAnswersTheFieldsThePagesRead) {
   EXPECT_EQ(op(s, "payWithdrawal", "POST", "/monetization/withdrawals/" + wid + "/pay", {{"connectedAccountId", "acct_bluebird_bank"}}, F)["status"], "paid");
 
   // ---- yield ----
+  has(list_of(op(s, "listEnterprises", "GET", "/monetization/enterprises?kind=merchant", nullptr, P_), "listEnterprises"),
+      {"id", "name", "kind", "parentId"}, "listEnterprises");
   has(list_of(op(s, "listIntegrationSettings", "GET", "/monetization/integration-settings", nullptr, P_), "listIntegrationSettings"),
       {"id", "ownerType", "network", "credentialRef", "provider", "mode", "credType", "enabled"}, "listIntegrationSettings");
   op(s, "createIntegrationSetting", "POST", "/monetization/integration-settings",
      {{"ownerType", "platform"}, {"network", "admob"}, {"credentialRef", "vc_platform_admob"}, {"provider", "google"}, {"mode", "oauth"}, {"credType", "oauth2"}, {"enabled", true}}, P_, 201);
   json cred = op(s, "createIntegrationCredential", "POST", "/monetization/integration-settings/credentials",
-                 {{"ownerType", "enterprise"}, {"network", "aggregator_x"}, {"apiKey", "k"}, {"enabled", true},
+                 {{"ownerType", "enterprise"}, {"enterpriseId", "ent_merchant_bluebird"}, {"network", "aggregator_x"}, {"apiKey", "k"}, {"enabled", true},
                   {"metadata", {{"reportEndpoint", "https://agg.example/r"}, {"authHeaderName", "X-API-Key"}, {"secretHeaderName", "X-API-Secret"}}}},
                  P_, 201);
   EXPECT_FALSE(cred.contains("apiKey"));
@@ -199,7 +201,7 @@ TEST(Contract, EveryOperationAnswersTheFieldsThePagesRead) {
   EXPECT_EQ(op(s, "updateReportTemplate", "PATCH", "/monetization/report-templates/" + rtid, {{"name", "Renamed"}}, M)["name"], "Renamed");
   op(s, "deleteReportTemplate", "DELETE", "/monetization/report-templates/" + rtid, nullptr, M, 204);
 
-  EXPECT_EQ(covered.size(), 73u) << "operations covered: " << covered.size();
+  EXPECT_EQ(covered.size(), 74u) << "operations covered: " << covered.size();
 }
 
 TEST(Contract, ShellRequestsAndReleaseTrain) {

@@ -1,4 +1,5 @@
 // Workflows with state: withdrawals, the event stream, campaigns and spend, alert scans, keys, webhooks, audit export.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -242,6 +243,86 @@ TEST(Workflow, IntegrationSettingBindsOnlyItsOwnersOrThePlatformsCredential) {
     EXPECT_EQ(r.data["credentialRef"], body["credentialRef"]);
   }
   EXPECT_EQ(s.call("GET", "/api/v1/monetization/integration-settings", nullptr, p).data.size(), before.size() + 3);
+}
+
+// The owner of a merchant's own credential: the platform names the merchant; anyone else owns only itself.
+TEST(Workflow, IntegrationSettingOwnerIsTheNamedMerchantOrTheCallersOwn) {
+  TestServer s;
+  const std::string platform = s.as("platform");
+  // A merchant's administrator holding the manage scope is still a merchant: it owns only its own.
+  s.app().db->run("UPDATE users SET scopes = ? WHERE id = 'usr_merchant_bluebird'",
+                  {P(json({"launcher:monetization:read", "platform:monetization:manage"}).dump())});
+  const std::string merchant = s.as("merchant");
+  auto body = [](json owner, const char* ref) {
+    owner["network"] = "applovin";
+    owner["credentialRef"] = ref;
+    owner["enabled"] = true;
+    return owner;
+  };
+  const json own = {{"ownerType", "enterprise"}};
+  const json coral = {{"ownerType", "enterprise"}, {"enterpriseId", "ent_merchant_coral"}};
+  const json bluebird = {{"ownerType", "enterprise"}, {"enterpriseId", "ent_merchant_bluebird"}};
+  struct Case {
+    const char* what;
+    const std::string& token;
+    json body;
+    int status;
+    const char* owner;  // enterprise the setting is filed under, when created
+  };
+  const Case cases[] = {
+      {"platform names a merchant", platform, body(coral, "vc_platform_applovin"), 201, "ent_merchant_coral"},
+      {"platform names no merchant", platform, body(own, "vc_platform_applovin"), 400, nullptr},
+      {"platform names an agent", platform, body({{"ownerType", "enterprise"}, {"enterpriseId", "ent_agent_north"}}, "vc_platform_applovin"), 400, nullptr},
+      {"platform names an unknown enterprise", platform, body({{"ownerType", "enterprise"}, {"enterpriseId", "ent_nowhere"}}, "vc_platform_applovin"), 404, nullptr},
+      {"merchant names another enterprise", merchant, body(coral, "vc_bluebird_applovin"), 403, nullptr},
+      {"merchant sets a platform default", merchant, body({{"ownerType", "platform"}}, "vc_bluebird_applovin"), 403, nullptr},
+      {"merchant names itself", merchant, body(bluebird, "vc_bluebird_applovin"), 201, "ent_merchant_bluebird"},
+      {"merchant names nothing", merchant, body(own, "vc_bluebird_applovin"), 201, "ent_merchant_bluebird"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto rows = s.count("integration_settings");
+    auto r = s.call("POST", "/api/v1/monetization/integration-settings", c.body, c.token);
+    EXPECT_EQ(r.status, c.status) << r.body;
+    if (c.owner) {
+      EXPECT_EQ(r.data["enterpriseId"], c.owner);
+      EXPECT_EQ(r.data["ownerType"], "enterprise");
+    } else {
+      EXPECT_EQ(s.count("integration_settings"), rows);
+    }
+  }
+  // A new aggregator key follows the same owner rule.
+  json cred = {{"ownerType", "enterprise"}, {"enterpriseId", "ent_merchant_coral"}, {"network", "aggregator_x"}, {"apiKey", "k"}, {"enabled", true},
+               {"metadata", {{"reportEndpoint", "https://agg.example/r"}}}};
+  EXPECT_EQ(s.call("POST", "/api/v1/monetization/integration-settings/credentials", cred, merchant).status, 403);
+  auto made = s.call("POST", "/api/v1/monetization/integration-settings/credentials", cred, platform);
+  ASSERT_EQ(made.status, 201) << made.body;
+  EXPECT_EQ(made.data["enterpriseId"], "ent_merchant_coral");
+  EXPECT_EQ(s.app().db->scalar_int("SELECT COUNT(*) FROM vault_credentials WHERE id = ? AND owner_enterprise_id = 'ent_merchant_coral'",
+                                   {P(made.data["credentialId"].get<std::string>())}),
+            1);
+}
+
+// The enterprises a caller may name: its own subtree only, filtered by kind.
+TEST(Workflow, EnterpriseListIsTheCallersSubtree) {
+  TestServer s;
+  auto ids = [](const json& list) {
+    std::vector<std::string> out;
+    for (auto& e : list) out.push_back(e["id"]);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  auto merchants = s.call("GET", "/api/v1/monetization/enterprises?kind=merchant", nullptr, s.as("platform"));
+  ASSERT_EQ(merchants.status, 200) << merchants.body;
+  EXPECT_EQ(ids(merchants.data), (std::vector<std::string>{"ent_merchant_bluebird", "ent_merchant_coral", "ent_merchant_dune",
+                                                           "ent_merchant_ember", "ent_merchant_harbor"}));
+  EXPECT_EQ(merchants.data[0]["name"], "Bluebird Games");
+  EXPECT_EQ(merchants.data[0]["kind"], "merchant");
+  EXPECT_EQ(merchants.data[0]["parentId"], "ent_agent_north");
+  auto agent = s.call("GET", "/api/v1/monetization/enterprises?kind=merchant", nullptr, s.as("agent"));
+  EXPECT_EQ(ids(agent.data), (std::vector<std::string>{"ent_merchant_bluebird", "ent_merchant_coral"}));
+  EXPECT_EQ(s.call("GET", "/api/v1/monetization/enterprises", nullptr, s.as("merchant")).status, 403);
+  EXPECT_EQ(s.call("GET", "/api/v1/monetization/enterprises?kind=bank", nullptr, s.as("platform")).status, 400);
 }
 
 TEST(Workflow, AuditExportQuotesCsv) {

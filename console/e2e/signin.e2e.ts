@@ -31,7 +31,7 @@ afterAll(async () => {
 describe('sign-in against the reference backend', () => {
   // Per view: the navigation groups its scopes open, and a page outside the view (every page is in the platform's).
   const VIEWS: Record<string, { groups: string[]; outside: string | null }> = {
-    platform: { groups: ['overview', 'supply', 'distribution', 'finance', 'platformOps'], outside: null },
+    platform: { groups: ['overview', 'supply', 'distribution', 'finance', 'advertiser', 'platformOps'], outside: null },
     agent: { groups: ['overview', 'distribution', 'finance', 'platformOps'], outside: '/accounts' },
     merchant: { groups: ['overview', 'supply', 'finance', 'platformOps'], outside: '/downline' },
     advertiser: { groups: ['advertiser'], outside: '/report' },
@@ -192,7 +192,7 @@ describe('sign-in against the reference backend', () => {
     await page.getByRole('button', { name: answer }).click();
     await waitForFrameAtHome(page);
     const groups = await page.getByRole('navigation', { name: '主导航' }).locator('[data-group-id]').count();
-    expect(groups).toBe(after === 'platform' ? 5 : 4);
+    expect(groups).toBe(after === 'platform' ? 6 : 4);
     expect(unexpected(errors)).toEqual([]);
     await page.context().close();
   });

@@ -122,6 +122,25 @@ describe('integration settings against the reference backend', () => {
     await page.getByRole('button', { name: '连接聚合商', exact: true }).click();
     dialog = page.getByRole('dialog');
     for (const label of ['访问密钥', '密钥密码', '报表地址']) expect(await dialog.getByLabel(label).inputValue()).toBe('');
+    await dialog.getByRole('button', { name: 'Close' }).click();
+    await dialog.waitFor({ state: 'detached' });
+
+    // A merchant's own credential is filed under the merchant picked, and the list names it.
+    const merchantAccount = `e2e-coral-${run}`;
+    await page.getByRole('button', { name: '保存授权', exact: true }).click();
+    dialog = page.getByRole('dialog');
+    await chooseOption(page, '适用对象', '商户单独授权');
+    await chooseOption(page, '选择商户', 'Coral Reader');
+    await dialog.getByLabel('广告源', { exact: true }).fill('applovin');
+    await dialog.getByLabel('已保存授权').fill('vc_platform_applovin');
+    await dialog.getByLabel('外部账号').fill(merchantAccount);
+    settled = apiSettled(page);
+    await dialog.getByRole('button', { name: '保存设置', exact: true }).click();
+    await dialog.waitFor({ state: 'detached' });
+    await settled();
+    const own = (await list<Setting & { enterpriseId: string }>(token, '/monetization/integration-settings')).find((s) => s.externalAccountId === merchantAccount);
+    expect(own).toMatchObject({ ownerType: 'enterprise', enterpriseId: 'ent_merchant_coral', network: 'applovin' });
+    expect(await page.locator(`[data-setting-id="${own!.id}"]`).innerText()).toContain('Coral Reader');
 
     expect(unexpected(errors)).toEqual([]);
     await page.context().close();

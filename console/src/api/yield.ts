@@ -1,6 +1,6 @@
 /** Yield: integration settings and their credentials, placement proposals and the optimisation run. */
 import { maybeRecord, oneRecord, recordList } from './casing';
-import { enc, withLimit, type Http, type ListOptions } from './http';
+import { enc, withLimit, withQuery, type Http, type ListOptions } from './http';
 
 /** A setting's metadata is free-form data kept as stored. */
 const SETTING_RULES = { keep: ['metadata'] };
@@ -23,8 +23,18 @@ export interface IntegrationSetting {
   credentialId?: string;
 }
 
+/** An enterprise the caller may name: its own or one below it. */
+export interface Enterprise {
+  id?: string;
+  name?: string;
+  kind?: string;
+  parentId?: string | null;
+}
+
 export interface IntegrationSettingBody {
   ownerType: string;
+  /** The merchant a merchant's own credential is for; left out for a platform default. */
+  enterpriseId?: string;
   network: string;
   credentialRef: string;
   provider?: string;
@@ -37,6 +47,7 @@ export interface IntegrationSettingBody {
 
 export interface IntegrationCredentialBody {
   ownerType: string;
+  enterpriseId?: string;
   network: string;
   apiKey: string;
   apiSecret?: string;
@@ -85,6 +96,9 @@ export function yieldOperations(http: Http) {
   return {
     listIntegrationSettings: async () =>
       recordList<IntegrationSetting>(await http.get('/monetization/integration-settings'), SETTING_RULES),
+    /** The enterprises in the caller's own subtree, optionally of one kind. */
+    listEnterprises: async (kind?: 'platform' | 'agent' | 'merchant' | 'advertiser') =>
+      recordList<Enterprise>(await http.get(withQuery('/monetization/enterprises', [['kind', kind]]))),
     createIntegrationSetting: async (body: IntegrationSettingBody) =>
       maybeRecord<IntegrationSetting>(await http.post('/monetization/integration-settings', body), SETTING_RULES),
     createIntegrationCredential: async (body: IntegrationCredentialBody) =>

@@ -9,8 +9,8 @@ const blankSettings = { ...INITIAL_SETTINGS_FORM, settingNetwork: '', aggregator
 
 describe('yield form messages in zh-CN', () => {
   it.each([
-    ...messages(validateIntegrationSettingForm(blankSettings)),
-    ...messages(validateAggregatorCredentialForm(blankSettings)),
+    ...messages(validateIntegrationSettingForm(blankSettings, 'platform')),
+    ...messages(validateAggregatorCredentialForm(blankSettings, 'platform')),
     ...messages(validateMediationRuleForm({ adUnitText: ' ', networksText: '', floorText: '-1' })),
   ])('%j comes out Chinese', (message) => {
     // Only the names of the protocol and the metric stay Latin.

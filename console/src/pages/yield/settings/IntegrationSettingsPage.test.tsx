@@ -13,9 +13,13 @@ describe('integration settings page', { timeout: 60_000 }, () => {
     const listed: Record<string, unknown>[] = [];
     const api = {
       listIntegrationSettings: vi.fn(async () => listed),
+      listEnterprises: vi.fn(async () => [
+        { id: 'ent_merchant_coral', name: 'Coral Reader', kind: 'merchant' },
+        { id: 'ent_merchant_bluebird', name: 'Bluebird Games', kind: 'merchant' },
+      ]),
       createIntegrationSetting: vi.fn(async () => ({})),
       createIntegrationCredential: vi.fn(async (body: Record<string, unknown>) => {
-        listed.push({ id: 'is_9', network: body.network, credentialRef: 'vc_9', provider: 'aggregator', mode: 'api_key', credType: 'api_key' });
+        listed.push({ id: 'is_9', ownerType: 'enterprise', enterpriseId: body.enterpriseId, network: body.network, credentialRef: 'vc_9', provider: 'aggregator', mode: 'api_key', credType: 'api_key' });
         return {};
       }),
     };
@@ -36,15 +40,31 @@ describe('integration settings page', { timeout: 60_000 }, () => {
     await user.type(within(dialog).getByLabelText('报表地址'), 'http://agg.example/report');
     await user.click(within(dialog).getByRole('button', { name: '保存授权' }));
     expect(within(dialog).getByRole('alert').textContent).toBe(zh('HTTPS report endpoint is required'));
-    expect(api.createIntegrationCredential).not.toHaveBeenCalled();
 
     const endpoint = within(dialog).getByLabelText('报表地址');
     await user.clear(endpoint);
     await user.type(endpoint, 'https://agg.example/report');
+    // A merchant's own key needs the merchant named.
+    await user.click(within(dialog).getByRole('button', { name: '保存授权' }));
+    expect(within(dialog).getByRole('alert').textContent).toBe('请选择商户');
+    expect(api.createIntegrationCredential).not.toHaveBeenCalled();
+    expect(api.listEnterprises).toHaveBeenCalledWith('merchant');
+    await user.click(within(dialog).getByRole('button', { name: /选择商户/ }));
+    // The list opens in a popover beside the dialog, which hides it from the accessibility tree.
+    const coral = await waitFor(() => {
+      const option = [...document.querySelectorAll('[role="option"]')].find((o) => o.textContent?.includes('Coral Reader'));
+      expect(option).toBeTruthy();
+      return option!;
+    });
+    await user.click(coral);
     await user.click(within(dialog).getByRole('button', { name: '保存授权' }));
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
-    expect(api.createIntegrationCredential).toHaveBeenCalledWith(expect.objectContaining({ apiKey: 'key-123', apiSecret: 'secret-456' }));
+    expect(api.createIntegrationCredential).toHaveBeenCalledWith(
+      expect.objectContaining({ ownerType: 'enterprise', enterpriseId: 'ent_merchant_coral', apiKey: 'key-123', apiSecret: 'secret-456' }),
+    );
     expect(await screen.findByText('vc_9')).toBeTruthy();
+    // The listed key names its merchant.
+    expect(document.querySelector('[data-setting-id="is_9"]')?.textContent).toContain('Coral Reader');
     expect(document.body.textContent).not.toMatch(/key-123|secret-456/);
 
     await user.click(screen.getByRole('button', { name: '连接聚合商' }));

@@ -1,25 +1,31 @@
 import { Button, Card, CardBody, CardHeader, Chip, Input, Modal, ModalBody, ModalContent, ModalFooter, ModalHeader, Select, SelectItem } from '@heroui/react';
 import { useCallback, useReducer, useState } from 'react';
 import { enabledLabel, formatValue, type ControlItem } from '../../../frame/format';
-import { ControlStrip, DataPanel, EmptyCard, EnabledToggle, MetricStrip, PageShell, StatusLines, useOperations } from '../../../frame/kit';
+import { ControlStrip, DataPanel, EmptyCard, EnabledToggle, MetricStrip, PageShell, StatusLines, UserText, useOperations, userTextProps } from '../../../frame/kit';
 import { AutoTranslate } from '../../../frame/autotranslate';
 import type { PageProps } from '../../shared/pageProps';
 import { firstMessage } from '../../../frame/format';
 import {
   afterSave,
   INITIAL_SETTINGS_FORM,
+  merchantOptions,
   normalizeIntegrationSettings,
-  OWNER_TYPES,
   ownerTypeLabel,
+  ownerTypesFor,
+  picksMerchant,
   settingMetrics,
   validateAggregatorCredentialForm,
   validateIntegrationSettingForm,
   type IntegrationSetting,
+  type MerchantOption,
   type OwnerType,
   type SettingsForm,
 } from './model';
 
-export type IntegrationSettingsApi = Pick<PageProps['api'], 'listIntegrationSettings' | 'createIntegrationSetting' | 'createIntegrationCredential'>;
+export type IntegrationSettingsApi = Pick<
+  PageProps['api'],
+  'listIntegrationSettings' | 'listEnterprises' | 'createIntegrationSetting' | 'createIntegrationCredential'
+>;
 
 const CONTROLS: ControlItem[] = [
   { title: '授权覆盖', status: '必需', tone: 'warning', description: '每个启用的广告源都需要平台默认授权，或商户自己的授权。' },
@@ -28,6 +34,12 @@ const CONTROLS: ControlItem[] = [
 ];
 
 type DialogKind = 'aggregator' | 'setting';
+
+/** The one chosen key of a single-choice list ('' for none); a form-driven change may hand the key as text. */
+function chosenKey(keys: 'all' | Iterable<string | number> | string): string {
+  if (typeof keys === 'string') return keys === 'all' ? '' : keys;
+  return String([...keys][0] ?? '');
+}
 
 /**
  * Integration settings ("/settings"): which stored credential each network
@@ -39,8 +51,18 @@ export default function IntegrationSettingsPage({ view, api }: { view: string; a
   const [dialog, setDialog] = useState<DialogKind | null>(null);
   const { run, status, error, setError } = useOperations();
   const [generation, reload] = useReducer((n: number) => n + 1, 0);
+  // Platform staff choose which of their merchants a merchant's own credential is for.
+  const [merchants, setMerchants] = useState<MerchantOption[]>([]);
 
-  const load = useCallback(async () => normalizeIntegrationSettings(await api.listIntegrationSettings()), [api]);
+  const load = useCallback(async () => {
+    const [settings, enterprises] = await Promise.all([
+      api.listIntegrationSettings(),
+      view === 'platform' ? api.listEnterprises('merchant') : Promise.resolve([]),
+    ]);
+    const options = merchantOptions(enterprises);
+    setMerchants(options);
+    return { settings: normalizeIntegrationSettings(settings), merchants: options };
+  }, [api, view]);
   const set = <K extends keyof SettingsForm>(key: K) => (value: SettingsForm[K]) => setForm((f) => ({ ...f, [key]: value }));
 
   /** After a save the key, secret and endpoint (or the reference) are emptied and the dialog closes. */
@@ -50,7 +72,7 @@ export default function IntegrationSettingsPage({ view, api }: { view: string; a
   };
 
   const saveAggregator = () => {
-    const checked = validateAggregatorCredentialForm(form);
+    const checked = validateAggregatorCredentialForm(form, view);
     if (!checked.ok) return setError(firstMessage(checked.messages, '授权信息不完整'));
     void run(
       {
@@ -66,7 +88,7 @@ export default function IntegrationSettingsPage({ view, api }: { view: string; a
   };
 
   const saveSetting = () => {
-    const checked = validateIntegrationSettingForm(form);
+    const checked = validateIntegrationSettingForm(form, view);
     if (!checked.ok) return setError(firstMessage(checked.messages, '授权设置不完整'));
     void run(
       {
@@ -94,18 +116,38 @@ export default function IntegrationSettingsPage({ view, api }: { view: string; a
         size="sm"
         label="适用对象"
         className="flex-1"
-        selectedKeys={[form.ownerType]}
+        selectedKeys={[view === 'platform' ? form.ownerType : 'enterprise']}
         disallowEmptySelection
         onSelectionChange={(keys) => {
           const next = [...keys][0];
           if (next === 'platform' || next === 'enterprise') set('ownerType')(next as OwnerType);
         }}
       >
-        {OWNER_TYPES.map((o) => (
+        {ownerTypesFor(view).map((o) => (
           <SelectItem key={o.value}>{o.label}</SelectItem>
         ))}
       </Select>
     ),
+    merchant: picksMerchant(form, view) ? (
+      <Select
+        size="sm"
+        label="商户"
+        className="flex-1"
+        placeholder={merchants.length === 0 ? '没有可选的商户' : '选择商户'}
+        items={merchants}
+        selectedKeys={form.enterpriseId ? [form.enterpriseId] : []}
+        onSelectionChange={(keys) => set('enterpriseId')(chosenKey(keys))}
+      >
+        {(m) => (
+          <SelectItem key={m.id} textValue={m.name}>
+            <span {...userTextProps}>{m.name}</span>
+            <span translate="no" className="ml-2 text-tiny text-default-500">
+              {m.id}
+            </span>
+          </SelectItem>
+        )}
+      </Select>
+    ) : null,
   };
 
   return (
@@ -116,7 +158,7 @@ export default function IntegrationSettingsPage({ view, api }: { view: string; a
         summary="管理广告源授权，确认哪些账号可以拉取收益。"
         prelude={<ControlStrip title="授权连接" items={CONTROLS} />}
         load={load}
-        render={(settings) => (
+        render={({ settings, merchants: named }) => (
           <div className="flex flex-col gap-4">
             <MetricStrip items={settingMetrics(settings)} />
             <div role="group" aria-label="第三方聚合商授权" className="flex flex-wrap items-center gap-2 rounded-medium border border-divider px-3 py-2">
@@ -131,7 +173,7 @@ export default function IntegrationSettingsPage({ view, api }: { view: string; a
                 保存授权
               </Button>
             </div>
-            <IntegrationSettingList settings={settings} />
+            <IntegrationSettingList settings={settings} merchants={named} />
             <StatusLines status={status} error={error} />
           </div>
         )}
@@ -145,6 +187,7 @@ export default function IntegrationSettingsPage({ view, api }: { view: string; a
               {shared.toggle}
               <div className="flex gap-3">
                 {shared.owner}
+                {shared.merchant}
                 {text('aggregatorNetwork', '广告源', { className: 'flex-1' })}
               </div>
               {text('externalAccountId', '外部账号')}
@@ -171,7 +214,10 @@ export default function IntegrationSettingsPage({ view, api }: { view: string; a
             {/* the dialog is portalled out of the page's translated subtree */}
             <AutoTranslate>
               {shared.toggle}
-              {shared.owner}
+              <div className="flex gap-3">
+                {shared.owner}
+                {shared.merchant}
+              </div>
               {text('settingNetwork', '广告源')}
               {text('credentialRef', '已保存授权')}
               <div className="flex gap-3">
@@ -195,7 +241,7 @@ export default function IntegrationSettingsPage({ view, api }: { view: string; a
   );
 }
 
-function IntegrationSettingList({ settings }: { settings: IntegrationSetting[] }) {
+function IntegrationSettingList({ settings, merchants }: { settings: IntegrationSetting[]; merchants: readonly MerchantOption[] }) {
   if (settings.length === 0) return <EmptyCard label="暂无授权连接" />;
   return (
     <Card shadow="none" className="border border-divider">
@@ -208,7 +254,15 @@ function IntegrationSettingList({ settings }: { settings: IntegrationSetting[] }
                 <span translate="no" className="font-medium">
                   {s.network}
                 </span>
-                <span className="text-tiny text-default-500">{ownerTypeLabel(s.ownerType)}</span>
+                <span className="text-tiny text-default-500">
+                  {ownerTypeLabel(s.ownerType)}
+                  {s.ownerType === 'enterprise' && s.enterpriseId !== '' && (
+                    <>
+                      {' · '}
+                      <UserText value={merchants.find((m) => m.id === s.enterpriseId)?.name ?? s.enterpriseId} />
+                    </>
+                  )}
+                </span>
               </span>
               <span className="flex flex-col" translate="no">
                 <span>

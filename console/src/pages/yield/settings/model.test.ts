@@ -3,7 +3,10 @@ import { firstMessage } from '../../../frame/format';
 import {
   afterSave,
   INITIAL_SETTINGS_FORM,
+  MERCHANT_REQUIRED,
+  merchantOptions,
   normalizeIntegrationSettings,
+  ownerTypesFor,
   ownerTypeLabel,
   settingMetrics,
   validateAggregatorCredentialForm,
@@ -15,12 +18,12 @@ const form = (change: Partial<SettingsForm> = {}): SettingsForm => ({ ...INITIAL
 
 describe('setting dialog', () => {
   it('refuses the initial values for want of a credential reference', () => {
-    const checked = validateIntegrationSettingForm(form());
+    const checked = validateIntegrationSettingForm(form({ enterpriseId: 'ent_m' }), 'platform');
     expect(checked).toEqual({ ok: false, messages: ['Credential ref is required'] });
   });
 
   it('sends trimmed texts and leaves blank optional members out', () => {
-    expect(validateIntegrationSettingForm(form({ credentialRef: ' vc_1 ', provider: ' ', apiVersion: ' v2 ', ownerType: 'platform' }))).toEqual({
+    expect(validateIntegrationSettingForm(form({ credentialRef: ' vc_1 ', provider: ' ', apiVersion: ' v2 ', ownerType: 'platform', enterpriseId: 'ent_m' }), 'platform')).toEqual({
       ok: true,
       body: { ownerType: 'platform', network: 'adsense', credentialRef: 'vc_1', mode: 'oauth', credType: 'oauth2', apiVersion: 'v2', enabled: true },
     });
@@ -30,13 +33,60 @@ describe('setting dialog', () => {
     [{ settingNetwork: ' ' }, 'Network is required'],
     [{ settingNetwork: '', credentialRef: '' }, 'Network is required'],
   ])('%j is refused with %j first', (change, message) => {
-    const checked = validateIntegrationSettingForm(form(change));
+    const checked = validateIntegrationSettingForm(form({ enterpriseId: 'ent_m', ...change }), 'platform');
     expect(checked.ok ? '' : firstMessage(checked.messages, '授权设置不完整')).toBe(message);
   });
 });
 
+describe('owner of a setting or key', () => {
+  const filled = { credentialRef: 'vc_1', apiKey: 'key-1', reportEndpoint: 'https://agg.example/report' };
+  // [view, form owner, merchant chosen, owner members sent or the message]
+  it.each([
+    ['platform', 'enterprise', 'ent_coral', { ownerType: 'enterprise', enterpriseId: 'ent_coral' }],
+    ['platform', 'enterprise', '  ', MERCHANT_REQUIRED],
+    ['platform', 'platform', 'ent_coral', { ownerType: 'platform' }],
+    ['merchant', 'enterprise', '', { ownerType: 'enterprise' }],
+    ['merchant', 'platform', 'ent_coral', { ownerType: 'enterprise' }],
+  ] as const)('%s view, owner %s, merchant %j: %j', (view, ownerType, enterpriseId, expected) => {
+    const f = form({ ...filled, ownerType, enterpriseId });
+    for (const checked of [validateIntegrationSettingForm(f, view), validateAggregatorCredentialForm(f, view)]) {
+      if (typeof expected === 'string') {
+        expect(checked).toEqual({ ok: false, messages: [expected] });
+      } else {
+        expect(checked.ok).toBe(true);
+        const body = checked.ok ? (checked.body as object) : {};
+        expect({ ownerType: (body as { ownerType?: string }).ownerType, enterpriseId: (body as { enterpriseId?: string }).enterpriseId }).toEqual({
+          enterpriseId: undefined,
+          ...expected,
+        });
+      }
+    }
+  });
+
+  it('offers the platform default only to platform staff', () => {
+    expect(ownerTypesFor('platform').map((o) => o.value)).toEqual(['platform', 'enterprise']);
+    expect(ownerTypesFor('merchant').map((o) => o.value)).toEqual(['enterprise']);
+  });
+
+  it('lists merchants by name, shows an unnamed one by id, and leaves out other kinds and entries without an id', () => {
+    expect(
+      merchantOptions([
+        { id: 'ent_m2', name: 'Coral Reader', kind: 'merchant' },
+        { id: 'ent_a', name: 'Agency', kind: 'agent' },
+        { name: 'No id', kind: 'merchant' },
+        { id: 'ent_m1', name: 'Bluebird Games', kind: 'merchant' },
+        { id: 'ent_m3', name: ' ', kind: 'merchant' },
+      ]),
+    ).toEqual([
+      { id: 'ent_m1', name: 'Bluebird Games' },
+      { id: 'ent_m2', name: 'Coral Reader' },
+      { id: 'ent_m3', name: 'ent_m3' },
+    ]);
+  });
+});
+
 describe('aggregator dialog', () => {
-  const filled = form({ apiKey: 'key-1', reportEndpoint: 'https://agg.example/report' });
+  const filled = form({ apiKey: 'key-1', reportEndpoint: 'https://agg.example/report', enterpriseId: 'ent_m' });
 
   it.each([
     ['http://host', false],
@@ -45,27 +95,28 @@ describe('aggregator dialog', () => {
     ['HTTPS://AGG.example/r', true],
     [' https://agg.example ', true],
   ])('endpoint %j passes: %j', (reportEndpoint, passes) => {
-    const checked = validateAggregatorCredentialForm({ ...filled, reportEndpoint });
+    const checked = validateAggregatorCredentialForm({ ...filled, reportEndpoint }, 'platform');
     expect(checked.ok).toBe(passes);
     if (!checked.ok) expect(checked.messages).toEqual(['HTTPS report endpoint is required']);
   });
 
   it('sends no secret when it is empty, and always both header names', () => {
-    expect(validateAggregatorCredentialForm(filled)).toEqual({
+    expect(validateAggregatorCredentialForm(filled, 'platform')).toEqual({
       ok: true,
       body: {
         ownerType: 'enterprise',
+        enterpriseId: 'ent_m',
         network: 'aggregator_x',
         apiKey: 'key-1',
         enabled: true,
         metadata: { reportEndpoint: 'https://agg.example/report', authHeaderName: 'X-API-Key', secretHeaderName: 'X-API-Secret' },
       },
     });
-    expect(validateAggregatorCredentialForm({ ...filled, apiSecret: 's3', enabled: false })).toMatchObject({ body: { apiSecret: 's3', enabled: false } });
+    expect(validateAggregatorCredentialForm({ ...filled, apiSecret: 's3', enabled: false }, 'platform')).toMatchObject({ body: { apiSecret: 's3', enabled: false } });
   });
 
   it('asks for the network, then the key, then the endpoint', () => {
-    expect(validateAggregatorCredentialForm(form({ aggregatorNetwork: '' }))).toEqual({
+    expect(validateAggregatorCredentialForm(form({ aggregatorNetwork: '', enterpriseId: 'ent_m' }), 'platform')).toEqual({
       ok: false,
       messages: ['Network is required', 'API key is required', 'HTTPS report endpoint is required'],
     });
@@ -89,6 +140,7 @@ describe('listed settings', () => {
     expect(settings[1]).toEqual({
       id: 'setting-2',
       ownerType: 'enterprise',
+      enterpriseId: '',
       network: 'admob',
       credentialRef: '--',
       provider: '--',

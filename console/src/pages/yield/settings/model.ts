@@ -5,7 +5,7 @@
  */
 import { formatValue } from '../../../frame/format';
 import type { MetricItem } from '../../../frame/kit';
-import type { IntegrationCredentialBody, IntegrationSetting as ListedSetting, IntegrationSettingBody } from '../../../api';
+import type { Enterprise, IntegrationCredentialBody, IntegrationSetting as ListedSetting, IntegrationSettingBody } from '../../../api';
 import type { FormCheck } from '../../../frame/format';
 
 export type OwnerType = 'platform' | 'enterprise';
@@ -19,9 +19,48 @@ export function ownerTypeLabel(ownerType: unknown): string {
   return OWNER_TYPES.find((o) => o.value === ownerType)?.label ?? formatValue(ownerType);
 }
 
+/**
+ * Who may own what: platform staff set platform defaults and give a merchant of
+ * theirs its own credential, naming the merchant; anyone else owns only its own
+ * enterprise, which the backend takes from the sign-in, so nothing is named.
+ */
+export function ownerTypesFor(view: string): readonly { value: OwnerType; label: string }[] {
+  return view === 'platform' ? OWNER_TYPES : OWNER_TYPES.filter((o) => o.value === 'enterprise');
+}
+
+/** Whether the owner field asks which merchant the credential is for. */
+export function picksMerchant(form: Pick<SettingsForm, 'ownerType'>, view: string): boolean {
+  return view === 'platform' && form.ownerType === 'enterprise';
+}
+
+export interface MerchantOption {
+  id: string;
+  name: string;
+}
+
+/** The merchants to choose from, by name; an entry without an id is left out, one without a name shows its id. */
+export function merchantOptions(listed: readonly Enterprise[]): MerchantOption[] {
+  return listed
+    .filter((e) => typeof e.id === 'string' && e.id !== '' && (e.kind === undefined || e.kind === 'merchant'))
+    .map((e) => ({ id: e.id as string, name: text(e.name, e.id as string) }))
+    .sort((a, b) => a.name.localeCompare(b.name) || a.id.localeCompare(b.id));
+}
+
+export const MERCHANT_REQUIRED = '请选择商户';
+
+/** The owner members of a request, or why there are none. */
+export function ownerOf(form: SettingsForm, view: string): { ownerType: OwnerType; enterpriseId?: string } | { message: string } {
+  if (view !== 'platform') return { ownerType: 'enterprise' };
+  if (form.ownerType === 'platform') return { ownerType: 'platform' };
+  const enterpriseId = form.enterpriseId.trim();
+  return enterpriseId === '' ? { message: MERCHANT_REQUIRED } : { ownerType: 'enterprise', enterpriseId };
+}
+
 export interface IntegrationSetting {
   id: string;
   ownerType: string;
+  /** The owning enterprise, '' when the answer names none. */
+  enterpriseId: string;
   network: string;
   credentialRef: string;
   provider: string;
@@ -37,6 +76,7 @@ export function normalizeIntegrationSettings(listed: readonly ListedSetting[]): 
   return listed.map((r, index) => ({
     id: text(r.id, `setting-${index + 1}`),
     ownerType: text(r.ownerType, 'enterprise'),
+    enterpriseId: text(r.enterpriseId, ''),
     network: text(r.network, 'unknown'),
     credentialRef: text(r.credentialRef, '--'),
     provider: text(r.provider, '--'),
@@ -59,6 +99,8 @@ export function settingMetrics(settings: readonly IntegrationSetting[]): MetricI
 
 export interface SettingsForm {
   ownerType: OwnerType;
+  /** The merchant a merchant's own credential is for (platform staff only). */
+  enterpriseId: string;
   settingNetwork: string;
   credentialRef: string;
   provider: string;
@@ -75,6 +117,7 @@ export interface SettingsForm {
 
 export const INITIAL_SETTINGS_FORM: SettingsForm = {
   ownerType: 'enterprise',
+  enterpriseId: '',
   settingNetwork: 'adsense',
   credentialRef: '',
   provider: 'google',
@@ -96,17 +139,19 @@ function optional(fields: Record<string, string>): Record<string, string> {
   return out;
 }
 
-export function validateIntegrationSettingForm(form: SettingsForm): FormCheck<IntegrationSettingBody> {
+export function validateIntegrationSettingForm(form: SettingsForm, view: string): FormCheck<IntegrationSettingBody> {
   const network = form.settingNetwork.trim();
   const credentialRef = form.credentialRef.trim();
+  const owner = ownerOf(form, view);
   const messages: string[] = [];
   if (network === '') messages.push('Network is required');
   if (credentialRef === '') messages.push('Credential ref is required');
-  if (messages.length) return { ok: false, messages };
+  if ('message' in owner) messages.push(owner.message);
+  if (messages.length || 'message' in owner) return { ok: false, messages };
   return {
     ok: true,
     body: {
-      ownerType: form.ownerType,
+      ...owner,
       network,
       credentialRef,
       ...optional({
@@ -131,19 +176,21 @@ export function isHttpsUrl(value: string): boolean {
   }
 }
 
-export function validateAggregatorCredentialForm(form: SettingsForm): FormCheck<IntegrationCredentialBody> {
+export function validateAggregatorCredentialForm(form: SettingsForm, view: string): FormCheck<IntegrationCredentialBody> {
   const network = form.aggregatorNetwork.trim();
   const apiKey = form.apiKey.trim();
   const reportEndpoint = form.reportEndpoint.trim();
+  const owner = ownerOf(form, view);
   const messages: string[] = [];
   if (network === '') messages.push('Network is required');
   if (apiKey === '') messages.push('API key is required');
   if (!isHttpsUrl(reportEndpoint)) messages.push('HTTPS report endpoint is required');
-  if (messages.length) return { ok: false, messages };
+  if ('message' in owner) messages.push(owner.message);
+  if (messages.length || 'message' in owner) return { ok: false, messages };
   return {
     ok: true,
     body: {
-      ownerType: form.ownerType,
+      ...owner,
       network,
       apiKey,
       ...optional({ apiSecret: form.apiSecret, externalAccountId: form.externalAccountId, apiVersion: form.apiVersion }),
