@@ -32,15 +32,20 @@ std::string default_db() {
   return "lumora-backend.db";
 }
 
-// Lowering the cost is for tests that sign in many times; the default follows current guidance.
-bool parse_hash_cost(const std::string& text, lumora::Config& cfg) {
-  int n = 0;
+// A whole decimal number filling the text, or 0 (which no numeric option accepts).
+int whole_number(const std::string& text) {
   try {
     std::size_t used = 0;
-    n = std::stoi(text, &used);
-    if (used != text.size()) n = 0;
+    int n = std::stoi(text, &used);
+    return used == text.size() ? n : 0;
   } catch (...) {
+    return 0;
   }
+}
+
+// Lowering the cost is for tests that sign in many times; the default follows current guidance.
+bool parse_hash_cost(const std::string& text, lumora::Config& cfg) {
+  int n = whole_number(text);
   if (n < lumora::crypto::kMinPasswordIterations || n > lumora::crypto::kMaxPasswordIterations) {
     std::cerr << "--password-hash-iterations needs a number from " << lumora::crypto::kMinPasswordIterations << " to "
               << lumora::crypto::kMaxPasswordIterations << "\n";
@@ -111,14 +116,7 @@ int main(int argc, char** argv) {
     else if (a == "--webhook-workers" || a == "--webhook-deadline-seconds") {
       const bool workers = a == "--webhook-workers";
       const int most = workers ? 64 : 300;
-      std::string text = next();
-      int n = 0;
-      try {
-        std::size_t used = 0;
-        n = std::stoi(text, &used);
-        if (used != text.size()) n = 0;
-      } catch (...) {
-      }
+      int n = whole_number(next());
       if (n < 1 || n > most) {
         std::cerr << a << " needs a number from 1 to " << most << "\n";
         return 2;
