@@ -46,6 +46,12 @@ std::string delivery_dim_sql(const std::string& d) {
 struct Agg {
   double req = 0, fill = 0, show = 0, click = 0, g = 0, n = 0, m = 0, sg = 0, sn = 0, spend = 0;
   double commission = 0, settled_commission = 0;  // agent commission on g and sg
+  // Every part is a plain sum, so rows add up to totals; ratios are derived from the parts afterwards.
+  Agg& operator+=(const Agg& o) {
+    req += o.req, fill += o.fill, show += o.show, click += o.click, g += o.g, n += o.n, m += o.m;
+    sg += o.sg, sn += o.sn, spend += o.spend, commission += o.commission, settled_commission += o.settled_commission;
+    return *this;
+  }
 };
 
 double div0(double a, double b) { return b == 0 ? 0.0 : a / b; }
@@ -120,8 +126,19 @@ std::map<std::string, std::pair<json, Agg>> aggregate(Db& db, const Principal& p
           "SUM(r.gross * s.share) AS ac, SUM(r.settled_gross * s.share) AS sac "
           "FROM report_rows r JOIN enterprises e ON e.id = r.enterprise_id JOIN (" + commission_share_sql(p) +
           ") s ON s.merchant = r.enterprise_id WHERE r.date BETWEEN ? AND ? AND " + in_subtree("r.enterprise_id");
+  Params ps = adv ? Params{P(from), P(to), P(p.org_id)} : Params{P(p.org_id), P(from), P(to), P(p.org_id)};
+  // A filter compares the same expression a row shows for the dimension, so it restricts exactly
+  // what the caller would see; the subtree condition above still holds for every row.
+  for (auto& [dim, values] : q.filters) {
+    sql += " AND " + (adv ? delivery_dim_sql(dim) : supply_dim_sql(dim)) + " IN (";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      sql += i ? ",?" : "?";
+      ps.push_back(P(values[i]));
+    }
+    sql += ")";
+  }
   if (!group.empty()) sql += " GROUP BY " + group;
-  auto rows = adv ? db.query(sql, {P(from), P(to), P(p.org_id)}) : db.query(sql, {P(p.org_id), P(from), P(to), P(p.org_id)});
+  auto rows = db.query(sql, ps);
   std::map<std::string, std::pair<json, Agg>> out;
   auto num = [](const json& v) { return v.is_number() ? v.get<double>() : 0.0; };
   for (auto& r : rows) {
@@ -149,6 +166,30 @@ bool metric_visible(const std::string& m, const Principal& p) {
   return !platform_only_metric(m);
 }
 
+namespace {
+std::map<std::string, std::vector<std::string>> parse_filters(const json& f) {
+  if (!f.is_object()) throw ApiError(400, "filters must be an object of dimension -> array of strings");
+  std::map<std::string, std::vector<std::string>> out;
+  for (auto& [dim, values] : f.items()) {
+    if (!contains(kDimensions, dim)) throw ApiError(400, "unknown dimension in filters: " + dim.substr(0, 64));
+    if (!values.is_array()) throw ApiError(400, "filters." + dim + " must be an array of strings");
+    if (values.size() > kFilterMaxValues)
+      throw ApiError(400, "filters." + dim + " may hold at most " + std::to_string(kFilterMaxValues) + " values");
+    std::vector<std::string> kept;
+    for (auto& v : values) {
+      if (!v.is_string()) throw ApiError(400, "filters." + dim + " must be an array of strings");
+      std::string s = v.get<std::string>();
+      if (s.empty() || s.size() > kFilterMaxValueLength)
+        throw ApiError(400, "filters." + dim + " values must be 1 to " + std::to_string(kFilterMaxValueLength) + " characters");
+      if (!contains(kept, s)) kept.push_back(s);
+    }
+    // An empty list leaves the dimension unrestricted (the same as leaving it out).
+    if (!kept.empty()) out[dim] = std::move(kept);
+  }
+  return out;
+}
+}  // namespace
+
 ReportQuery parse_report_query(const json& b) {
   ReportQuery q;
   q.group_by = req_string_list(b, "groupByList", 6);
@@ -163,7 +204,8 @@ ReportQuery parse_report_query(const json& b) {
   if (!valid_date(q.from) || !valid_date(q.to)) throw ApiError(400, "dateRange dates must be written YYYY-MM-DD");
   int span = days_between(q.from, q.to);
   if (span < 0) throw ApiError(400, "dateRange.from must not be after dateRange.to");
-  if (span > 366) throw ApiError(400, "dateRange may span at most 366 days");
+  if (span + 1 > kReportMaxDays)
+    throw ApiError(400, "dateRange may cover at most " + std::to_string(kReportMaxDays) + " days (from and to included)");
   if (auto dc = opt_string(b, "dateCompare", 32)) {
     if (*dc != "prev_period") throw ApiError(400, "dateCompare must be prev_period");
     q.compare = true;
@@ -172,7 +214,13 @@ ReportQuery parse_report_query(const json& b) {
     if (*basis != "estimated" && *basis != "settled") throw ApiError(400, "revenueBasis must be estimated or settled");
     q.basis = *basis;
   }
-  if (b.contains("limit")) q.limit = req_int(b, "limit", 1, 5000);
+  if (b.contains("limit") && !b["limit"].is_null()) {
+    q.limit = req_int(b, "limit", 1, 1'000'000'000'000);
+    if (q.limit > kReportMaxRows)
+      throw ApiError(400, "limit may be at most " + std::to_string(kReportMaxRows) +
+                              " rows (the report cap); narrow the query with filters or a shorter dateRange");
+  }
+  if (b.contains("filters") && !b["filters"].is_null()) q.filters = parse_filters(b["filters"]);
   return q;
 }
 
@@ -196,8 +244,6 @@ json run_report(Db& db, const Principal& p, const ReportQuery& q) {
     pfrom = add_days(q.from, -span);
     prev = aggregate(db, p, q, pfrom, pto);
   }
-  std::vector<std::pair<json, Agg>> ordered;
-  for (auto& [k, v] : cur) ordered.push_back(v);
   std::string primary = metrics.empty() ? "" : metrics[0];
   bool by_date = contains(q.group_by, "date");
   // A row's previous-period counterpart has the same dimensions, except that a date lies one period earlier.
@@ -207,37 +253,55 @@ json run_report(Db& db, const Principal& p, const ReportQuery& q) {
     auto it = prev.find(group_key(shifted, q.group_by));
     return it == prev.end() ? nullptr : &it->second.second;
   };
-  std::vector<std::string> keys;
-  for (auto& [k, v] : cur) keys.push_back(k);
-  std::vector<std::size_t> idx(keys.size());
-  for (std::size_t i = 0; i < idx.size(); ++i) idx[i] = i;
-  std::stable_sort(idx.begin(), idx.end(), [&](std::size_t a, std::size_t b) {
-    if (by_date) {
-      auto da = cur[keys[a]].first["date"].dump(), db_ = cur[keys[b]].first["date"].dump();
-      if (da != db_) return da > db_;  // newest first: a limit cuts the oldest days
-    }
-    if (!primary.empty()) {
-      double va = metric_value(primary, cur[keys[a]].second, settled), vb = metric_value(primary, cur[keys[b]].second, settled);
-      if (va != vb) return va > vb;
-    }
-    return keys[a] < keys[b];
+
+  // Sort keys are worked out once per row: newest day first (a limit cuts the oldest days), then
+  // the first metric, largest first, then the grouping key.
+  struct Entry {
+    const std::string* key;
+    const json* dims;
+    const Agg* agg;
+    std::string date;
+    double primary;
+  };
+  std::vector<Entry> order;
+  order.reserve(cur.size());
+  Agg total;
+  for (auto& [k, v] : cur) {
+    total += v.second;
+    order.push_back({&k, &v.first, &v.second, by_date ? v.first["date"].dump() : std::string(),
+                     primary.empty() ? 0.0 : metric_value(primary, v.second, settled)});
+  }
+  std::sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) {
+    if (a.date != b.date) return a.date > b.date;
+    if (a.primary != b.primary) return a.primary > b.primary;
+    return *a.key < *b.key;
   });
+  auto value_json = [](const std::string& m, double v) { return is_count(m) ? json(static_cast<std::int64_t>(v)) : json(v); };
+  std::size_t cut = std::min(order.size(), static_cast<std::size_t>(std::max<std::int64_t>(q.limit, 0)));
   json rows = json::array();
-  for (std::size_t i : idx) {
-    if (static_cast<std::int64_t>(rows.size()) >= q.limit) break;
-    auto& [dims, a] = cur[keys[i]];
-    json row = dims;
+  for (std::size_t i = 0; i < cut; ++i) {
+    const Entry& e = order[i];
+    json row = *e.dims;
+    const Agg* before = q.compare ? prev_of(*e.dims) : nullptr;
     for (auto& m : metrics) {
-      double v = metric_value(m, a, settled);
-      row[m] = is_count(m) ? json(static_cast<std::int64_t>(v)) : json(v);
+      double v = metric_value(m, *e.agg, settled);
+      row[m] = value_json(m, v);
       if (q.compare) {
-        const Agg* before = prev_of(dims);
         double pv = before ? metric_value(m, *before, settled) : 0.0;
-        row[m + "_prev"] = is_count(m) ? json(static_cast<std::int64_t>(pv)) : json(pv);
+        row[m + "_prev"] = value_json(m, pv);
         row[m + "_delta_rate"] = pv == 0 ? json(nullptr) : json(r6((v - pv) / std::fabs(pv)));
       }
     }
-    rows.push_back(row);
+    rows.push_back(std::move(row));
+  }
+  // Totals cover every row of the query, not only those returned, and the previous period as a
+  // whole; ratios come from the summed parts, never from adding or averaging row ratios.
+  Agg prev_total;
+  for (auto& [k, v] : prev) prev_total += v.second;
+  json totals = json::object();
+  for (auto& m : metrics) {
+    totals[m] = value_json(m, metric_value(m, total, settled));
+    if (q.compare) totals[m + "_prev"] = value_json(m, metric_value(m, prev_total, settled));
   }
   json columns = json::array();
   for (auto& d : q.group_by) columns.push_back(d);
@@ -248,13 +312,22 @@ json run_report(Db& db, const Principal& p, const ReportQuery& q) {
       columns.push_back(m + "_delta_rate");
     }
   }
+  json filters = json::object();
+  for (auto& [dim, values] : q.filters) filters[dim] = values;
   json query = {{"groupByList", q.group_by}, {"metrics", metrics}, {"revenueBasis", q.basis},
-                {"dateRange", {{"from", q.from}, {"to", q.to}}}, {"limit", q.limit}};
+                {"dateRange", {{"from", q.from}, {"to", q.to}}}, {"limit", q.limit}, {"filters", filters}};
   if (q.compare) {
     query["dateCompare"] = "prev_period";
     query["compareRange"] = {{"from", pfrom}, {"to", pto}};
   }
-  return json{{"enterpriseId", p.org_id}, {"projection", {{"view", p.role}, {"columns", columns}}}, {"rows", rows}, {"query", query}};
+  return json{{"enterpriseId", p.org_id},
+              {"projection", {{"view", p.role}, {"columns", columns}}},
+              {"rows", rows},
+              {"totals", totals},
+              {"totalRows", static_cast<std::int64_t>(order.size())},
+              {"truncated", order.size() > cut},
+              {"limits", {{"maxRows", kReportMaxRows}, {"maxDays", kReportMaxDays}}},
+              {"query", query}};
 }
 
 }  // namespace lumora

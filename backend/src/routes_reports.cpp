@@ -131,6 +131,77 @@ json check_filters(const json& b) {
   return out;
 }
 
+// ---- change markers ----
+// Audit entries that can move revenue: the conditions are fixed text over the action and its
+// recorded detail, so only the date range and the caller's enterprise are bound from outside.
+const char* const kMarkerActions =
+    "(a.action IN ('mediation_rule.save', 'account.link', 'ad_unit.create')"
+    " OR (a.action = 'campaign.status' AND json_extract(a.detail, '$.to') IN ('active', 'paused'))"
+    " OR (a.action = 'alert.scan' AND json_extract(a.detail, '$.fired') > 0)"
+    " OR (a.action = 'mon.placement.optimize' AND json_extract(a.detail, '$.decision') = 'approved'))";
+constexpr std::int64_t kMarkerCap = 500;
+
+std::string text_of(const json& v) { return v.is_string() ? v.get<std::string>() : v.is_number() ? v.dump() : ""; }
+
+// A short description a chart shows beside the marker.
+std::string marker_text(const std::string& action, const std::string& resource, const json& detail) {
+  auto with = [&](const std::string& what) { return resource.empty() ? what : what + " " + resource; };
+  if (action == "mediation_rule.save") {
+    std::string floor = text_of(detail.value("floorEcpm", json()));
+    return with("保存了聚合规则：广告单元") + (floor.empty() ? "" : "，底价 " + floor);
+  }
+  if (action == "account.link") {
+    std::string network = text_of(detail.value("network", json()));
+    return "关联了广告网络账号" + (network.empty() ? std::string() : "（" + network + "）");
+  }
+  if (action == "ad_unit.create") return with("创建了广告单元");
+  if (action == "campaign.status") return with(detail.value("to", json()) == "active" ? "启动了推广计划" : "暂停了推广计划");
+  if (action == "alert.scan") return "触发了 " + text_of(detail.value("fired", json())) + " 条预警";
+  if (action == "mon.placement.optimize") return with("批准了版位优化建议");
+  return action;
+}
+
+json change_markers(Ctx& c) {
+  const auto& p = c.me();
+  std::string from = c.param("from"), to = c.param("to");
+  if (from.empty() || to.empty()) throw ApiError(400, "from and to are required (YYYY-MM-DD)");
+  if (!valid_date(from) || !valid_date(to)) throw ApiError(400, "from and to must be written YYYY-MM-DD");
+  int span = days_between(from, to);
+  if (span < 0) throw ApiError(400, "from must not be after to");
+  if (span + 1 > kReportMaxDays)
+    throw ApiError(400, "from..to may cover at most " + std::to_string(kReportMaxDays) + " days (both included)");
+  std::string sql =
+      "SELECT a.id, a.action, a.resource_id, a.detail, a.occurred_at, a.actor_user_id, a.actor_email, u.display_name, "
+      "u.username FROM audit_logs a LEFT JOIN users u ON u.id = a.actor_user_id "
+      "WHERE a.occurred_at >= ? AND a.occurred_at < ? AND " + std::string(kMarkerActions);
+  Params ps = {P(from), P(add_days(to, 1))};
+  // Platform staff read the whole audit trail; everyone else the entries of its own subtree.
+  if (!p.has_any({scope::kPlatformManage, scope::kPlatformRead})) {
+    sql += " AND " + in_subtree("a.enterprise_id");
+    ps.push_back(P(p.org_id));
+  }
+  // The newest entries when there are more than the cap, answered oldest first.
+  sql += " ORDER BY a.occurred_at DESC, a.id DESC LIMIT ?";
+  ps.push_back(P(kMarkerCap + 1));
+  auto found = c.db().query(sql, ps);
+  bool truncated = static_cast<std::int64_t>(found.size()) > kMarkerCap;
+  if (truncated) found.erase(found.size() - 1);
+  json markers = json::array();
+  for (auto it = found.rbegin(); it != found.rend(); ++it) {
+    const json& r = *it;
+    std::string at = text_of(r["occurred_at"]), action = text_of(r["action"]);
+    std::string actor = text_of(r["display_name"]);
+    for (const char* k : {"username", "actor_user_id", "actor_email"})
+      if (actor.empty()) actor = text_of(r[k]);
+    if (actor.empty()) actor = "系统";
+    markers.push_back({{"id", text_of(r["id"])}, {"date", at.substr(0, 10)}, {"at", at}, {"action", action},
+                       {"text", marker_text(action, text_of(r["resource_id"]), parse_json_text(text_of(r["detail"]), json::object()))},
+                       {"actor", actor}});
+  }
+  return json{{"markers", markers}, {"truncated", truncated}, {"limit", kMarkerCap},
+              {"dateRange", {{"from", from}, {"to", to}}}};
+}
+
 std::string owner_filter(Ctx& c) {
   const auto& p = c.me();
   std::string uid = c.param("user_id");
@@ -155,6 +226,11 @@ void register_report_routes(httplib::Server& svr, App& app) {
   route(svr, app, Method::Post, "/monetization/reports/query", [](Ctx& c) {
     c.require_any(kCampaignReportReaders);
     return run_report(c.db(), c.me(), parse_report_query(c.body()));
+  });
+
+  route(svr, app, Method::Get, "/monetization/reports/change-markers", [](Ctx& c) {
+    c.require_any(kCampaignReportReaders);
+    return change_markers(c);
   });
 
   route(svr, app, Method::Get, "/monetization/revenue", [](Ctx& c) {
