@@ -15,16 +15,23 @@ namespace {
 const std::string kId = R"(([A-Za-z0-9_.-]{1,64}))";
 
 json withdrawal_json(Db& db, const json& r) {
-  auto approval = db.query_one("SELECT * FROM withdrawal_approvals WHERE withdrawal_id = ? ORDER BY created_at DESC, id DESC LIMIT 1",
-                               {P(r["id"].get<std::string>())});
+  // The approval's people and the payee are named for the people reading the list; the ids stay for machines.
+  auto approval = db.query_one(
+      "SELECT a.*, s.display_name AS submitter_name, d.display_name AS approver_name FROM withdrawal_approvals a "
+      "LEFT JOIN users s ON s.id = a.submitter_employee_id LEFT JOIN users d ON d.id = a.approver_employee_id "
+      "WHERE a.withdrawal_id = ? ORDER BY a.created_at DESC, a.id DESC LIMIT 1",
+      {P(r["id"].get<std::string>())});
+  auto payee = db.query_one("SELECT name FROM enterprises WHERE id = ?", {P(r["enterprise_id"].get<std::string>())});
   json j = {{"id", r["id"]}, {"amount", micros_text(r["amount_micros"].get<std::int64_t>())}, {"currency", r["currency"]},
-            {"payeeEnterpriseId", r["enterprise_id"]}, {"payeeRole", r["payee_role"]}, {"status", r["status"]},
+            {"payeeEnterpriseId", r["enterprise_id"]}, {"payeeName", payee ? (*payee)["name"] : json(nullptr)},
+            {"payeeRole", r["payee_role"]}, {"status", r["status"]},
             {"requestedAt", r["requested_at"]}, {"approvedAt", r["approved_at"]}, {"decidedAt", r["decided_at"]},
             {"paidAt", r["paid_at"]}, {"payChannel", r["pay_channel"]}, {"payRef", r["pay_ref"]}, {"approval", nullptr}};
   if (approval)
     j["approval"] = {{"id", (*approval)["id"]}, {"status", (*approval)["status"]},
                      {"submitterEmployeeId", (*approval)["submitter_employee_id"]},
-                     {"approverEmployeeId", (*approval)["approver_employee_id"]}, {"createdAt", (*approval)["created_at"]}};
+                     {"submitterName", (*approval)["submitter_name"]}, {"approverEmployeeId", (*approval)["approver_employee_id"]},
+                     {"approverName", (*approval)["approver_name"]}, {"createdAt", (*approval)["created_at"]}};
   return j;
 }
 
@@ -42,8 +49,20 @@ std::string status_title(const std::string& s) {
   return "提现状态已更新";
 }
 
+// An amount as people read it in a notification: rounded to cents, thousands grouped, then the
+// currency code ("1,130.13 USD"). The exact decimal text stays in the data and the audit detail.
+std::string amount_words(std::int64_t micros, const std::string& currency) {
+  const bool negative = micros < 0;
+  std::uint64_t v = negative ? static_cast<std::uint64_t>(-(micros + 1)) + 1 : static_cast<std::uint64_t>(micros);
+  const std::uint64_t cents = (v + 5000) / 10000;
+  std::string whole = std::to_string(cents / 100);
+  for (int at = static_cast<int>(whole.size()) - 3; at > 0; at -= 3) whole.insert(static_cast<std::size_t>(at), ",");
+  const unsigned fraction = static_cast<unsigned>(cents % 100);
+  return (negative && cents > 0 ? "-" : "") + whole + "." + (fraction < 10 ? "0" : "") + std::to_string(fraction) + " " + currency;
+}
+
 void tell_payee(Ctx& c, const json& w, const std::string& status) {
-  std::string amount = micros_text(w["amount_micros"].get<std::int64_t>()) + " " + w["currency"].get<std::string>();
+  std::string amount = amount_words(w["amount_micros"].get<std::int64_t>(), w["currency"].get<std::string>());
   notify_enterprise(c, w["enterprise_id"], status_title(status), "提现 " + w["id"].get<std::string>() + " · " + amount,
                     "finance.withdrawal", "finance", status == "rejected" ? "warning" : "info",
                     json{{"link", "/withdrawal"}, {"withdrawalId", w["id"]}, {"status", status}});
@@ -98,7 +117,7 @@ void register_finance_routes(httplib::Server& svr, App& app) {
                "VALUES (?,?,?,?,?,'requested',?,?)",
                {P(id), P(p.org_id), P(role), P(amount), P(currency), P(p.user_id), P(now)});
     audit(c, "withdrawal.request", "mon_withdrawals", id, json{{"amount", micros_text(amount)}, {"currency", currency}});
-    notify_enterprise(c, "ent_platform", "提现待审批", "新的提现申请 " + micros_text(amount) + " " + currency, "finance.withdrawal", "finance",
+    notify_enterprise(c, "ent_platform", "提现待审批", "新的提现申请 " + amount_words(amount, currency), "finance.withdrawal", "finance",
                       "warning", json{{"link", "/withdrawal"}, {"withdrawalId", id}});
     c.status = 201;
     return withdrawal_json(c.db(), *c.db().query_one("SELECT * FROM withdrawals WHERE id = ?", {P(id)}));

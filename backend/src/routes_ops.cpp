@@ -1,4 +1,6 @@
 // Alerts with channel routes and scans, open API keys and webhooks, and the unified audit log.
+#include <cstdio>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -170,7 +172,49 @@ json audit_json(const json& r) {
   return json{{"id", std::to_string(r["id"].get<std::int64_t>())}, {"source", r["source"]}, {"action", r["action"]},
               {"resourceType", r["resource_type"]}, {"resourceId", r["resource_id"]}, {"actorUserId", r["actor_user_id"]},
               {"actorEmail", r["actor_email"]}, {"enterpriseId", r["enterprise_id"]},
-              {"detail", parse_json_text(r["detail"], json::object())}, {"occurredAt", r["occurred_at"]}};
+              {"detail", parse_json_text(r["detail"], json::object())}, {"occurredAt", r["occurred_at"]},
+              {"actorName", r.contains("actor_name") ? r["actor_name"] : json(nullptr)},
+              {"enterpriseName", r.contains("enterprise_name") ? r["enterprise_name"] : json(nullptr)}};
+}
+
+// The list names the actor and the enterprise beside their ids. The filter's columns are the audit
+// log's own and appear in neither joined table.
+const std::string kAuditSelect =
+    "SELECT a.*, u.display_name AS actor_name, e.name AS enterprise_name FROM audit_logs a "
+    "LEFT JOIN users u ON u.id = a.actor_user_id LEFT JOIN enterprises e ON e.id = a.enterprise_id";
+
+// The words of an alert for the people it tells: the metric's name, the comparison and the figure.
+std::string alert_metric_words(const std::string& metric) {
+  static const std::map<std::string, std::string> names = {
+      {"quantity_request", "请求"}, {"quantity_fill", "填充"}, {"quantity_show", "展示"}, {"quantity_click", "点击"},
+      {"gross_revenue", "总收入"}, {"fee_received", "净收入"}, {"platform_margin", "平台毛利"}, {"cpm", "千次展示收益"},
+      {"ecpm", "有效千次展示收益"}, {"rate_fill", "填充率"}, {"ctr", "点击率"}, {"margin_rate", "毛利率"}};
+  auto it = names.find(metric);
+  return it == names.end() ? metric : it->second;
+}
+
+std::string alert_op_words(const std::string& op) {
+  if (op == "gt") return "高于";
+  if (op == "gte") return "不低于";
+  if (op == "lt") return "低于";
+  if (op == "lte") return "不高于";
+  return "等于";
+}
+
+std::string alert_window_words(const std::string& win) {
+  return win.substr(0, win.size() - 1) + (win.back() == 'h' ? " 小时" : " 天");
+}
+
+// A figure rounded to two decimals with thousands grouped ("1,234.50"); rates as percentages ("87.99 %").
+std::string alert_figure_words(const std::string& metric, double value) {
+  const bool rate = metric == "rate_fill" || metric == "ctr" || metric == "margin_rate";
+  const double shown = rate ? value * 100 : value;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.2f", shown);
+  std::string text = buf;
+  const std::size_t start = text[0] == '-' ? 1 : 0;
+  for (int at = static_cast<int>(text.find('.')) - 3; at > static_cast<int>(start); at -= 3) text.insert(static_cast<std::size_t>(at), ",");
+  return rate ? text + " %" : text;
 }
 
 std::int64_t offset_param(Ctx& c) {
@@ -289,8 +333,11 @@ void register_ops_routes(httplib::Server& svr, App& app) {
       for (auto& ch : parse_json_text(r["channels"], json::array())) {
         std::string channel = ch;
         if (channel == "inapp") {
-          notify_enterprise(c, r["enterprise_id"], "预警: " + metric, metric + " = " + std::to_string(value) + " (" + op + " " +
-                                                                          r["threshold"].get<std::string>() + ", " + win + ")",
+          const std::string name = alert_metric_words(metric);
+          const double threshold_value = std::stod(r["threshold"].get<std::string>());
+          notify_enterprise(c, r["enterprise_id"], "预警：" + name,
+                            "近 " + alert_window_words(win) + name + "为 " + alert_figure_words(metric, value) + "，" + alert_op_words(op) +
+                                "阈值 " + alert_figure_words(metric, threshold_value),
                             "monetization.alert", "alerts", "warning", json{{"link", "/alerts"}, {"ruleId", r["id"]}, {"value", value}});
           delivered.push_back("inapp");
           continue;
@@ -495,7 +542,7 @@ void register_ops_routes(httplib::Server& svr, App& app) {
     lp.push_back(P(limit));
     lp.push_back(P(offset));
     json data = json::array();
-    for (auto& r : c.db().query("SELECT * FROM audit_logs" + where + " ORDER BY occurred_at DESC, id DESC LIMIT ? OFFSET ?", lp))
+    for (auto& r : c.db().query(kAuditSelect + where + " ORDER BY a.occurred_at DESC, a.id DESC LIMIT ? OFFSET ?", lp))
       data.push_back(audit_json(r));
     return json{{"data", data}, {"total", total}, {"limit", limit}, {"offset", offset}};
   });

@@ -203,3 +203,25 @@ TEST(Approvals, AProposalIsDecidedByItsNamedApproverNotItsAuthor) {
   EXPECT_EQ(own.status, 409);
   EXPECT_EQ(own.data["message"], "the approver must be someone other than the run's author (usr_finance)");
 }
+
+// The list names the payee and the approval's people beside their ids, and the platform's notice of
+// a new request gives the amount as people read it.
+TEST(Finance, WithdrawalListNamesPayeeAndApprovalPeople) {
+  TestServer s;
+  std::string m = s.as("merchant"), p = s.as("platform");
+  std::string id = submitted(s, m, p, "1234.5");
+  json row;
+  for (auto& r : s.call("GET", kW + "?limit=50", nullptr, p).data)
+    if (r["id"] == id) row = r;
+  ASSERT_FALSE(row.is_null());
+  EXPECT_EQ(row["payeeEnterpriseId"], "ent_merchant_bluebird");
+  EXPECT_EQ(row["payeeName"], "Bluebird Games");
+  EXPECT_EQ(row["approval"]["submitterEmployeeId"], "usr_admin");
+  EXPECT_EQ(row["approval"]["submitterName"], "Platform Admin");
+  EXPECT_EQ(row["approval"]["approverName"], "Platform Finance");
+  auto told = s.app().db->query("SELECT n.body FROM notifications n JOIN users u ON u.id = n.user_id "
+                                "WHERE u.enterprise_id = 'ent_platform' AND n.title = '提现待审批' AND n.data LIKE ? LIMIT 1",
+                                {P("%\"" + id + "\"%")});
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0]["body"], "新的提现申请 1,234.50 USD");
+}

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <mutex>
 #include <optional>
+#include <regex>
 #include <thread>
 
 #include "test_support.hpp"
@@ -419,4 +420,30 @@ TEST(Ops, AgentsReadButDoNotChangeOrScanTheirMerchantsAlertRules) {
   EXPECT_EQ(mine.data["threshold"], "99");
   EXPECT_EQ(mine.data["enabled"], false);
   EXPECT_EQ(s.call("POST", "/api/v1/monetization/alerts/rules/ar_3/enabled", {{"enabled", true}}, merchant).data["enabled"], true);
+}
+
+// The audit list names the actor and the enterprise beside their ids; an alert tells people the
+// metric's name, the comparison and the figures rounded, not codes and six-decimal numbers.
+TEST(Ops, AuditListAndAlertNoticesNameThingsForPeople) {
+  TestServer s;
+  std::string p = s.as("platform");
+  json rule = {{"metric", "rate_fill"}, {"op", "gte"}, {"threshold", "0"}, {"windowSpec", "7d"}, {"channels", {"inapp"}}, {"enabled", true}};
+  ASSERT_EQ(s.call("POST", "/api/v1/monetization/alerts/rules", rule, p).status, 201);
+
+  auto log = s.call("GET", "/api/v1/audit-logs/unified?actorUserId=usr_admin&resourceType=mon_alert_rules&limit=5", nullptr, p);
+  ASSERT_EQ(log.status, 200) << log.body;
+  ASSERT_EQ(log.data["data"].size(), 1u) << log.body;
+  EXPECT_EQ(log.data["total"], 1);
+  EXPECT_EQ(log.data["data"][0]["action"], "alert_rule.create");
+  EXPECT_EQ(log.data["data"][0]["actorUserId"], "usr_admin");
+  EXPECT_EQ(log.data["data"][0]["actorName"], "Platform Admin");
+  EXPECT_EQ(log.data["data"][0]["enterpriseName"], "Lumora Platform");
+
+  auto scan = s.call("POST", "/api/v1/monetization/alerts/scan", nullptr, p);
+  ASSERT_EQ(scan.status, 200) << scan.body;
+  auto told = s.app().db->query("SELECT n.title, n.body FROM notifications n JOIN users u ON u.id = n.user_id "
+                                "WHERE u.id = 'usr_admin' AND n.type = 'monetization.alert' AND n.title = '预警：填充率'");
+  ASSERT_FALSE(told.empty()) << scan.body;
+  const std::string body = told[0]["body"];
+  EXPECT_TRUE(std::regex_match(body, std::regex("^近 7 天填充率为 \\d{1,3}\\.\\d{2} %，不低于阈值 0\\.00 %$"))) << body;
 }

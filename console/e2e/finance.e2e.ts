@@ -144,7 +144,9 @@ describe('withdrawals across the merchant and the platform', () => {
     const paidId = await newestWithdrawalId(merchantToken);
     const top = merchant.page.locator('[data-withdrawal-id]').first();
     expect(await top.getAttribute('data-withdrawal-id')).toBe(paidId);
-    expect(await top.getByTestId('withdrawal-amount').innerText()).toBe('12.50 USD');
+    expect(await top.getByTestId('withdrawal-amount').innerText()).toBe('$12.50');
+    // the payee by the name the service sends, its id under it
+    expect((await top.getByTestId('withdrawal-payee').innerText()).split('\n')).toEqual(['Bluebird Games', 'ent_merchant_bluebird']);
     expect(await top.getByTestId('withdrawal-status').innerText()).toBe('待处理');
     const afterRequest = await balanceOf(merchantToken);
     expect(afterRequest.available).toBe(start.available - 12_500_000n);
@@ -209,7 +211,7 @@ describe('withdrawals across the merchant and the platform', () => {
     const paid = await withdrawalById(financeToken, paidId);
     expect(paid).toMatchObject({ status: 'paid', payChannel: 'connected_account' });
     expect(paid.payRef).toMatch(/^PAY-/);
-    expect(await row(finance.page, paidId).getByTestId('withdrawal-pay-ref').innerText()).toBe(`connected_account ${String(paid.payRef)}`);
+    expect(await row(finance.page, paidId).getByTestId('withdrawal-pay-ref').innerText()).toBe(`登记收款账户 ${String(paid.payRef)}`);
     expect(await row(finance.page, paidId).getByText('已完成').count()).toBe(1);
     expect(pays).toHaveLength(2); // the refused account, then the registered one once
     const afterPay = await balanceOf(merchantToken);

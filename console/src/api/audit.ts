@@ -23,7 +23,11 @@ export interface AuditLogEntry {
   resourceId?: string | null;
   actorUserId?: string | null;
   actorEmail?: string | null;
+  /** The actor's display name, when the actor is a known user. */
+  actorName?: string | null;
   enterpriseId?: string | null;
+  /** The enterprise's name, when known. */
+  enterpriseName?: string | null;
   detail?: Record<string, unknown>;
   occurredAt?: string;
 }

@@ -33,7 +33,11 @@ export interface WithdrawalApproval {
   id?: string;
   status?: string;
   submitterEmployeeId?: string;
+  /** The submitter's display name, when the service knows it. */
+  submitterName?: string | null;
   approverEmployeeId?: string;
+  /** The approver's display name, when the service knows it. */
+  approverName?: string | null;
   createdAt?: string;
 }
 
@@ -43,6 +47,8 @@ export interface Withdrawal {
   amount?: string;
   currency?: string;
   payeeEnterpriseId?: string;
+  /** The payee enterprise's name. */
+  payeeName?: string | null;
   payeeRole?: string;
   status?: string;
   requestedAt?: string | null;

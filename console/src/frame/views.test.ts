@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { localTimeText } from './format/dates';
 import { EXPECTED_PAGES } from './testing/consoleTables';
 import {
   NOT_LOADED,
@@ -93,7 +94,8 @@ describe('view texts', () => {
     [59 * 60_000 + 59_999, '59 分钟前更新'],
     [3_600_000, '1 小时前更新'],
     [23 * 3_600_000 + 3_599_999, '23 小时前更新'],
-    [2 * 86_400_000, '2 天前更新'],
+    // beyond a day: the local time it was loaded
+    [2 * 86_400_000, `${localTimeText(new Date(NOW - 2 * 86_400_000))} 更新`],
   ])('loaded %s ms ago reads %s', (ago, text) => {
     expect(freshnessText(ago === null ? null : NOW - ago, NOW)).toBe(text);
   });

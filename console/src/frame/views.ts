@@ -4,7 +4,9 @@
  * declared in the page manifest.
  */
 import { CAMPAIGN_SCOPE_PREFIX, PLATFORM_SCOPE_PREFIX, SCOPE } from 'lumora-rbac';
+import { formatRelativeTime } from './format/dates';
 import type { ChipColor } from './format/labels';
+import { formatCount } from './format/numbers';
 import type { PageDataFacts } from './loadStatus';
 
 export type View = 'platform' | 'agent' | 'merchant' | 'advertiser';
@@ -106,15 +108,14 @@ export function freshnessText(loadedAt: number | null, now: number): string {
   if (loadedAt === null) return '尚未更新';
   const age = Math.max(0, now - loadedAt);
   if (age < MINUTE) return '刚刚更新';
-  if (age < HOUR) return `${Math.floor(age / MINUTE)} 分钟前更新`;
-  if (age < DAY) return `${Math.floor(age / HOUR)} 小时前更新`;
-  return `${Math.floor(age / DAY)} 天前更新`;
+  // the common time rule: relative within a day, the local time beyond
+  return `${formatRelativeTime(new Date(now - age), new Date(now))}${age < DAY ? '' : ' '}更新`;
 }
 
 export function attentionText(attention: AttentionState): string {
   if (attention === 'loading') return '正在统计待处理事项';
   if (attention === 'unavailable') return '待处理事项暂不可用';
-  return `${attention} 项需要处理`;
+  return `${formatCount(attention)} 项需要处理`;
 }
 
 /** The context bar's last word: whether the page's data is there. */

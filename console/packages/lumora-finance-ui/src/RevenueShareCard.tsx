@@ -1,5 +1,6 @@
 import { Card, CardBody, CardHeader, Divider } from '@heroui/react';
 import { MoneyAmount } from './MoneyAmount';
+import { PayeeLabel } from './PayeeLabel';
 import { revenueShareRows, type RevenueShareData, type RevenueShareField } from './revenueShare';
 
 export interface RevenueShareCardProps {
@@ -30,9 +31,7 @@ export function RevenueShareCard({ data, visibleFields, className }: RevenueShar
             </div>
           ) : (
             <div key={row.key} className="flex items-center justify-between gap-3 text-small">
-              <span translate={row.isId ? 'no' : undefined} className="truncate text-default-600">
-                {row.label}
-              </span>
+              <PayeeLabel label={row.label} payeeId={row.payeeId} className="text-default-600" />
               <MoneyAmount amount={row.amount} currency={row.currency} />
             </div>
           ),

@@ -1,5 +1,6 @@
 import { Card, CardBody, CardHeader, Chip, Divider } from '@heroui/react';
 import { MoneyAmount } from './MoneyAmount';
+import { PayeeLabel } from './PayeeLabel';
 import { visibleLineItems, type LineVisibility, type StatementData } from './statement';
 
 export interface SettlementStatementCardProps {
@@ -9,10 +10,17 @@ export interface SettlementStatementCardProps {
   className?: string;
 }
 
-/** The issue time as a date in the viewer's own time zone; an unreadable time is shown as sent. */
+const pad = (n: number) => String(n).padStart(2, '0');
+
+/**
+ * The issue time as the date YYYY-MM-DD in the viewer's own time zone; a bare
+ * date is already a calendar date and stays; an unreadable time is shown as sent.
+ */
 export function localIssueDate(issuedAt: string): string {
+  if (/^\d{4}-\d{2}-\d{2}$/.test(issuedAt)) return issuedAt;
   const time = new Date(issuedAt);
-  return Number.isNaN(time.getTime()) ? issuedAt : time.toLocaleDateString();
+  if (Number.isNaN(time.getTime())) return issuedAt;
+  return `${time.getFullYear()}-${pad(time.getMonth() + 1)}-${pad(time.getDate())}`;
 }
 
 /** One period's statement: heading with the status chip, the visible lines, and the total over every line. */
@@ -43,9 +51,7 @@ export function SettlementStatementCard({ data, visibleLineKeys, className }: Se
           {lines.map((item, index) => (
             <li key={`${index}-${item.key}-${item.label}`} className="flex items-start justify-between gap-3 text-small">
               <div className="flex min-w-0 flex-col">
-                <span translate={item.payeeId ? 'no' : undefined} className="truncate">
-                  {item.label}
-                </span>
+                <PayeeLabel label={item.label} payeeId={item.payeeId} />
                 {item.description ? <span className="text-tiny text-default-500">{item.description}</span> : null}
               </div>
               <MoneyAmount amount={item.amount} currency={item.currency} />

@@ -25,18 +25,19 @@ export function finiteNumber(value: unknown): number {
  * negative amount keeps its sign after the prefix. `locale` is the web
  * view's default when not given.
  */
-export function moneyText(amount: unknown, prefix: string, locale?: string): string {
+export function moneyText(amount: unknown, prefix: string, locale?: string, maxDigits = 2): string {
   const value = finiteNumber(amount);
-  return prefix + value.toLocaleString(locale, { useGrouping: true, minimumFractionDigits: 2, maximumFractionDigits: 2 });
+  return prefix + value.toLocaleString(locale, { useGrouping: true, minimumFractionDigits: 2, maximumFractionDigits: Math.max(2, maxDigits) });
 }
 
 /**
  * An amount with two decimals, comma-grouped integer part and "." as the
  * decimal mark whatever the locale; known currencies get their symbol, others
  * their code and a blank. Amounts that are not finite numbers read as 0 so a
- * bad record cannot crash a card.
+ * bad record cannot crash a card. `maxDigits` (up to six, the service's
+ * precision) keeps more decimals, for a tooltip.
  */
-export function formatCurrencyAmount(amount: number | string | null | undefined, currency: string): string {
+export function formatCurrencyAmount(amount: number | string | null | undefined, currency: string, maxDigits = 2): string {
   const prefix = Object.prototype.hasOwnProperty.call(SYMBOLS, currency) ? SYMBOLS[currency] : `${currency} `;
-  return moneyText(amount, prefix, 'en-US');
+  return moneyText(amount, prefix, 'en-US', maxDigits);
 }

@@ -7,7 +7,7 @@ export interface RevenueShareTier {
   label: string;
   amount: number;
   currency: string;
-  /** Set when the label is the payee's id (shown untranslated). */
+  /** The payee's id: the label when no name is known, else shown under the name. */
   payeeId?: string;
 }
 
@@ -28,6 +28,8 @@ export interface RevenueShareRow {
   total?: boolean;
   /** The label is an id, never translated. */
   isId?: boolean;
+  /** The payee's id, shown under a label that names the payee. */
+  payeeId?: string;
 }
 
 /** The card's rows in order: gross, platform commission, one per tier, net, each only when visible and present. */
@@ -47,6 +49,7 @@ export function revenueShareRows(data: RevenueShareData, visible: readonly Reven
         amount: tier.amount,
         currency: tier.currency,
         isId: tier.payeeId !== undefined && tier.payeeId === tier.label,
+        ...(tier.payeeId !== undefined ? { payeeId: tier.payeeId } : {}),
       }),
     );
   }

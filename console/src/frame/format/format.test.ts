@@ -8,10 +8,13 @@ import {
   enabledLabel,
   firstMessage,
   formatCount,
-  formatDateTime,
+  formatChange,
+  formatEcpm,
   formatFixed,
   formatMoney,
+  formatMoneyFull,
   formatPercent,
+  formatRate,
   formatReportCell,
   formatValue,
   isCountKey,
@@ -28,11 +31,6 @@ import {
   toneHealthScore,
 } from './index';
 
-// The helpers use the default locale; tests compare against the same locale's
-// rendering so they hold on any machine.
-const grouped = (n: number, digits: number) =>
-  n.toLocaleString(undefined, { minimumFractionDigits: digits, maximumFractionDigits: digits });
-
 describe('toNumber', () => {
   it.each([
     [undefined, 0], [null, 0], ['12.5', 12.5], ['', 0], ['abc', 0], [Infinity, 0], [NaN, 0],
@@ -43,45 +41,69 @@ describe('toNumber', () => {
 });
 
 describe('number formatting', () => {
-  it.each([
+  it.each<[unknown, unknown, string]>([
     ['12', 'USD', '$12.00'],
-    [12, 'EUR', 'EUR 12.00'],
-    ['abc', 'USD', '$0.00'],
-    [-3, 'USD', '$-3.00'],
-    [1234.5, 'CNY', `CNY ${grouped(1234.5, 2)}`],
-    [1234567.891, undefined, `$${grouped(1234567.891, 2)}`],
-  ])('formatMoney(%s, %s) = %s', (value, currency, expected) => {
+    [12, 'EUR', '\u20ac12.00'],
+    [1234.5, 'CNY', '\u00a51,234.50'],
+    [1234567.891, undefined, '$1,234,567.89'],
+    [-3, 'USD', '-$3.00'],
+    ['2.500000', 'USD', '$2.50'],
+    ['0.000000', 'USD', '$0.00'],
+    [' 1130.130000 ', 'usd', '$1,130.13'],
+    // a decimal text keeps digits a binary number would lose
+    ['1234567890123.455', 'USD', '$1,234,567,890,123.46'],
+    [5, 'ABC', 'ABC\u00a05.00'],
+    [5, 'not a code', 'not a code 5.00'],
+    [5, '', '5.00'],
+    ['abc', 'USD', '--'],
+    ['', 'USD', '--'],
+    [null, 'USD', '--'],
+    [Number.NaN, 'USD', '--'],
+  ])('formatMoney(%j, %j) = %j', (value, currency, expected) => {
     expect(formatMoney(value, currency)).toBe(expected);
   });
 
-  it.each([
-    [5, 0, '0.0%'], [5, -1, '0.0%'], [1, 3, '33.3%'], [3, 2, '150.0%'], [0, 10, '0.0%'], [12345, 1, '1234500.0%'], ['1', '4', '25.0%'],
-  ])('formatPercent(%s, %s) = %s', (part, whole, expected) => {
+  it('full precision for tooltips and eCPM as money', () => {
+    expect(formatMoneyFull('0.123456', 'USD')).toBe('$0.123456');
+    expect(formatMoneyFull('1130.130000', 'USD')).toBe('$1,130.13');
+    expect(formatMoneyFull(undefined)).toBe('--');
+    expect(formatEcpm('2.500000', 'USD')).toBe('$2.50');
+  });
+
+  it.each<[unknown, unknown, string]>([
+    [1, 3, '33.3 %'], [3, 2, '150.0 %'], [0, 10, '0.0 %'], ['1', '4', '25.0 %'], [12345, 1, '1,234,500.0 %'],
+    [5, 0, '--'], [5, -1, '--'], [5, 'x', '--'],
+  ])('formatPercent(%j, %j) = %j', (part, whole, expected) => {
     expect(formatPercent(part, whole)).toBe(expected);
   });
 
+  it.each<[unknown, 1 | 2 | undefined, string]>([
+    [0.879883, undefined, '87.99 %'], ['0.879883', 1, '88.0 %'], [1, undefined, '100.00 %'], [0, undefined, '0.00 %'],
+    [-0.05, undefined, '\u22125.00 %'], ['1', undefined, '100.00 %'], ['', undefined, '--'], ['n/a', undefined, '--'],
+  ])('formatRate(%j, %j) = %j', (value, digits, expected) => {
+    expect(formatRate(value, digits)).toBe(expected);
+  });
+
+  it.each<[unknown, string]>([
+    [-0.14, '\u221214.0 %'], [0.125, '+12.5 %'], [0, '0.0 %'], ['-0.14', '\u221214.0 %'], [12.3456, '+1,234.6 %'], [undefined, '--'],
+  ])('formatChange(%j) = %j', (value, expected) => {
+    expect(formatChange(value)).toBe(expected);
+  });
+
   it('counts round and group, fixed keeps the asked decimals', () => {
-    expect(formatCount(1234.6)).toBe(grouped(1235, 0));
+    expect(formatCount(1234.6)).toBe('1,235');
+    expect(formatCount('1130.000000')).toBe('1,130');
     expect(formatCount('x')).toBe('0');
-    expect(formatFixed(1.23456, 3)).toBe(grouped(1.235, 3));
-    expect(formatFixed('2')).toBe(grouped(2, 2));
+    expect(formatFixed(1.23456, 3)).toBe('1.235');
+    expect(formatFixed('2')).toBe('2.00');
     expect(formatFixed(2, -1)).toBe('2');
   });
 
   it.each([
     [undefined, '--'], [null, '--'], [Infinity, '--'], [NaN, '--'], [true, 'true'], ['x', 'x'],
-    [1234.56789, (1234.56789).toLocaleString(undefined, { maximumFractionDigits: 3 })], [0, '0'],
+    [1234.56789, '1,234.568'], [0, '0'],
   ])('formatValue(%s) = %s', (value, expected) => {
     expect(formatValue(value)).toBe(expected);
-  });
-
-  it('formats date-times without seconds on a 24-hour clock', () => {
-    expect(formatDateTime('')).toBe('--');
-    expect(formatDateTime(12345)).toBe('--');
-    expect(formatDateTime('not a date')).toBe('not a date');
-    const local = new Date(2026, 0, 5, 0, 7, 59);
-    expect(formatDateTime(local.toISOString())).toBe('2026/01/05 00:07');
-    expect(formatDateTime(new Date(2026, 11, 31, 23, 59).toISOString())).toBe('2026/12/31 23:59');
   });
 });
 
@@ -101,7 +123,8 @@ describe('report cells', () => {
   });
 
   it.each([
-    [1234.5, 'quantity_show', grouped(1235, 0)],
+    [1234.5, 'quantity_show', '1,235'],
+    ['2.500000', 'gross_revenue', '2.50'],
     ['0.1234', 'fee_rate', '12.34 %'],
     [0.879883, 'rate_fill', '87.99 %'],
     [1, 'rate_fill', '100.00 %'],
@@ -207,10 +230,10 @@ describe('small rules', () => {
   });
 
   it.each([
-    ['good', 'success', { color: 'success', text: 'good' }, 'success', 92],
+    ['good', 'success', { color: 'success', text: '良好' }, 'success', 92],
     ['neutral', 'default', null, 'neutral', 64],
-    ['warning', 'warning', { color: 'warning', text: 'warning' }, 'warning', 42],
-    ['danger', 'danger', { color: 'danger', text: 'danger' }, 'danger', 18],
+    ['warning', 'warning', { color: 'warning', text: '关注' }, 'warning', 42],
+    ['danger', 'danger', { color: 'danger', text: '风险' }, 'danger', 18],
     [undefined, 'default', null, 'neutral', 18],
     ['odd', 'default', { color: 'danger', text: 'odd' }, 'neutral', 18],
   ])('tone %s', (tone, chip, metric, notice, score) => {

@@ -20,6 +20,7 @@ export const COLUMN_LABELS: Readonly<Record<string, string>> = {
   cpm: '千次展示收益',
   ecpm: '有效千次展示收益',
   rate_fill: '填充率',
+  ctr: '点击率',
   rate_real: '实际比例',
   margin_rate: '毛利率',
   amount_local: '本币金额',
@@ -67,6 +68,9 @@ export const STATUS_LABELS: Readonly<Record<string, string>> = {
   draft: '草稿',
   paused: '已暂停',
   changes_requested: '需修改',
+  linked: '已关联',
+  pending_approval: '待审批',
+  succeeded: '成功',
 };
 
 export type ChipColor = 'default' | 'primary' | 'secondary' | 'success' | 'warning' | 'danger';
@@ -96,6 +100,8 @@ const STATUS_COLORS: Readonly<Record<string, ChipColor>> = {
   requested: 'warning',
   pending: 'warning',
   expired: 'warning',
+  linked: 'success',
+  pending_approval: 'warning',
 };
 
 /** A record state as a chip label; unknown states are shown as they are ("--" when missing). */

@@ -1,4 +1,4 @@
-import { formatChange, formatRate, PLACEHOLDER, plainText } from './numbers';
+import { DISPLAY_LOCALE, formatChange, formatRate, PLACEHOLDER, plainText } from './numbers';
 
 const COUNT_TOKEN = /(^|_)(quantity|request|fill|show|click|impression|row|count|views?)($|_)/i;
 const METRIC_TOKEN =
@@ -47,7 +47,7 @@ export function formatReportCell(value: unknown, key: string): string {
   if (isChangeKey(key)) return formatChange(n);
   if (isRateKey(key)) return formatRate(n);
   const digits = isCountKey(key) ? 0 : 2;
-  return n.toLocaleString(undefined, { useGrouping: true, minimumFractionDigits: digits, maximumFractionDigits: digits });
+  return n.toLocaleString(DISPLAY_LOCALE, { useGrouping: true, minimumFractionDigits: digits, maximumFractionDigits: digits });
 }
 
 export interface ReportQuery {

@@ -20,13 +20,16 @@ export function toneChipColor(tone: unknown): ToneChipColor {
   }
 }
 
-/** The metric strip's chip: none for a missing or neutral tone, the tone word otherwise. */
+/** The words the metric strip's chip says for each tone. */
+export const TONE_WORDS: Readonly<Record<'good' | 'warning' | 'danger', string>> = { good: '良好', warning: '关注', danger: '风险' };
+
+/** The metric strip's chip: none for a missing or neutral tone, the tone's word otherwise (an unknown tone reads as itself, in danger colour). */
 export function metricToneChip(tone: unknown): { color: 'success' | 'warning' | 'danger'; text: string } | null {
   if (tone === undefined || tone === null || tone === '' || tone === 'neutral') return null;
-  const text = String(tone);
-  if (tone === 'good') return { color: 'success', text };
-  if (tone === 'warning') return { color: 'warning', text };
-  return { color: 'danger', text };
+  if (tone === 'good') return { color: 'success', text: TONE_WORDS.good };
+  if (tone === 'warning') return { color: 'warning', text: TONE_WORDS.warning };
+  if (tone === 'danger') return { color: 'danger', text: TONE_WORDS.danger };
+  return { color: 'danger', text: String(tone) };
 }
 
 export type NoticeTone = 'success' | 'warning' | 'danger' | 'neutral';

@@ -4,6 +4,8 @@ import { metricToneChip, type Tone } from '../format';
 export interface MetricItem {
   label: string;
   value: string;
+  /** The tooltip of the value (for instance an amount at full precision); the value itself when not given. */
+  title?: string;
   hint?: string;
   tone?: Tone | string;
 }
@@ -25,7 +27,7 @@ export function MetricStrip({ items }: { items: readonly MetricItem[] }) {
                   </Chip>
                 ) : null}
               </div>
-              <span className="truncate text-xl font-semibold tabular-nums text-foreground" title={item.value}>
+              <span className="truncate text-xl font-semibold tabular-nums text-foreground" title={item.title ?? item.value}>
                 {item.value}
               </span>
               {item.hint ? <span className="truncate text-tiny text-default-500">{item.hint}</span> : null}

@@ -7,6 +7,18 @@ export { ControlStrip, PageFocusStrip, type ControlStripProps } from './ControlS
 export { ChartCanvas, type ChartCanvasProps, type ChartOption } from './ChartCanvas';
 export { ReportTable, EMPTY_REPORT_TEXT } from './ReportTable';
 export { UserText, userTextProps, USER_TEXT_ATTRIBUTE, type UserTextProps } from './UserText';
+export {
+  CODE_ATTRIBUTE,
+  CodeText,
+  codeProps,
+  MoneyText,
+  NamedRecord,
+  TimeText,
+  type CodeTextProps,
+  type MoneyTextProps,
+  type NamedRecordProps,
+  type TimeTextProps,
+} from './Figures';
 export { SavedItemList, SAVED_ITEM_HINT, type SavedItemListProps } from './SavedItemList';
 export { CommandStrip, type CommandStripProps, type CommandTile } from './CommandStrip';
 export { CardHeading, type CardHeadingProps } from './CardHeading';

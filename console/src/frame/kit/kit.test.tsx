@@ -205,12 +205,17 @@ describe('page kit widgets', () => {
           { label: 'B', value: '2', tone: 'neutral' },
           { label: 'C', value: '3', tone: 'odd' },
           { label: 'D', value: '4' },
+          { label: 'E', value: '$1.23', title: '$1.234567', tone: 'warning' },
         ]}
       />,
     );
-    expect(screen.getByText('good')).toBeInTheDocument();
+    expect(screen.getByText('良好')).toBeInTheDocument();
+    expect(screen.getByText('关注')).toBeInTheDocument();
     expect(screen.getByText('odd')).toBeInTheDocument();
     expect(screen.queryByText('neutral')).toBeNull();
+    // the value's tooltip: its own title when given (full precision), else the value
+    expect(screen.getByText('$1.23')).toHaveAttribute('title', '$1.234567');
+    expect(screen.getByText('4')).toHaveAttribute('title', '4');
   });
 
   it('colours a notice by tone, unknown tones neutral', () => {

@@ -9,6 +9,7 @@ import {
   mergeCategories,
   notificationTarget,
   prependNotification,
+  localTime,
   relativeTime,
   severityDot,
 } from './model';
@@ -245,7 +246,9 @@ export function NotificationCenter({
               <div className="flex items-center gap-2 text-tiny text-default-500">
                 <span className="h-2 w-2 rounded-full" style={{ background: severityDot(selected.severity, accent) }} />
                 <CategoryTag category={categoryOf(selected, table)} />
-                <span>{Number.isNaN(Date.parse(selected.createdAt)) ? '' : new Date(selected.createdAt).toLocaleString()}</span>
+                <time dateTime={selected.createdAt} title={selected.createdAt}>
+                  {localTime(selected.createdAt)}
+                </time>
               </div>
               <h3 className="text-medium font-semibold text-foreground">{selected.title}</h3>
               <p className="whitespace-pre-wrap text-small text-default-600">{selected.body}</p>

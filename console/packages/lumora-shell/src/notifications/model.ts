@@ -46,7 +46,17 @@ export function kindOf(notification: Pick<ShellNotification, 'severity'>): Notif
   return notification.severity === 'warning' || notification.severity === 'critical' ? 'alerts' : 'messages';
 }
 
-/** "刚刚", "n 分钟前", "n 小时前" or "n 天前"; empty for a missing or unreadable time. */
+const pad = (n: number) => String(n).padStart(2, '0');
+
+/** A moment in the viewer's local time as "YYYY-MM-DD HH:mm"; empty for a missing or unreadable time. */
+export function localTime(createdAt: string | null | undefined): string {
+  if (!createdAt) return '';
+  const at = new Date(createdAt);
+  if (Number.isNaN(at.getTime())) return '';
+  return `${at.getFullYear()}-${pad(at.getMonth() + 1)}-${pad(at.getDate())} ${pad(at.getHours())}:${pad(at.getMinutes())}`;
+}
+
+/** "刚刚", "n 分钟前" or "n 小时前" within a day, the local time beyond; empty for a missing or unreadable time. */
 export function relativeTime(createdAt: string | null | undefined, now: number = Date.now()): string {
   if (!createdAt) return '';
   const at = Date.parse(createdAt);
@@ -56,7 +66,7 @@ export function relativeTime(createdAt: string | null | undefined, now: number =
   if (minutes < 60) return `${minutes} 分钟前`;
   const hours = Math.floor(minutes / 60);
   if (hours < 24) return `${hours} 小时前`;
-  return `${Math.floor(hours / 24)} 天前`;
+  return localTime(createdAt);
 }
 
 export function countBadge(count: number): string {

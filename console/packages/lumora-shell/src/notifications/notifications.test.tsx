@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen, waitFor, within } from '@testing-librar
 import userEvent from '@testing-library/user-event';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { createNotificationAdapter, type EventSourceLike } from './adapter';
-import { BUILTIN_CATEGORIES, SeenIds, categoryOf, countBadge, mergeCategories, notificationTarget, relativeTime } from './model';
+import { BUILTIN_CATEGORIES, SeenIds, categoryOf, countBadge, localTime, mergeCategories, notificationTarget, relativeTime } from './model';
 import { NotificationBell } from './NotificationBell';
 import { NotificationCenter } from './NotificationCenter';
 import type { NotificationAdapter, NotificationHandlers, ShellNotification } from './types';
@@ -75,12 +75,18 @@ describe('notification model', () => {
     [59 * 60_000, '59 分钟前'],
     [60 * 60_000, '1 小时前'],
     [23 * 3_600_000 + 59 * 60_000, '23 小时前'],
-    [24 * 3_600_000, '1 天前'],
-    [10 * 86_400_000, '10 天前'],
+    // beyond a day: the local time
+    [24 * 3_600_000, localTime(new Date(Date.parse('2026-03-01T12:00:00Z') - 24 * 3_600_000).toISOString())],
+    [10 * 86_400_000, localTime('2026-02-19T12:00:00Z')],
   ])('relative time %s ago reads %j', (ago, text) => {
     const now = Date.parse('2026-03-01T12:00:00Z');
     const at = typeof ago === 'number' ? new Date(now - ago).toISOString() : ago;
     expect(relativeTime(at as string | undefined, now)).toBe(text);
+  });
+
+  it('writes a time as the local "YYYY-MM-DD HH:mm", nothing for none', () => {
+    expect(localTime(new Date(2026, 0, 5, 7, 3, 59).toISOString())).toBe('2026-01-05 07:03');
+    expect([localTime(undefined), localTime('soon')]).toEqual(['', '']);
   });
 
   it('caps the badge at 99+ and the seen-id window at its capacity', () => {

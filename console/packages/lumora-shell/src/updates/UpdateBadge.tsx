@@ -104,7 +104,13 @@ export function UpdateBadge({ config, accent = '#4f46e5', mutedColor }: { config
         {state.version}
       </span>
       {/* Named by its content: the visible words first, then what the press does. */}
-      <span className="sr-only">{`（升级 ${productId} 到 ${state.version}）`}</span>
+      <span className="sr-only">
+        （升级{' '}
+        <span translate="no" data-code="">
+          {productId}
+        </span>{' '}
+        到 {state.version}）
+      </span>
     </button>
   );
 }

@@ -10,9 +10,9 @@ describe('commissionMetrics', () => {
 
   it('platform: every total shown', () => {
     expect(strip(rows, 'platform')).toEqual([
-      ['总收入', '1,100.50', '平台可见', 'good'],
-      ['Payee net', '69.50', 'merchant and agent settlement', undefined],
-      ['平台留存', '30.25', '按当前视角展示', 'good'],
+      ['总收入', '$1,100.50', '平台可见', 'good'],
+      ['Payee net', '$69.50', 'merchant and agent settlement', undefined],
+      ['平台留存', '$30.25', '按当前视角展示', 'good'],
       ['分成比例', '多级', '支持多层级分成', 'good'],
       ['Change control', 'Approve', 'effective-period evidence', 'warning'],
     ]);
@@ -25,6 +25,10 @@ describe('commissionMetrics', () => {
   });
 
   it('no rows: zero totals', () => {
-    expect(strip([], 'platform').slice(0, 3).map((i) => i[1])).toEqual(['0.00', '0.00', '0.00']);
+    expect(strip([], 'platform').slice(0, 3).map((i) => i[1])).toEqual(['$0.00', '$0.00', '$0.00']);
+  });
+
+  it('totals carry the lines\' currency', () => {
+    expect(commissionMetrics([{ currency: 'CNY', net: '12.5' }], 'merchant')[1].value).toBe('¥12.50');
   });
 });

@@ -1,5 +1,5 @@
 /** The commission rules page's totals: what commission rules act on, as far as the view may see. */
-import { formatFixed } from '../../../frame/format';
+import { formatMoney, formatValue } from '../../../frame/format';
 import type { MetricItem } from '../../../frame/kit';
 import type { View } from '../../../frame/views';
 import { isPresent } from '../../shared/records';
@@ -12,17 +12,19 @@ const payeeNet = (row: DownlineRow) => (isPresent(row.fee_received) ? row.fee_re
 
 export function commissionMetrics(rows: readonly DownlineRow[], view: View | string): MetricItem[] {
   const platform = view === 'platform';
+  const currency = isPresent(rows[0]?.currency) ? formatValue(rows[0].currency) : 'USD';
+  const money = (value: number) => formatMoney(value, currency);
   return [
     {
       label: '总收入',
-      value: platform ? formatFixed(sumField(rows, (row) => row.gross_revenue)) : HIDDEN_FIGURE,
+      value: platform ? money(sumField(rows, (row) => row.gross_revenue)) : HIDDEN_FIGURE,
       hint: platform ? '平台可见' : '当前视角不显示',
       tone: platform ? 'good' : 'neutral',
     },
-    { label: 'Payee net', value: formatFixed(sumField(rows, payeeNet)), hint: 'merchant and agent settlement' },
+    { label: 'Payee net', value: money(sumField(rows, payeeNet)), hint: 'merchant and agent settlement' },
     {
       label: '平台留存',
-      value: platform ? formatFixed(sumField(rows, (row) => row.platform_margin)) : HIDDEN_FIGURE,
+      value: platform ? money(sumField(rows, (row) => row.platform_margin)) : HIDDEN_FIGURE,
       hint: '按当前视角展示',
       tone: platform ? 'good' : 'warning',
     },

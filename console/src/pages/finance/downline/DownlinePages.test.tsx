@@ -60,6 +60,7 @@ describe('downline pages', () => {
     render(<CommissionRulesPage view="agent" api={apiWith(agentDownline)} />);
     expect(await screen.findByText('Rule review gates')).toBeInTheDocument();
     expect(screen.getAllByText('不显示')).toHaveLength(2);
-    expect(screen.getByText('83.50')).toBeInTheDocument();
+    // the payee net in the strip and the net of the share card agree
+    expect(screen.getAllByText('$83.50')).toHaveLength(2);
   });
 });

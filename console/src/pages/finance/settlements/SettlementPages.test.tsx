@@ -8,7 +8,7 @@ import SettlementsPage from './SettlementsPage';
 const merchantDownline = {
   enterpriseId: 'ent_merchant_bluebird',
   rows: [
-    { id: 'stl_4', payee_enterprise_id: 'ent_merchant_bluebird', payee_role: 'merchant', network: 'alpha', currency: 'USD', amount_local: 120.25, pay_status: 'pending', report_date: '2026-11-30', issued_date: '2026-12-01' },
+    { id: 'stl_4', payee_enterprise_id: 'ent_merchant_bluebird', payee_name: 'Bluebird Games', payee_role: 'merchant', network: 'alpha', currency: 'USD', amount_local: 120.25, pay_status: 'pending', report_date: '2026-11-30', issued_date: '2026-12-01' },
     { id: 'stl_5', payee_enterprise_id: 'ent_merchant_bluebird', payee_role: 'merchant', network: 'beta', currency: 'USD', amount_local: 9.75, pay_status: 'pending', report_date: '2026-11-30', issued_date: '2026-12-01' },
   ],
 };
@@ -24,6 +24,13 @@ describe('SettlementsPage', () => {
     render(<SettlementsPage view="merchant" api={{ listDownline: vi.fn(async () => merchantDownline) } as unknown as MonetizationApi} />);
     const lines = await screen.findByRole('list', { name: 'Statement lines' });
     expect(within(lines).getAllByRole('listitem')).toHaveLength(2);
+    // a line names its payee when the service sends the name, the id under it as a code; otherwise the id alone
+    const [named, unnamed] = within(lines).getAllByRole('listitem');
+    expect(within(named).getByText('Bluebird Games')).toHaveAttribute('translate', 'no');
+    expect(within(named).getByText('ent_merchant_bluebird')).toHaveAttribute('data-code');
+    expect(within(unnamed).queryByText('Bluebird Games')).toBeNull();
+    expect(within(unnamed).getByText('ent_merchant_bluebird')).toHaveAttribute('data-code');
+    expect(within(named).getByText('$120.25')).toHaveAttribute('title', '$120.25');
     expect(screen.getByText('2026-11')).toBeInTheDocument();
     expect(screen.getByText('$130.00')).toBeInTheDocument();
     const chips = stateChips();
@@ -43,10 +50,10 @@ describe('SettlementsPage', () => {
     expect(chips.strip).toContain('结算状态未标明');
   });
 
-  it('an empty downline shows the draft statement with one Net line', async () => {
+  it('an empty downline shows the draft statement with one net line', async () => {
     render(<SettlementsPage view="platform" api={{ listDownline: vi.fn(async () => ({ rows: [] })) } as unknown as MonetizationApi} />);
     const lines = await screen.findByRole('list', { name: 'Statement lines' });
-    expect(within(lines).getByText('Net')).toBeInTheDocument();
+    expect(within(lines).getByText('净额')).toBeInTheDocument();
     expect(screen.getByText('---- --')).toBeInTheDocument();
     expect(stateChips()).toMatchObject({ card: '草稿', date: null });
     expect(stateChips().strip).toContain('结算状态草稿');

@@ -67,6 +67,12 @@ describe('revenueShareFromDownline', () => {
     expect(share.tiers[0]).toEqual({ id: 'stl_1', label: 'ent_1', amount: 1, currency: 'USD', payeeId: 'ent_1' });
   });
 
+  it('names the payee when the line carries its name, keeping the id', () => {
+    const rows = [{ id: 'stl_9', payee_enterprise_id: 'ent_merchant_bluebird', payee_name: 'Bluebird Games', amount_local: '3.5', pay_status: 'paid' }];
+    expect(revenueShareFromDownline({ rows }, 'agent').tiers[0]).toMatchObject({ label: 'Bluebird Games', payeeId: 'ent_merchant_bluebird' });
+    expect(statementFromDownline({ rows }).lineItems[0]).toMatchObject({ label: 'Bluebird Games', payeeId: 'ent_merchant_bluebird', description: '已付款' });
+  });
+
   it('agent: no gross and no commission, even if the rows carried them', () => {
     const share = revenueShareFromDownline({ rows: ten }, 'agent');
     expect(share).not.toHaveProperty('gross');
@@ -84,9 +90,9 @@ describe('revenueShareFromDownline', () => {
     expect(share.currency).toBe('USD');
     expect(share.net).toBe(2.5);
     expect(share.tiers.map((t) => [t.id, t.label, t.amount, t.currency])).toEqual([
-      ['0', 'Payee 1', 0, 'USD'],
+      ['0', '收款方 1', 0, 'USD'],
       ['1', 'src_2', 2.5, 'USD'],
-      ['2', 'Payee 3', 0, 'USD'],
+      ['2', '收款方 3', 0, 'USD'],
     ]);
   });
 });
@@ -96,20 +102,20 @@ describe('statementFromDownline', () => {
     expect(statementFromDownline({ rows: [] })).toBe(EMPTY_STATEMENT);
     expect(EMPTY_STATEMENT).toMatchObject({ period: '---- --', status: 'draft', statusLabel: '草稿', totals: { net: 0 } });
     expect(EMPTY_STATEMENT.issuedAt).toBeUndefined();
-    expect(EMPTY_STATEMENT.lineItems).toEqual([{ key: 'net', label: 'Net', amount: 0, currency: 'USD' }]);
+    expect(EMPTY_STATEMENT.lineItems).toEqual([{ key: 'net', label: '净额', amount: 0, currency: 'USD' }]);
   });
 
   it('10 rows: the period from the first report date, 8 lines, a total over all 10', () => {
     const s = statementFromDownline({ rows: ten });
     expect(s).toMatchObject({ period: '2026-11', currency: 'USD', totals: { net: 55 }, status: 'pending', issuedAt: '2026-12-01' });
     expect(s.lineItems).toHaveLength(8);
-    expect(s.lineItems[1]).toEqual({ key: 'agent', label: 'ent_2', amount: 2, currency: 'USD', description: 'pending', payeeId: 'ent_2' });
+    expect(s.lineItems[1]).toEqual({ key: 'agent', label: 'ent_2', amount: 2, currency: 'USD', description: '待处理', payeeId: 'ent_2' });
   });
 
   it('falls back: issued date for the period, "net" key, position label', () => {
     const s = statementFromDownline({ rows: [{ issued_date: '', report_date: null }, { issued_date: '2026-10-02' }] });
     expect(s.period).toBe('---- --');
-    expect(s.lineItems[0]).toEqual({ key: 'net', label: 'Settlement 1', amount: 0, currency: 'USD' });
+    expect(s.lineItems[0]).toEqual({ key: 'net', label: '结算明细 1', amount: 0, currency: 'USD' });
     expect(statementFromDownline({ rows: [{ issued_date: '2026-10-02' }] }).period).toBe('2026-10');
   });
 });

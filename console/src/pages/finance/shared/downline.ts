@@ -100,7 +100,7 @@ export function revenueShareFromDownline(downline: Pick<Downline, 'rows'>, view:
       const payee = firstText(row.payee_enterprise_id);
       return {
         id: firstText(row.id, row.payee_enterprise_id) ?? String(index),
-        label: payee ?? firstText(row.source_enterprise_id) ?? `Payee ${index + 1}`,
+        label: firstText(row.payee_name) ?? payee ?? firstText(row.source_enterprise_id) ?? `收款方 ${index + 1}`,
         amount: sumField([row], rowAmount),
         currency: firstText(row.currency) ?? 'USD',
         ...(payee !== undefined ? { payeeId: payee } : {}),
@@ -117,7 +117,7 @@ export const EMPTY_STATEMENT: StatementData = {
   period: NO_PERIOD,
   currency: 'USD',
   totals: { net: 0 },
-  lineItems: [{ key: 'net', label: 'Net', amount: 0, currency: 'USD' }],
+  lineItems: [{ key: 'net', label: '净额', amount: 0, currency: 'USD' }],
   status: 'draft',
   statusLabel: statusLabel('draft'),
   statusColor: statusColor('draft'),
@@ -154,10 +154,10 @@ export function statementFromDownline(downline: Pick<Downline, 'rows'>): Stateme
     totals: { net: sumField(rows, rowAmount) },
     lineItems: rows.slice(0, STATEMENT_LINES).map((row, index) => {
       const payee = firstText(row.payee_enterprise_id);
-      const description = firstText(row.pay_status);
+      const description = isPresent(row.pay_status) ? statusLabel(row.pay_status) : undefined;
       return {
         key: firstText(row.payee_role) ?? 'net',
-        label: payee ?? firstText(row.source_enterprise_id) ?? `Settlement ${index + 1}`,
+        label: firstText(row.payee_name) ?? payee ?? firstText(row.source_enterprise_id) ?? `结算明细 ${index + 1}`,
         amount: sumField([row], rowAmount),
         currency,
         ...(description !== undefined ? { description } : {}),

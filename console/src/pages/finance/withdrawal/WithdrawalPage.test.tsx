@@ -4,6 +4,7 @@ import userEvent from '@testing-library/user-event';
 import { describe, expect, it, vi } from 'vitest';
 import { MonetizationApiError, type MonetizationApi } from '../../../api/monetizationApi';
 import type { View } from '../../../frame/views';
+import { formatDateTime } from '../../../frame/format';
 import WithdrawalPage from './WithdrawalPage';
 
 interface Wd {
@@ -11,6 +12,7 @@ interface Wd {
   amount: string;
   currency: string;
   payeeEnterpriseId: string;
+  payeeName: string;
   status: string;
   requestedAt: string;
   approvedAt: string | null;
@@ -50,7 +52,7 @@ function memoryService() {
       const amount = micros(body.amount);
       balance.available -= amount;
       balance.pending += amount;
-      rows.unshift({ id: `wd_${next++}`, amount: text(amount), currency: body.currency, payeeEnterpriseId: 'ent_m', status: 'requested', requestedAt: '2026-12-13T09:30:00Z', approvedAt: null, paidAt: null, payChannel: null, payRef: null, approval: null });
+      rows.unshift({ id: `wd_${next++}`, amount: text(amount), currency: body.currency, payeeEnterpriseId: 'ent_m', payeeName: 'Bluebird Games', status: 'requested', requestedAt: '2026-12-13T09:30:00Z', approvedAt: null, paidAt: null, payChannel: null, payRef: null, approval: null });
     }),
     createWithdrawalApproval: vi.fn(async (id: string) => {
       await wait();
@@ -115,9 +117,12 @@ describe('WithdrawalPage', { timeout: 30_000 }, () => {
     await waitFor(() => row('wd_1'));
     expect(service.api.requestWithdrawal).toHaveBeenCalledTimes(1);
     expect(service.api.requestWithdrawal).toHaveBeenCalledWith({ amount: '12.50', currency: 'USD', payeeRole: 'merchant' });
-    expect(within(row('wd_1')).getByTestId('withdrawal-amount')).toHaveTextContent('12.50 USD');
+    expect(within(row('wd_1')).getByTestId('withdrawal-amount')).toHaveTextContent(/^\$12\.50$/);
+    expect(within(row('wd_1')).getByTestId('withdrawal-payee')).toHaveTextContent(/^Bluebird Gamesent_m$/);
+    const requested = within(row('wd_1')).getByText(formatDateTime('2026-12-13T09:30:00Z'));
+    expect(requested).toHaveAttribute('title', '2026-12-13T09:30:00Z');
     expect(within(row('wd_1')).getByTestId('withdrawal-status')).toHaveTextContent('待处理');
-    expect(within(row('wd_1')).getByText('Read only')).toBeInTheDocument();
+    expect(within(row('wd_1')).getByText('只读')).toBeInTheDocument();
     expect(metric('可提现')).toContain('87.50');
     expect(metric('待确认')).toContain('12.50');
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
@@ -172,7 +177,7 @@ describe('WithdrawalPage', { timeout: 30_000 }, () => {
     await user.click(within(row('wd_1')).getByRole('button', { name: '付款' }));
     const confirm = await screen.findByRole('dialog', { name: '确认付款这笔提现？' });
     expect(confirm).toHaveTextContent('acct_bank');
-    expect(confirm).toHaveTextContent('12.50 USD');
+    expect(confirm).toHaveTextContent('$12.50');
     const pay = within(confirm).getByRole('button', { name: '确认付款' });
     await user.click(pay);
     await user.click(pay);
@@ -184,7 +189,7 @@ describe('WithdrawalPage', { timeout: 30_000 }, () => {
     await waitFor(() => expect(within(row('wd_1')).getByTestId('withdrawal-status')).toHaveTextContent('已付款'));
     expect(service.api.payWithdrawal).toHaveBeenCalledTimes(1);
     expect(service.api.payWithdrawal).toHaveBeenCalledWith('wd_1', { connectedAccountId: 'acct_bank' });
-    expect(within(row('wd_1')).getByTestId('withdrawal-pay-ref')).toHaveTextContent('connected_account PAY-wd_1');
+    expect(within(row('wd_1')).getByTestId('withdrawal-pay-ref')).toHaveTextContent('登记收款账户 PAY-wd_1');
     expect(within(row('wd_1')).getByText('已完成')).toBeInTheDocument();
     expect(service.text(service.balance.pending)).toBe('0.000000');
   });

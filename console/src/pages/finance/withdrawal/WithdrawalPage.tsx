@@ -2,8 +2,7 @@ import { Button, Modal, ModalBody, ModalContent, ModalHeader } from '@heroui/rea
 import { WithdrawalRequestForm } from 'lumora-finance-ui';
 import { useCallback, useState } from 'react';
 import { AutoTranslate } from '../../../frame/autotranslate';
-import { formatFixed } from '../../../frame/format';
-import { ActionBar, ConfirmDialog, ControlStrip, DataPanel, MetricStrip, PageShell, StatusLines, useOperationRunner } from '../../../frame/kit';
+import { ActionBar, CodeText, ConfirmDialog, ControlStrip, DataPanel, MetricStrip, MoneyText, PageShell, StatusLines, useOperationRunner } from '../../../frame/kit';
 import type { PageProps } from '../../shared/pageProps';
 import { createWithdrawalActions, INITIAL_PAGE_STATE, type WithdrawalActions, type WithdrawalPageState } from './actions';
 import { BALANCE_LIMIT, balanceSummary, WITHDRAWAL_LIMIT, withdrawalMetrics, withdrawalRows, type WithdrawalData } from './model';
@@ -84,13 +83,9 @@ function WithdrawalWorkspace({ view, data, state, actions, busy }: WorkspaceProp
           confirming ? (
             <p data-testid="withdrawal-confirm-text">
               {confirming.kind === 'pay' ? '将向收款方登记的付款账户 ' : '将拒绝提现 '}
-              <span translate="no" className="font-mono">
-                {confirming.kind === 'pay' ? state.settings.connectedAccountId.trim() : confirming.row.id}
-              </span>
+              <CodeText value={confirming.kind === 'pay' ? state.settings.connectedAccountId.trim() : confirming.row.id} />
               {confirming.kind === 'pay' ? ' 付出 ' : '，金额 '}
-              <span translate="no" className="font-mono">
-                {formatFixed(confirming.row.amount)} {confirming.row.currency}
-              </span>
+              <MoneyText amount={confirming.row.amount} currency={confirming.row.currency} className="font-mono" />
               {confirming.kind === 'pay' ? '，付款后不可撤回。' : ' 将退回可提现余额。'}
             </p>
           ) : null

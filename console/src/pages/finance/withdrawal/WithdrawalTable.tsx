@@ -1,7 +1,7 @@
 import { Button, Card, CardBody, CardHeader, Chip, Dropdown, DropdownItem, DropdownMenu, DropdownTrigger } from '@heroui/react';
 import { MoreHorizontal } from 'lucide-react';
-import { EmptyCard } from '../../../frame/kit';
-import { formatFixed, formatLocalDate, formatValue } from '../../../frame/format';
+import { CodeText, EmptyCard, MoneyText, NamedRecord, TimeText } from '../../../frame/kit';
+import { payChannelLabel } from './model';
 import type { View } from '../../../frame/views';
 import type { WithdrawalActions } from './actions';
 import { rowActions, TABLE_ROWS, withdrawalStatusChip, type MenuAction, type WithdrawalRow } from './model';
@@ -20,7 +20,7 @@ export function WithdrawalRowActions({ view, row, actions, busy }: RowActionsPro
   const offer = rowActions(view, row);
   switch (offer.kind) {
     case 'readonly':
-      return <span className="text-tiny text-default-500">Read only</span>;
+      return <span className="text-tiny text-default-500">只读</span>;
     case 'complete':
       return (
         <Chip size="sm" color="success" variant="flat" data-withdrawal-action="readonly-complete">
@@ -31,7 +31,7 @@ export function WithdrawalRowActions({ view, row, actions, busy }: RowActionsPro
     case 'review':
       return (
         <span className="text-tiny text-default-500" data-withdrawal-action="readonly-closed">
-          {offer.kind === 'closed' ? 'Closed' : '复核'}
+          {offer.kind === 'closed' ? '已结束' : '复核'}
         </span>
       );
     default: {
@@ -108,27 +108,38 @@ export function WithdrawalTable({ view, withdrawals, actions, busy }: Withdrawal
                 return (
                   <tr key={row.id} className="border-t border-divider align-top" data-withdrawal-id={row.id}>
                     <td className="px-3 py-2">
-                      <div className="font-mono tabular-nums" translate="no" data-testid="withdrawal-amount">
-                        {formatFixed(row.amount)} {row.currency}
+                      <div className="font-mono" data-testid="withdrawal-amount">
+                        <MoneyText amount={row.amount} currency={row.currency} />
                       </div>
-                      <div className="text-tiny text-default-500" translate="no">
-                        {formatValue(row.payeeEnterpriseId)}
+                      <div className="text-tiny" data-testid="withdrawal-payee">
+                        <NamedRecord name={row.payeeName} id={row.payeeEnterpriseId} />
                       </div>
                     </td>
                     <td className="px-3 py-2">
-                      <div translate="no">{formatLocalDate(row.requestedAt)}</div>
-                      <div className="text-tiny text-default-500" translate="no">
-                        {row.id}
+                      <div>
+                        <TimeText value={row.requestedAt} />
                       </div>
-                    </td>
-                    <td className="px-3 py-2" translate="no">
-                      {formatValue(row.approvedAt)}
+                      <CodeText value={row.id} className="text-default-500" />
                     </td>
                     <td className="px-3 py-2">
-                      <div translate="no">{formatValue(row.paidAt)}</div>
-                      <div className="text-tiny text-default-500" translate="no" data-testid="withdrawal-pay-ref">
-                        {formatValue(row.payChannel)} {formatValue(row.payRef)}
+                      <div>
+                        <TimeText value={row.approvedAt} />
                       </div>
+                      {row.approverName || row.approverId ? (
+                        <div className="text-tiny text-default-500" data-testid="withdrawal-approver">
+                          审批人 <NamedRecord name={row.approverName} id={row.approverId} />
+                        </div>
+                      ) : null}
+                    </td>
+                    <td className="px-3 py-2">
+                      <div>
+                        <TimeText value={row.paidAt} />
+                      </div>
+                      {row.payChannel || row.payRef ? (
+                        <div className="text-tiny text-default-500" data-testid="withdrawal-pay-ref">
+                          {payChannelLabel(row.payChannel) ?? <CodeText value={row.payChannel} />} <CodeText value={row.payRef} />
+                        </div>
+                      ) : null}
                     </td>
                     <td className="px-3 py-2">
                       <Chip size="sm" variant="flat" color={chip.color} data-testid="withdrawal-status">

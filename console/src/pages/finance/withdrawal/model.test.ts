@@ -21,11 +21,11 @@ describe('balanceSummary', () => {
         { currency: 'USD', availableAmount: '1850.250000', pendingAmount: '300.000000' },
         { currency: 'USD', availableAmount: '9', pendingAmount: '9' },
       ],
-      { currency: 'USD', availableText: '1850.250000', available: 1850.25, pending: 300 },
+      { currency: 'USD', availableText: '1850.250000', available: 1850.25, pendingText: '300.000000', pending: 300 },
     ],
-    ['another currency', [{ currency: 'CNY', availableAmount: '5', pendingAmount: '1.5' }], { currency: 'CNY', availableText: '5', available: 5, pending: 1.5 }],
+    ['another currency', [{ currency: 'CNY', availableAmount: '5', pendingAmount: '1.5' }], { currency: 'CNY', availableText: '5', available: 5, pendingText: '1.5', pending: 1.5 }],
     // an unreadable amount shows as 0 and never lets a request through (the form checks the text)
-    ['unreadable amounts', [{ availableAmount: 'abc', pendingAmount: null }], { currency: 'USD', availableText: 'abc', available: 0, pending: 0 }],
+    ['unreadable amounts', [{ availableAmount: 'abc', pendingAmount: null }], { currency: 'USD', availableText: 'abc', available: 0, pendingText: '0', pending: 0 }],
   ])('%s', (_name, response, expected) => {
     expect(balanceSummary(response)).toEqual(expected);
   });
@@ -34,21 +34,30 @@ describe('balanceSummary', () => {
 describe('withdrawalRows', () => {
   it('reads the records in received order with their latest approval', () => {
     const rows = withdrawalRows([
-      { id: 'wd_1', amount: '12.500000', currency: 'USD', payeeEnterpriseId: 'ent_m', requestedAt: '2026-12-01T09:30:00Z', approvedAt: null, status: 'requested', approval: { status: 'pending' } },
+      {
+        id: 'wd_1', amount: '12.500000', currency: 'USD', payeeEnterpriseId: 'ent_m', payeeName: 'Bluebird Games', requestedAt: '2026-12-01T09:30:00Z', approvedAt: null,
+        status: 'requested', approval: { status: 'pending', approverEmployeeId: 'usr_finance', approverName: 'Platform Finance' },
+      },
       { amount: 3, status: 'paid', payRef: 'PAY-1', payChannel: 'connected_account', requestedAt: '' },
     ]);
-    expect(rows[0]).toMatchObject({ id: 'wd_1', amount: '12.500000', payeeEnterpriseId: 'ent_m', approvalStatus: 'pending', approvedAt: null });
-    expect(rows[1]).toMatchObject({ id: 'withdrawal-2', amount: '3', currency: 'USD', requestedAt: undefined, payRef: 'PAY-1', payChannel: 'connected_account', approvalStatus: undefined });
+    expect(rows[0]).toMatchObject({
+      id: 'wd_1', amount: '12.500000', payeeEnterpriseId: 'ent_m', payeeName: 'Bluebird Games', approvalStatus: 'pending', approvedAt: null,
+      approverName: 'Platform Finance', approverId: 'usr_finance',
+    });
+    expect(rows[1]).toMatchObject({
+      id: 'withdrawal-2', amount: '3', currency: 'USD', payeeName: undefined, requestedAt: undefined, payRef: 'PAY-1', payChannel: 'connected_account',
+      approvalStatus: undefined, approverName: undefined,
+    });
   });
 });
 
 describe('withdrawalMetrics', () => {
   const rows = withdrawalRows([{ status: 'approved' }, { status: 'approved' }, { status: 'paid' }, { status: 'requested' }]);
   it('counts by state and tones what waits', () => {
-    const items = withdrawalMetrics({ currency: 'USD', availableText: '100', available: 100, pending: 12.5 }, rows);
+    const items = withdrawalMetrics({ currency: 'USD', availableText: '1234.5', available: 1234.5, pendingText: '12.500001', pending: 12.500001 }, rows);
     expect(items.map((i) => [i.label, i.value, i.hint, i.tone])).toEqual([
-      ['可提现', '100.00', 'USD', 'good'],
-      ['待确认', '12.50', '暂不可提现', undefined],
+      ['可提现', '$1,234.50', '可申请提现的余额', 'good'],
+      ['待确认', '$12.50', '暂不可提现', undefined],
       ['申请数', '4', '最近申请', undefined],
       ['已通过', '2', '待付款', 'warning'],
       ['已付款', '1', '已完成转账', undefined],
@@ -56,7 +65,8 @@ describe('withdrawalMetrics', () => {
   });
   it('warns when nothing is available and leaves 已通过 untoned when none waits', () => {
     const items = withdrawalMetrics(EMPTY_BALANCE, []);
-    expect(items[0]).toMatchObject({ value: '0.00', tone: 'warning' });
+    expect(items[0]).toMatchObject({ value: '$0.00', tone: 'warning' });
+    expect(withdrawalMetrics({ ...EMPTY_BALANCE, currency: 'CNY', pendingText: '0.125', pending: 0.125 }, [])[1]).toMatchObject({ value: '¥0.13', title: '¥0.125' });
     expect(items[3].tone).toBeUndefined();
   });
 });

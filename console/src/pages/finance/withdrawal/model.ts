@@ -2,7 +2,7 @@
  * The withdrawal page as data: the payee's balance, the withdrawal rows, the
  * metric strip and which actions a row offers in which view.
  */
-import { formatFixed, statusColor, statusLabel, toNumber } from '../../../frame/format';
+import { formatMoney, formatMoneyFull, statusColor, statusLabel, toNumber } from '../../../frame/format';
 import type { PayeeBalance, Withdrawal } from '../../../api/monetizationApi';
 import type { MetricItem } from '../../../frame/kit';
 import type { View } from '../../../frame/views';
@@ -18,10 +18,14 @@ export interface BalanceSummary {
   /** The available amount exactly as the service sent it (decimal text), for the request check. */
   availableText: string;
   available: number;
+  /** The pending amount as sent (decimal text). */
+  pendingText: string;
   pending: number;
 }
 
-export const EMPTY_BALANCE: BalanceSummary = { currency: 'USD', availableText: '0', available: 0, pending: 0 };
+export const EMPTY_BALANCE: BalanceSummary = { currency: 'USD', availableText: '0', available: 0, pendingText: '0', pending: 0 };
+
+const decimalText = (value: unknown) => (typeof value === 'number' || typeof value === 'string' ? String(value) : '0');
 
 /** The first balance record (the caller's own: the service sends it first), or no balance. */
 export function balanceSummary(response: readonly PayeeBalance[] | unknown): BalanceSummary {
@@ -30,8 +34,9 @@ export function balanceSummary(response: readonly PayeeBalance[] | unknown): Bal
   const available: unknown = first.availableAmount;
   return {
     currency: firstNonBlank(first.currency) ?? 'USD',
-    availableText: typeof available === 'number' || typeof available === 'string' ? String(available) : '0',
+    availableText: decimalText(available),
     available: toNumber(available),
+    pendingText: decimalText(first.pendingAmount),
     pending: toNumber(first.pendingAmount),
   };
 }
@@ -42,6 +47,7 @@ export interface WithdrawalRow {
   amount: string;
   currency: string;
   payeeEnterpriseId: string | undefined;
+  payeeName: string | undefined;
   requestedAt: string | undefined;
   approvedAt: unknown;
   paidAt: unknown;
@@ -50,6 +56,9 @@ export interface WithdrawalRow {
   status: string;
   /** The status of the withdrawal's latest approval, when it has one. */
   approvalStatus: string | undefined;
+  /** Who decides the latest approval: the name, and the employee id. */
+  approverName: string | undefined;
+  approverId: string | undefined;
 }
 
 /** The withdrawal records in received order; a record without an id gets a position-numbered one. */
@@ -61,6 +70,7 @@ export function withdrawalRows(response: readonly Withdrawal[] | unknown): Withd
       amount: typeof amount === 'number' || typeof amount === 'string' ? String(amount) : '0',
       currency: firstNonBlank(record.currency) ?? 'USD',
       payeeEnterpriseId: firstNonBlank(record.payeeEnterpriseId),
+      payeeName: firstNonBlank(record.payeeName),
       requestedAt: firstNonBlank(record.requestedAt),
       approvedAt: record.approvedAt,
       paidAt: record.paidAt,
@@ -68,8 +78,18 @@ export function withdrawalRows(response: readonly Withdrawal[] | unknown): Withd
       payRef: record.payRef,
       status: firstNonBlank(record.status) ?? '',
       approvalStatus: firstNonBlank(asRecord(record.approval).status),
+      approverName: firstNonBlank(asRecord(record.approval).approverName),
+      approverId: firstNonBlank(asRecord(record.approval).approverEmployeeId),
     };
   });
+}
+
+const PAY_CHANNELS: Readonly<Record<string, string>> = { connected_account: '登记收款账户' };
+
+/** How a withdrawal was paid, in words; null for a channel without words (shown as its code). */
+export function payChannelLabel(channel: unknown): string | null {
+  const code = typeof channel === 'string' ? channel : '';
+  return Object.prototype.hasOwnProperty.call(PAY_CHANNELS, code) ? PAY_CHANNELS[code] : null;
 }
 
 export interface WithdrawalData {
@@ -98,8 +118,14 @@ export function withdrawalMetrics(balance: BalanceSummary, withdrawals: readonly
   const approved = withdrawals.filter((w) => w.status === 'approved').length;
   const paid = withdrawals.filter((w) => w.status === 'paid').length;
   return [
-    { label: '可提现', value: formatFixed(balance.available), hint: balance.currency, tone: balance.available > 0 ? 'good' : 'warning' },
-    { label: '待确认', value: formatFixed(balance.pending), hint: '暂不可提现' },
+    {
+      label: '可提现',
+      value: formatMoney(balance.availableText, balance.currency),
+      title: formatMoneyFull(balance.availableText, balance.currency),
+      hint: '可申请提现的余额',
+      tone: balance.available > 0 ? 'good' : 'warning',
+    },
+    { label: '待确认', value: formatMoney(balance.pendingText, balance.currency), title: formatMoneyFull(balance.pendingText, balance.currency), hint: '暂不可提现' },
     { label: '申请数', value: String(withdrawals.length), hint: '最近申请' },
     { label: '已通过', value: String(approved), hint: '待付款', ...(approved > 0 ? { tone: 'warning' as const } : {}) },
     { label: '已付款', value: String(paid), hint: '已完成转账' },

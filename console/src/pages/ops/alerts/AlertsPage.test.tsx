@@ -27,7 +27,7 @@ function renderPage(api = fakeApi()) {
 describe('alerts page', { timeout: 30_000 }, () => {
   it('saves an edited rule with its numeric threshold kept, and refuses letters', async () => {
     const { api, user } = renderPage();
-    expect(await screen.findByText('lt 100，周期 1d')).toBeTruthy();
+    expect(await screen.findByText('净收入 低于 100，周期 1 天')).toBeTruthy();
     expect(screen.getByText('未设置通知方式')).toBeTruthy();
     await user.click(screen.getByRole('button', { name: '编辑规则 ar_1' }));
     const dialog = await screen.findByRole('dialog', { name: '编辑预警规则' });

@@ -21,12 +21,13 @@ import {
 import { useCallback, useReducer, useState } from 'react';
 import type { MonetizationApi } from '../../../api';
 import { AutoTranslate } from '../../../frame/autotranslate';
-import { columnLabel, enabledLabel, formatValue, firstMessage } from '../../../frame/format';
-import { ActionBar, DataPanel, EmptyCard, PageFocusStrip, PageShell, StatusLines, useOperations } from '../../../frame/kit';
+import { columnLabel, enabledLabel, firstMessage } from '../../../frame/format';
+import { ActionBar, CodeText, codeProps, DataPanel, EmptyCard, PageFocusStrip, PageShell, StatusLines, TimeText, useOperations } from '../../../frame/kit';
 import { alertsFocus } from './focus';
 import {
   ALERT_METRICS,
   ALERT_OPERATORS,
+  channelLabel,
   INITIAL_ROUTE_CHANNEL,
   INITIAL_RULE_FORM,
   ROUTE_TARGET_PLACEHOLDER,
@@ -160,7 +161,7 @@ export default function AlertsPage({ view, api }: { view: string; api: AlertsPag
     );
   };
 
-  const metricOptions = withCurrent(ALERT_METRICS.map((m) => ({ key: m, label: `${columnLabel(m)} (${m})` })), form.metric);
+  const metricOptions = withCurrent(ALERT_METRICS.map((m) => ({ key: m, label: columnLabel(m) })), form.metric);
   const opOptions = withCurrent(ALERT_OPERATORS, form.op);
 
   return (
@@ -282,10 +283,11 @@ export default function AlertsPage({ view, api }: { view: string; api: AlertsPag
               />
               <section aria-label="已保存通知方式" className="flex flex-col gap-2">
                 <span className="text-small font-medium">已保存通知方式</span>
-                <div className="flex flex-wrap gap-1" translate="no">
+                <div className="flex flex-wrap gap-1">
                   {routes.map((route) => (
                     <Chip key={route.id} size="sm" variant="flat">
-                      {route.channel} · {route.target}
+                      <span {...(channelLabel(route.channel) === null ? codeProps : {})}>{channelLabel(route.channel) ?? route.channel}</span> ·{' '}
+                      <span {...codeProps}>{route.target}</span>
                     </Chip>
                   ))}
                 </div>
@@ -317,25 +319,26 @@ function AlertRuleList({ rules, onEdit, onToggle }: { rules: readonly AlertRuleR
           {rules.map((rule) => (
             <li key={rule.id} data-alert-rule={rule.id} className="grid grid-cols-1 items-center gap-2 py-2 text-small md:grid-cols-[1.2fr_1fr_1.4fr_auto]">
               <span className="flex flex-col">
-                <span translate="no" className="font-medium">
-                  {rule.metric}
+                <span className="font-medium">
+                  {columnLabel(rule.metric)} <CodeText value={rule.metric} className="text-default-500" />
                 </span>
                 <span className="text-tiny text-default-500">
-                  更新时间 <span translate="no">{formatValue(rule.updatedAt)}</span>
+                  更新时间 <TimeText value={rule.updatedAt} />
                 </span>
               </span>
-              <span translate="no" data-alert-condition="">
-                {ruleConditionText(rule)}
-              </span>
+              <span data-alert-condition="">{ruleConditionText(rule)}</span>
               <span className="flex flex-wrap items-center gap-1">
                 {rule.channels.length === 0 ? (
                   <span className="text-tiny text-default-500">未设置通知方式</span>
                 ) : (
-                  rule.channels.map((channel) => (
-                    <Chip key={channel} size="sm" variant="flat" translate="no">
-                      {channel}
-                    </Chip>
-                  ))
+                  rule.channels.map((channel) => {
+                    const words = channelLabel(channel);
+                    return (
+                      <Chip key={channel} size="sm" variant="flat" {...(words === null ? codeProps : {})}>
+                        {words ?? channel}
+                      </Chip>
+                    );
+                  })
                 )}
                 <Chip size="sm" variant="flat" color={rule.enabled ? 'success' : 'default'}>
                   {enabledLabel(rule.enabled)}
@@ -343,10 +346,10 @@ function AlertRuleList({ rules, onEdit, onToggle }: { rules: readonly AlertRuleR
               </span>
               <span role="group" aria-label={`规则操作 ${rule.metric}`} className="flex gap-2">
                 <Button size="sm" variant="flat" aria-label={`编辑规则 ${rule.id}`} onPress={() => onEdit(rule)}>
-                  Edit
+                  编辑
                 </Button>
                 <Button size="sm" variant="flat" aria-label={`${rule.enabled ? '停用' : '启用'}规则 ${rule.id}`} onPress={() => onToggle(rule)}>
-                  {rule.enabled ? 'Disable' : 'Enable'}
+                  {rule.enabled ? '停用' : '启用'}
                 </Button>
               </span>
             </li>
@@ -363,9 +366,7 @@ function ScanCard({ response }: { response: unknown }) {
       <CardBody className="grid grid-cols-2 gap-3 md:grid-cols-4">
         {scanCounters(response).map((counter) => (
           <div key={counter.key} className="flex flex-col rounded-medium border border-divider px-3 py-2">
-            <span translate="no" className="text-tiny text-default-500">
-              {counter.key.toUpperCase()}
-            </span>
+            <span className="text-tiny text-default-500">{counter.label}</span>
             <span data-scan-counter={counter.key} className="text-xl font-semibold tabular-nums">
               {counter.value}
             </span>

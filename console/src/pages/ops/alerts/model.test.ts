@@ -51,7 +51,19 @@ describe('normalizeAlertRules', () => {
     const [rule] = normalizeAlertRules([{ id: 'ar_9', threshold: 100 }]);
     const saved = validateAlertRuleForm(ruleFormOf(rule));
     expect(saved).toMatchObject({ ok: true, body: { threshold: '100' } });
-    expect(ruleConditionText(rule)).toBe('gt 100，周期 1d');
+    expect(ruleConditionText(rule)).toBe('净收入 高于 100，周期 1 天');
+  });
+});
+
+describe('ruleConditionText', () => {
+  it.each<[string, { metric: string; op: string; threshold: string; windowSpec: string }, string]>([
+    ['money in grouped figures, hours', { metric: 'gross_revenue', op: 'gte', threshold: '12345.5', windowSpec: '12h' }, '总收入 不低于 12,345.5，周期 12 小时'],
+    ['a rate as a percentage', { metric: 'rate_fill', op: 'lt', threshold: '0.5', windowSpec: '7d' }, '填充率 低于 50.00 %，周期 7 天'],
+    ['a count without decimals', { metric: 'quantity_show', op: 'lte', threshold: '1000', windowSpec: '1d' }, '展示 不高于 1,000，周期 1 天'],
+    ['the click rate has a name', { metric: 'ctr', op: 'eq', threshold: '0.01', windowSpec: '30d' }, '点击率 等于 1.00 %，周期 30 天'],
+    ['unknown codes and texts stay as sent', { metric: 'odd_metric', op: 'near', threshold: 'n/a', windowSpec: 'soon' }, 'odd metric near n/a，周期 soon'],
+  ])('%s', (_label, rule, expected) => {
+    expect(ruleConditionText(rule)).toBe(expected);
   });
 });
 
@@ -96,10 +108,11 @@ describe('channel routes', () => {
 
 describe('scanCounters', () => {
   it.each([
-    ['all counters', { scanned: 4, fired: 1, skipped: 0, failed: 0 }, ['4', '1', '0', '0']],
+    ['all counters', { scanned: 4, fired: 1, skipped: 0, failed: 1200 }, ['4', '1', '0', '1,200']],
     ['no fired', { scanned: 4, skipped: 1, failed: 0 }, ['4', '--', '1', '0']],
     ['a plain number', 3, ['--', '--', '--', '--']],
   ])('%s', (_, response, values) => {
     expect(scanCounters(response).map((c) => c.value)).toEqual(values);
+    expect(scanCounters(response).map((c) => c.label)).toEqual(['已检查', '已触发', '已跳过', '投递失败']);
   });
 });

@@ -1,6 +1,6 @@
 /** Alert rules, channel routes and the scan counters as the page shows them, and the rule and route checks. */
 import type { AlertChannelRouteBody, AlertRuleBody } from '../../../api';
-import { formatValue, splitListText } from '../../../frame/format';
+import { columnLabel, DISPLAY_LOCALE, formatCount, formatRate, formatValue, splitListText } from '../../../frame/format';
 import { checked, flagOf, recordsOf, textEntries, textOf } from '../formCheck';
 import { type FormCheck } from '../../../frame/format';
 
@@ -38,12 +38,46 @@ export const ALERT_METRICS = [
   'margin_rate',
 ] as const;
 export const ALERT_OPERATORS = [
-  { key: 'gt', label: '大于 (gt)' },
-  { key: 'gte', label: '大于等于 (gte)' },
-  { key: 'lt', label: '小于 (lt)' },
-  { key: 'lte', label: '小于等于 (lte)' },
-  { key: 'eq', label: '等于 (eq)' },
+  { key: 'gt', label: '高于' },
+  { key: 'gte', label: '不低于' },
+  { key: 'lt', label: '低于' },
+  { key: 'lte', label: '不高于' },
+  { key: 'eq', label: '等于' },
 ] as const;
+
+const own = (map: Readonly<Record<string, string>>, key: string) => Object.prototype.hasOwnProperty.call(map, key);
+
+/** A comparison in words; an unknown operator stays its code. */
+export function operatorLabel(op: string): string {
+  return ALERT_OPERATORS.find((o) => o.key === op)?.label ?? op;
+}
+
+const CHANNEL_LABELS: Readonly<Record<string, string>> = { inapp: '站内通知', email: '邮件', sms: '短信', webhook: '系统通知地址' };
+
+/** A notification channel in words, or null when it has none (then it is shown as its code). */
+export function channelLabel(channel: string): string | null {
+  return own(CHANNEL_LABELS, channel) ? CHANNEL_LABELS[channel] : null;
+}
+
+/** Metrics whose figures are ratios, shown as percentages. */
+const RATE_METRICS = new Set(['rate_fill', 'ctr', 'margin_rate']);
+const COUNT_METRICS = new Set(['quantity_request', 'quantity_fill', 'quantity_show', 'quantity_click']);
+
+/** A threshold as the metric's figures are written: rates as percentages, counts whole, others grouped with their decimals. */
+export function thresholdLabel(metric: string, threshold: string): string {
+  const n = Number(threshold);
+  if (threshold.trim() === '' || !Number.isFinite(n)) return threshold;
+  if (RATE_METRICS.has(metric)) return formatRate(n);
+  if (COUNT_METRICS.has(metric)) return formatCount(n);
+  return n.toLocaleString(DISPLAY_LOCALE, { maximumFractionDigits: 6 });
+}
+
+/** A window such as "7d" or "12h" in words ("7 天", "12 小时"); anything else as sent. */
+export function windowLabel(windowSpec: string): string {
+  const match = /^(\d+)([hd])$/.exec(windowSpec.trim());
+  if (!match) return windowSpec;
+  return `${match[1]} ${match[2] === 'h' ? '小时' : '天'}`;
+}
 
 export interface AlertRuleForm {
   metric: string;
@@ -103,10 +137,20 @@ export function savedRouteTarget(routes: readonly ChannelRoute[], channel: strin
 
 export const SCAN_KEYS = ['scanned', 'fired', 'skipped', 'failed'] as const;
 
+export const SCAN_LABELS: Readonly<Record<(typeof SCAN_KEYS)[number], string>> = {
+  scanned: '已检查',
+  fired: '已触发',
+  skipped: '已跳过',
+  failed: '投递失败',
+};
+
 /** The four counters of a scan for display; an answer that is not an object shows "--" in each. */
-export function scanCounters(response: unknown): { key: (typeof SCAN_KEYS)[number]; value: string }[] {
+export function scanCounters(response: unknown): { key: (typeof SCAN_KEYS)[number]; label: string; value: string }[] {
   const record = response !== null && typeof response === 'object' && !Array.isArray(response) ? (response as Record<string, unknown>) : { result: response };
-  return SCAN_KEYS.map((key) => ({ key, value: formatValue(record[key] ?? null) }));
+  return SCAN_KEYS.map((key) => {
+    const value = record[key];
+    return { key, label: SCAN_LABELS[key], value: typeof value === 'number' && Number.isFinite(value) ? formatCount(value) : formatValue(value ?? null) };
+  });
 }
 
 export function ruleFormOf(rule: AlertRuleRow): AlertRuleForm {
@@ -134,7 +178,7 @@ export function validateRouteForm(channel: string, target: string): FormCheck<Al
   return checked(messages, () => ({ channel: channel.trim(), target: target.trim(), enabled: true }));
 }
 
-/** "gt 100，周期 1d" */
-export function ruleConditionText(rule: AlertRuleRow): string {
-  return `${rule.op} ${rule.threshold}，周期 ${rule.windowSpec}`;
+/** "净收入 低于 100，周期 1 天" */
+export function ruleConditionText(rule: Pick<AlertRuleRow, 'metric' | 'op' | 'threshold' | 'windowSpec'>): string {
+  return `${columnLabel(rule.metric)} ${operatorLabel(rule.op)} ${thresholdLabel(rule.metric, rule.threshold)}，周期 ${windowLabel(rule.windowSpec)}`;
 }

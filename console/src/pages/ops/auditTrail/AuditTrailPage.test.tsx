@@ -3,12 +3,23 @@ import { render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { MonetizationApiError } from '../../../api';
+import { formatDateTime } from '../../../frame/format';
 import AuditTrailPage, { type AuditTrailPageApi } from './AuditTrailPage';
 
 function fakeApi() {
   return {
-    listAuditLogs: vi.fn(async () => ({ data: [{ id: '7', source: 'enterprise', action: 'api_key.revoke', resourceType: 'mon_open_api_keys', resourceId: 'key_2' }] })),
-    listWithdrawals: vi.fn(async () => [{ id: 'w1', status: 'paid', amount: '10', currency: 'USD', payeeEnterpriseId: 'ent_x', paidAt: '2026-12-01' }]),
+    listAuditLogs: vi.fn(async () => ({
+      data: [
+        {
+          id: '7', source: 'enterprise', action: 'api_key.revoke', resourceType: 'mon_open_api_keys', resourceId: 'key_2',
+          actorUserId: 'usr_admin', actorName: 'Platform Admin', occurredAt: '2026-12-01T08:05:00Z',
+        },
+      ],
+      total: 1234,
+    })),
+    listWithdrawals: vi.fn(async () => [
+      { id: 'w1', status: 'paid', amount: '10', currency: 'USD', payeeEnterpriseId: 'ent_x', payeeName: 'Bluebird Games', paidAt: '2026-12-01T09:00:00Z' },
+    ]),
     listOpenApiKeys: vi.fn(async () => []),
     listWebhookSubscriptions: vi.fn(async () => []),
     listAlertRules: vi.fn(async () => []),
@@ -34,9 +45,20 @@ describe('audit trail page', { timeout: 30_000 }, () => {
     const user = userEvent.setup({ delay: null });
     render(<AuditTrailPage view="platform" api={api as unknown as AuditTrailPageApi} />);
     const table = await screen.findByRole('table', { name: '操作记录明细' });
-    expect(within(table).getByText('api key revoke')).toBeTruthy();
-    expect(within(table).getByText('提现申请')).toBeTruthy();
-    expect(screen.getByText(/^\s*条记录 · 可导出 CSV$/)).toBeTruthy();
+    const [, revoked, paid] = within(table).getAllByRole('row');
+    expect(within(revoked).getByText('停用 API Key')).toBeTruthy();
+    // the object is the key's id (a code), the actor is named with the id under the name
+    expect(within(revoked).getByText('key_2')).toHaveAttribute('data-code');
+    expect(within(revoked).getByText('Platform Admin')).toHaveAttribute('translate', 'no');
+    expect(within(revoked).getByText('usr_admin')).toHaveAttribute('data-code');
+    // the time column holds the local time, the exact time in its tooltip
+    const time = revoked.querySelector('[data-audit-time] time');
+    expect(time?.textContent).toBe(formatDateTime('2026-12-01T08:05:00Z'));
+    expect(time).toHaveAttribute('title', '2026-12-01T08:05:00Z');
+    expect(within(paid).getByText('提现申请')).toBeTruthy();
+    expect(within(paid).getByText('Bluebird Games')).toBeTruthy();
+    expect(within(paid).getByText('ent_x')).toHaveAttribute('data-code');
+    expect(screen.getByText('1,234 条记录 · 可导出 CSV')).toBeTruthy();
     expect(api.listAuditLogs).toHaveBeenCalledWith({ limit: 50 });
 
     await user.click(screen.getByRole('button', { name: '导出' }));

@@ -3,12 +3,12 @@ import { Download } from 'lucide-react';
 import { useCallback, useState } from 'react';
 import type { AuditLogPage, MonetizationApi, Withdrawal } from '../../../api';
 import { AutoTranslate } from '../../../frame/autotranslate';
-import { downloadFile, formatValue } from '../../../frame/format';
-import { DataPanel, MetricStrip, Notice, PageFocusStrip, PageShell, StatusLines, useOperations, userTextProps } from '../../../frame/kit';
+import { downloadFile, formatCount } from '../../../frame/format';
+import { CodeText, codeProps, DataPanel, MetricStrip, NamedRecord, Notice, PageFocusStrip, PageShell, StatusLines, TimeText, useOperations } from '../../../frame/kit';
 import { normalizeAlertRules, type AlertRuleRow } from '../alerts/model';
 import { normalizeApiKeys, normalizeWebhooks, type WebhookRow } from '../openApi/model';
 import { auditTrailFocus } from './focus';
-import { auditCount, auditExportFileName, buildTimeline, type TimelineEntry } from './model';
+import { auditCount, auditExportFileName, buildTimeline, type EntryParty, type TimelineEntry } from './model';
 
 export type AuditTrailPageApi = Pick<
   MonetizationApi,
@@ -74,7 +74,7 @@ export default function AuditTrailPage({ view, api }: { view: string; api: Audit
                 <div className="flex flex-col">
                   <span className="text-small font-semibold">操作记录导出</span>
                   <span className="text-tiny text-default-500">
-                    {typeof data.log.total === 'number' ? data.log.total : ''} 条记录 · 可导出 CSV
+                    {typeof data.log.total === 'number' ? `${formatCount(data.log.total)} 条记录 · ` : ''}可导出 CSV
                   </span>
                 </div>
                 <Button size="sm" color="primary" variant="flat" startContent={<Download size={14} aria-hidden />} onPress={() => setExportOpen(true)}>
@@ -85,10 +85,10 @@ export default function AuditTrailPage({ view, api }: { view: string; api: Audit
               <div data-audit-visual="audit-evidence-timeline" className="flex flex-col gap-4">
                 <MetricStrip
                   items={[
-                    { label: '提现操作', value: String(data.withdrawals.length), hint: '结算证据' },
-                    { label: '操作记录', value: String(total), hint: '统一审计日志' },
-                    { label: 'API Key 变更', value: String(keys.length), hint: '外部访问' },
-                    { label: '通知地址', value: String(data.webhooks.length), hint: '投递证据' },
+                    { label: '提现操作', value: formatCount(data.withdrawals.length), hint: '结算证据' },
+                    { label: '操作记录', value: formatCount(total), hint: '统一审计日志' },
+                    { label: 'API Key 变更', value: formatCount(keys.length), hint: '外部访问' },
+                    { label: '通知地址', value: formatCount(data.webhooks.length), hint: '投递证据' },
                     { label: '导出状态', value: '可导出', hint: '合规包', tone: 'warning' },
                   ]}
                 />
@@ -156,14 +156,14 @@ function TimelineCard({ entries }: { entries: readonly TimelineEntry[] }) {
                   {entry.family}
                 </Chip>
                 <span className="flex min-w-0 flex-col">
-                  <span className="truncate font-semibold">{entry.title}</span>
+                  <span className="truncate font-semibold" {...(entry.actionIsCode ? codeProps : {})}>
+                    {entry.title}
+                  </span>
                   <span className="truncate text-tiny text-default-500" title={entry.detail}>
                     {entry.detail}
                   </span>
                 </span>
-                <span translate="no" className="text-tiny text-default-500">
-                  {formatValue(entry.time)}
-                </span>
+                <TimeText value={entry.time} className="text-tiny text-default-500" />
               </li>
             ))}
           </ol>
@@ -220,6 +220,7 @@ function EntryTable({ entries }: { entries: readonly TimelineEntry[] }) {
               <th className="py-2 font-medium">操作</th>
               <th className="py-2 font-medium">记录</th>
               <th className="py-2 font-medium">对象</th>
+              <th className="py-2 font-medium">操作人</th>
               <th className="py-2 font-medium">状态</th>
               <th className="py-2 font-medium">时间</th>
             </tr>
@@ -227,7 +228,7 @@ function EntryTable({ entries }: { entries: readonly TimelineEntry[] }) {
           <tbody className="divide-y divide-divider">
             {entries.length === 0 ? (
               <tr>
-                <td colSpan={5} className="py-4 text-center text-default-500">
+                <td colSpan={6} className="py-4 text-center text-default-500">
                   暂无操作记录
                 </td>
               </tr>
@@ -235,21 +236,24 @@ function EntryTable({ entries }: { entries: readonly TimelineEntry[] }) {
               entries.map((entry, index) => (
                 <tr key={index}>
                   <td className="py-2">
-                    <Chip size="sm" variant="flat" color={entry.color}>
+                    <Chip size="sm" variant="flat" color={entry.color} {...(entry.actionIsCode ? codeProps : {})}>
                       {entry.action}
                     </Chip>
                   </td>
                   <td className="py-2">{entry.record}</td>
-                  <td className="max-w-[420px] truncate py-2" {...userTextProps} title={entry.object}>
-                    {entry.object}
+                  <td className="max-w-[420px] py-2">
+                    <Party party={entry.object} />
+                  </td>
+                  <td className="max-w-[240px] py-2 text-tiny">
+                    <Party party={entry.actor} />
                   </td>
                   <td className="py-2">
                     <Chip size="sm" variant="flat">
                       {entry.status}
                     </Chip>
                   </td>
-                  <td className="py-2 text-tiny" translate="no">
-                    {formatValue(entry.time)}
+                  <td className="py-2 text-tiny" data-audit-time="">
+                    <TimeText value={entry.time} />
                   </td>
                 </tr>
               ))
@@ -259,4 +263,12 @@ function EntryTable({ entries }: { entries: readonly TimelineEntry[] }) {
       </CardBody>
     </Card>
   );
+}
+
+/** Whom or what an entry names: an interface word, or a name with its id under it, or the id alone. */
+function Party({ party }: { party: EntryParty | undefined }) {
+  if (!party || (party.word === undefined && party.name === undefined && party.id === undefined)) return <span className="text-default-500">--</span>;
+  if (party.word !== undefined) return <span>{party.word}</span>;
+  if (party.name === undefined) return <CodeText value={party.id} />;
+  return <NamedRecord name={party.name} id={party.id} className="max-w-full truncate" />;
 }

@@ -17,8 +17,9 @@ describe('audit label maps', () => {
     ['withdrawal.pay', '提现付款'],
     ['withdrawal.request', '提现申请'],
     ['mon.placement.optimize', '广告位优化建议'],
-    ['ad_unit.create', 'ad unit create'],
-    ['api-key.revoke', 'api key revoke'],
+    ['ad_unit.create', '新增广告位'],
+    ['user.sign_in', '用户登录'],
+    ['api-key.revoke', 'api-key.revoke'],
     ['toString', 'toString'],
   ])('action %s', (action, label) => expect(auditActionLabel(action)).toBe(label));
 
@@ -27,9 +28,10 @@ describe('audit label maps', () => {
     ['', '审计记录'],
     ['mon_withdrawals', '提现记录'],
     ['mon_ad_units', '广告位'],
-    ['mon_open_api_keys', '开放 API key'],
+    ['mon_open_api_keys', 'API Key'],
     ['mon_webhook_subscriptions', '系统通知地址'],
-    ['mon_alert_rules', 'mon_alert_rules'],
+    ['mon_alert_rules', '预警规则'],
+    ['mon_unknown_things', 'mon_unknown_things'],
   ])('resource %s', (type, label) => expect(auditResourceLabel(type)).toBe(label));
 });
 
@@ -55,24 +57,35 @@ describe('buildTimeline', () => {
     ]);
   });
 
-  it('builds each kind of entry', () => {
+  it('builds each kind of entry: words, names beside ids, and the time each happened', () => {
     const [audit, bare, paid, revokedKey, webhook, rule] = buildTimeline({
       audit: [
-        { id: '41', source: 'enterprise', action: 'ad_unit.create', resourceType: 'mon_ad_units', resourceId: 'unit_8', occurredAt: '2026-12-01T00:00:00Z' },
-        { id: '42', source: 'openclaw-runtime', action: 'mon.placement.optimize' },
+        {
+          id: '41', source: 'enterprise', action: 'ad_unit.create', resourceType: 'mon_ad_units', resourceId: 'unit_8', occurredAt: '2026-12-01T00:00:00Z',
+          actorUserId: 'usr_admin', actorName: 'Platform Admin', actorEmail: 'admin@x.example',
+        },
+        { id: '42', source: 'openclaw-runtime', action: 'mon.placement.experiment', actorEmail: 'bot@x.example' },
       ],
-      withdrawals: [{ id: 'w1', status: 'paid', amount: '1200.5', currency: 'USD', payeeEnterpriseId: 'ent_x', requestedAt: 'r', approvedAt: 'a', paidAt: 'p' }],
-      keys: normalizeApiKeys([{ id: 'k', name: 'Old', keyPrefix: 'lmk_1', scopes: [], revokedAt: 'x' }], NOW),
+      withdrawals: [
+        { id: 'w1', status: 'paid', amount: '1200.5', currency: 'USD', payeeEnterpriseId: 'ent_x', payeeName: 'Bluebird Games', requestedAt: 'r', approvedAt: 'a', paidAt: 'p' },
+      ],
+      keys: normalizeApiKeys([{ id: 'k', name: 'Old', keyPrefix: 'lmk_1', scopes: [], createdAt: 'c', revokedAt: 'x' }], NOW),
       webhooks: normalizeWebhooks([{ id: 'h', url: 'https://h.example', events: ['a.b', 'c.d'], isActive: false, createdAt: 'c' }]),
-      rules: normalizeAlertRules([{ id: 'ar_1', metric: 'fee_received', windowSpec: '7d', enabled: true }]),
+      rules: normalizeAlertRules([{ id: 'ar_1', metric: 'fee_received', op: 'lt', threshold: '100', windowSpec: '7d', enabled: true, updatedAt: 'u' }]),
     });
-    expect(audit).toMatchObject({ action: 'ad unit create', record: '广告位', object: 'unit_8', title: 'ad unit create', detail: '广告位 / unit_8', status: '核心审计', time: '2026-12-01T00:00:00Z', color: 'success' });
-    expect(bare).toMatchObject({ family: 'AI 执行', record: '审计记录', object: '42', detail: '审计记录 / AI 执行', time: '42', color: 'warning' });
-    expect(paid).toMatchObject({ action: '付款', title: '提现已付款', time: 'p', object: 'ent_x', color: 'success' });
-    expect(paid.detail).toMatch(/^1,200\.50 USD \/ ent_x$/);
-    expect(revokedKey).toMatchObject({ action: '停用', title: 'API Key 已停用', detail: 'Old / 未设置权限', time: 'lmk_1', color: 'danger' });
-    expect(webhook).toMatchObject({ action: '停用', title: '通知地址已停用', detail: 'https://h.example / a.b, c.d', time: 'c', color: 'default' });
-    expect(rule).toMatchObject({ action: '更新', title: '预警规则已启用', detail: '阈值规则 / 7d', status: '已启用', time: 'ar_1', color: 'warning' });
+    expect(audit).toMatchObject({
+      action: '新增广告位', actionIsCode: false, record: '广告位', object: { id: 'unit_8' }, actor: { name: 'Platform Admin', id: 'usr_admin' },
+      title: '新增广告位', detail: '广告位', status: '核心审计', time: '2026-12-01T00:00:00Z', color: 'success',
+    });
+    // an action without words stays its code; with no occurrence time there is no time, never an id
+    expect(bare).toMatchObject({ family: 'AI 执行', action: 'mon.placement.experiment', actionIsCode: true, record: '审计记录', object: { id: '42' }, time: undefined, color: 'warning' });
+    expect(bare.actor).toEqual({ name: 'bot@x.example', id: undefined });
+    expect(paid).toMatchObject({ action: '付款', title: '提现已付款', time: 'p', object: { name: 'Bluebird Games', id: 'ent_x' }, detail: '金额 $1,200.50', color: 'success' });
+    expect(revokedKey).toMatchObject({ action: '停用', title: 'API Key 已停用', object: { name: 'Old', id: 'lmk_1' }, detail: '未设置权限', time: 'x', color: 'danger' });
+    expect(webhook).toMatchObject({ action: '停用', title: '通知地址已停用', object: { name: 'https://h.example' }, detail: '2 个通知事件', time: 'c', color: 'default' });
+    expect(rule).toMatchObject({ action: '更新', title: '预警规则已启用', object: { word: '净收入' }, detail: '净收入 低于 100，周期 7 天', status: '已启用', time: 'u' });
+    const [ruleWithoutTime] = buildTimeline({ audit: [], withdrawals: [], keys: [], webhooks: [], rules: normalizeAlertRules([{ id: 'ar_2' }]) });
+    expect(ruleWithoutTime.time).toBeUndefined();
   });
 });
 

@@ -1,6 +1,6 @@
 import { Button, Card, CardBody, CardHeader, Chip, Spinner } from '@heroui/react';
-import { formatValue, statusLabel } from '../../../frame/format';
-import { EmptyCard, UserText, userTextProps } from '../../../frame/kit';
+import { formatCount, formatValue, statusLabel } from '../../../frame/format';
+import { CodeText, EmptyCard, TimeText, UserText, userTextProps } from '../../../frame/kit';
 import { canRedeliver, deliveryStatusColor, keyStatusColor, type ApiKeyRow, type DeliveryRow, type WebhookRow } from './model';
 
 function Chips({ values, empty, label }: { values: readonly string[]; empty: string; label: string }) {
@@ -27,9 +27,7 @@ export function ApiKeyList({ keys, onRevoke }: { keys: readonly ApiKeyRow[]; onR
             <li key={key.id} data-api-key={key.id} className="grid grid-cols-1 items-center gap-2 py-2 text-small md:grid-cols-[1.2fr_1.5fr_1fr_auto]">
               <span className="flex flex-col">
                 <UserText value={key.name} className="font-medium" />
-                <span translate="no" className="font-mono text-tiny text-default-500">
-                  {key.keyPrefix}
-                </span>
+                <CodeText value={key.keyPrefix} className="text-default-500" />
               </span>
               <Chips values={key.scopes} empty="未设置权限" label="可访问范围" />
               <span className="flex flex-col items-start gap-1">
@@ -37,7 +35,7 @@ export function ApiKeyList({ keys, onRevoke }: { keys: readonly ApiKeyRow[]; onR
                   {statusLabel(key.status)}
                 </Chip>
                 <span className="text-tiny text-default-500">
-                  过期时间 <span translate="no">{formatValue(key.expiresAt)}</span>
+                  过期时间 <TimeText value={key.expiresAt} />
                 </span>
               </span>
               <Button
@@ -83,7 +81,7 @@ export function WebhookList({ webhooks, onEdit, onToggle, onTest, onDeliveries, 
                 <span className="flex min-w-0 flex-col">
                   <UserText value={webhook.url} className="break-all font-medium" />
                   <span className="text-tiny text-default-500">
-                    更新时间 <span translate="no">{formatValue(webhook.updatedAt ?? webhook.createdAt)}</span>
+                    更新时间 <TimeText value={webhook.updatedAt ?? webhook.createdAt} />
                   </span>
                 </span>
                 <Chips values={webhook.events} empty="未设置通知事件" label="通知事件" />
@@ -144,9 +142,7 @@ export function DeliveryPanel({ webhook, deliveries, loading, onRedeliver }: Del
                   <span translate="no" className="font-medium">
                     {delivery.event}
                   </span>
-                  <span translate="no" className="text-tiny text-default-500">
-                    {delivery.id}
-                  </span>
+                  <CodeText value={delivery.id} className="text-default-500" />
                   {delivery.error ? (
                     <span translate="no" className="text-tiny text-danger-700 dark:text-danger" data-delivery-error>
                       {delivery.error}
@@ -156,9 +152,9 @@ export function DeliveryPanel({ webhook, deliveries, loading, onRedeliver }: Del
                 <Chip size="sm" variant="flat" color={deliveryStatusColor(delivery.status)}>
                   {statusLabel(delivery.status)}
                 </Chip>
-                <span>尝试 {delivery.attempts} 次</span>
-                <span translate="no" className="text-tiny text-default-500">
-                  HTTP {formatValue(delivery.statusCode)} - {formatValue(delivery.createdAt)}
+                <span>尝试 {formatCount(delivery.attempts)} 次</span>
+                <span className="text-tiny text-default-500">
+                  <CodeText value={`HTTP ${formatValue(delivery.statusCode)}`} /> · <TimeText value={delivery.createdAt} />
                 </span>
                 {canRedeliver(delivery) ? (
                   <Button size="sm" variant="flat" color="warning" className="text-warning-800 dark:text-warning" aria-label={`重新投递 ${delivery.id}`} onPress={() => onRedeliver(delivery)}>

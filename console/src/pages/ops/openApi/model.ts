@@ -13,6 +13,7 @@ export interface ApiKeyRow {
   status: KeyStatus;
   expiresAt?: string;
   createdAt?: string;
+  revokedAt?: string;
 }
 
 export interface WebhookRow {
@@ -62,6 +63,7 @@ export function normalizeApiKeys(list: unknown, now: Date): ApiKeyRow[] {
       status: keyStatus(record, expiresAt, now),
       expiresAt,
       createdAt: textOf(record.createdAt, record.created_at),
+      revokedAt: textOf(record.revokedAt, record.revoked_at),
     };
   });
 }
