@@ -25,32 +25,52 @@ const std::string kId = R"(([A-Za-z0-9_.-]{1,64}))";
 
 json opt_money(const json& v) { return v.is_null() ? json(nullptr) : json(micros_text(v.get<std::int64_t>())); }
 
+// The names list queries join in beside a parent's or an owner's id; a row read without them
+// answers without the member.
+void add_joined(json& j, const json& r, const char* column) {
+  if (r.contains(column)) j[column] = r[column];
+}
+
+const std::string kCampaignSelect = "SELECT m.*, e.name AS advertiser_name FROM campaigns m JOIN enterprises e ON e.id = m.advertiser_id";
+const std::string kCreativeSelect = "SELECT cr.*, e.name AS advertiser_name FROM creatives cr JOIN enterprises e ON e.id = cr.advertiser_id";
+
 json campaign_json(Db& db, const json& r) {
   std::string id = r["id"];
   auto today = db.scalar_int("SELECT COALESCE(SUM(spend_micros),0) FROM spend_ledger WHERE campaign_id = ? AND date = ?", {P(id), P(today_utc())});
   auto total = db.scalar_int("SELECT COALESCE(SUM(spend_micros),0) FROM spend_ledger WHERE campaign_id = ?", {P(id)});
-  return json{{"id", id}, {"name", r["name"]}, {"status", r["status"]}, {"advertiser_id", r["advertiser_id"]},
+  json j{{"id", id}, {"name", r["name"]}, {"status", r["status"]}, {"advertiser_id", r["advertiser_id"]},
               {"bid", micros_text(r["bid_micros"].get<std::int64_t>())}, {"daily_budget", opt_money(r["daily_budget_micros"])},
               {"total_budget", opt_money(r["total_budget_micros"])}, {"today_spend", micros_text(today)},
               {"total_spend", micros_text(total)}, {"currency", r["currency"]}, {"created_at", r["created_at"]},
               {"updated_at", r["updated_at"]}};
+  add_joined(j, r, "advertiser_name");
+  return j;
 }
 json ad_group_json(const json& r) {
-  return json{{"id", r["id"]}, {"name", r["name"]}, {"campaign_id", r["campaign_id"]}, {"bid", opt_money(r["bid_micros"])},
-              {"status", r["status"]}, {"created_at", r["created_at"]}};
+  json j{{"id", r["id"]}, {"name", r["name"]}, {"campaign_id", r["campaign_id"]}, {"bid", opt_money(r["bid_micros"])},
+         {"status", r["status"]}, {"created_at", r["created_at"]}};
+  add_joined(j, r, "campaign_name");
+  return j;
 }
 json ad_json(const json& r) {
-  return json{{"id", r["id"]}, {"ad_group_id", r["ad_group_id"]}, {"creative_id", r["creative_id"]},
-              {"landing_url", r["landing_url"]}, {"status", r["status"]}, {"created_at", r["created_at"]}};
+  json j{{"id", r["id"]}, {"ad_group_id", r["ad_group_id"]}, {"creative_id", r["creative_id"]},
+         {"landing_url", r["landing_url"]}, {"status", r["status"]}, {"created_at", r["created_at"]}};
+  add_joined(j, r, "ad_group_name");
+  add_joined(j, r, "campaign_name");
+  return j;
 }
 json creative_json(const json& r) {
-  return json{{"id", r["id"]}, {"type", r["type"]}, {"material_ref", r["material_ref"]}, {"audit_status", r["audit_status"]},
-              {"advertiser_id", r["advertiser_id"]}, {"created_at", r["created_at"]}, {"updated_at", r["updated_at"]}};
+  json j{{"id", r["id"]}, {"type", r["type"]}, {"material_ref", r["material_ref"]}, {"audit_status", r["audit_status"]},
+         {"advertiser_id", r["advertiser_id"]}, {"created_at", r["created_at"]}, {"updated_at", r["updated_at"]}};
+  add_joined(j, r, "advertiser_name");
+  return j;
 }
 json balance_json(const json& r) {
-  return json{{"advertiser_id", r["advertiser_id"]}, {"currency", r["currency"]},
-              {"available_amount", micros_text(r["available_micros"].get<std::int64_t>())},
-              {"spent_total", micros_text(r["spent_micros"].get<std::int64_t>())}, {"updated_at", r["updated_at"]}};
+  json j{{"advertiser_id", r["advertiser_id"]}, {"currency", r["currency"]},
+         {"available_amount", micros_text(r["available_micros"].get<std::int64_t>())},
+         {"spent_total", micros_text(r["spent_micros"].get<std::int64_t>())}, {"updated_at", r["updated_at"]}};
+  add_joined(j, r, "advertiser_name");
+  return j;
 }
 
 json visible_campaign(Ctx& c, const std::string& id) {
@@ -85,7 +105,7 @@ void register_dsp_routes(httplib::Server& svr, App& app) {
   route(svr, app, Method::Get, "/monetization/dsp/campaigns", [](Ctx& c) {
     c.require_any(kDspRead);
     json out = json::array();
-    for (auto& r : newest_in_subtree(c, {"SELECT * FROM campaigns", "advertiser_id", "created_at", 20}))
+    for (auto& r : newest_in_subtree(c, {kCampaignSelect, "m.advertiser_id", "m.created_at", 20}))
       out.push_back(campaign_json(c.db(), r));
     return out;
   });
@@ -111,7 +131,7 @@ void register_dsp_routes(httplib::Server& svr, App& app) {
                {P(id), P(owner), P(name), P(status), P(bid), P(daily), P(total), P(now), P(now)});
     audit(c, "campaign.create", "mon_dsp_campaigns", id, json{{"bid", micros_text(bid)}});
     c.status = 201;
-    return campaign_json(c.db(), *c.db().query_one("SELECT * FROM campaigns WHERE id = ?", {P(id)}));
+    return campaign_json(c.db(), *c.db().query_one(kCampaignSelect + " WHERE m.id = ?", {P(id)}));
   });
 
   // Launching and pausing: a draft or paused campaign goes live, a live one pauses; nothing else moves.
@@ -125,13 +145,13 @@ void register_dsp_routes(httplib::Server& svr, App& app) {
     if (!allowed) throw ApiError(409, "a " + from + " campaign cannot become " + status);
     c.db().run("UPDATE campaigns SET status = ?, updated_at = ? WHERE id = ?", {P(status), P(now_iso()), P(id)});
     audit(c, "campaign.status", "mon_dsp_campaigns", id, json{{"from", from}, {"to", status}});
-    return campaign_json(c.db(), *c.db().query_one("SELECT * FROM campaigns WHERE id = ?", {P(id)}));
+    return campaign_json(c.db(), *c.db().query_one(kCampaignSelect + " WHERE m.id = ?", {P(id)}));
   });
 
   route(svr, app, Method::Get, "/monetization/dsp/ad-groups", [](Ctx& c) {
     c.require_any(kDspRead);
     json out = json::array();
-    for (auto& r : newest_in_subtree(c, {"SELECT g.* FROM ad_groups g JOIN campaigns m ON m.id = g.campaign_id",
+    for (auto& r : newest_in_subtree(c, {"SELECT g.*, m.name AS campaign_name FROM ad_groups g JOIN campaigns m ON m.id = g.campaign_id",
                                          "m.advertiser_id", "g.created_at", 20, {{"g.campaign_id", c.param("campaign_id")}}}))
       out.push_back(ad_group_json(r));
     return out;
@@ -158,7 +178,8 @@ void register_dsp_routes(httplib::Server& svr, App& app) {
     c.require_any(kDspRead);
     json out = json::array();
     for (auto& r : newest_in_subtree(
-             c, {"SELECT a.* FROM direct_ads a JOIN ad_groups g ON g.id = a.ad_group_id JOIN campaigns m ON m.id = g.campaign_id",
+             c, {"SELECT a.*, g.name AS ad_group_name, m.name AS campaign_name FROM direct_ads a "
+                 "JOIN ad_groups g ON g.id = a.ad_group_id JOIN campaigns m ON m.id = g.campaign_id",
                  "m.advertiser_id", "a.created_at", 20, {{"a.ad_group_id", c.param("ad_group_id")}}}))
       out.push_back(ad_json(r));
     return out;
@@ -185,7 +206,7 @@ void register_dsp_routes(httplib::Server& svr, App& app) {
   route(svr, app, Method::Get, "/monetization/dsp/creatives", [](Ctx& c) {
     c.require_any(kDspRead);
     json out = json::array();
-    for (auto& r : newest_in_subtree(c, {"SELECT * FROM creatives", "advertiser_id", "created_at", 40}))
+    for (auto& r : newest_in_subtree(c, {kCreativeSelect, "cr.advertiser_id", "cr.created_at", 40}))
       out.push_back(creative_json(r));
     return out;
   });
@@ -239,8 +260,8 @@ void register_dsp_routes(httplib::Server& svr, App& app) {
     c.require_any(kDspRead);
     const auto& p = c.me();
     json out = json::array();
-    for (auto& r : c.db().query("SELECT * FROM advertiser_balances WHERE " + in_subtree("advertiser_id") +
-                                    " ORDER BY (advertiser_id = ?) DESC, advertiser_id, currency LIMIT ?",
+    for (auto& r : c.db().query("SELECT b.*, e.name AS advertiser_name FROM advertiser_balances b JOIN enterprises e ON e.id = b.advertiser_id WHERE " +
+                                    in_subtree("b.advertiser_id") + " ORDER BY (b.advertiser_id = ?) DESC, b.advertiser_id, b.currency LIMIT ?",
                                 {P(p.org_id), P(p.org_id), P(limit_param(c, 20, 500))}))
       out.push_back(balance_json(r));
     return out;
@@ -316,7 +337,7 @@ void register_dsp_routes(httplib::Server& svr, App& app) {
     audit(c, "spend.deduct", "mon_dsp_spend", id, json{{"campaignId", cid}, {"spend", micros_text(spend)}});
     auto after = *c.db().query_one("SELECT * FROM advertiser_balances WHERE advertiser_id = ? AND currency = ?", {P(adv), P(cur)});
     c.status = 201;
-    return json{{"id", id}, {"status", "deducted"}, {"campaign", campaign_json(c.db(), *c.db().query_one("SELECT * FROM campaigns WHERE id = ?", {P(cid)}))},
+    return json{{"id", id}, {"status", "deducted"}, {"campaign", campaign_json(c.db(), *c.db().query_one(kCampaignSelect + " WHERE m.id = ?", {P(cid)}))},
                 {"balance", balance_json(after)}};
   });
 

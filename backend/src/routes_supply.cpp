@@ -25,6 +25,22 @@ const std::string kId = R"(([A-Za-z0-9_.-]{1,64}))";
 
 bool network_exists(Db& db, const std::string& n) { return db.scalar_int("SELECT COUNT(*) FROM networks WHERE id = ?", {P(n)}) > 0; }
 
+// The names list queries join in beside an owner's or a parent's id (the selects below); a row
+// read without them answers without the member.
+void add_joined(json& j, const json& r, const char* column, const char* member) {
+  if (r.contains(column)) j[member] = r[column];
+}
+
+const std::string kAccountSelect = "SELECT a.*, e.name AS enterprise_name FROM accounts a JOIN enterprises e ON e.id = a.enterprise_id";
+const std::string kAdUnitSelect = "SELECT u.*, e.name AS enterprise_name FROM ad_units u JOIN enterprises e ON e.id = u.enterprise_id";
+const std::string kMediaAppSelect = "SELECT m.*, e.name AS enterprise_name FROM media_apps m JOIN enterprises e ON e.id = m.enterprise_id";
+const std::string kAdSpaceSelect = "SELECT s.*, m.name AS app_name FROM ad_spaces s LEFT JOIN media_apps m ON m.id = s.app_id";
+const std::string kSettingSelect =
+    "SELECT s.*, e.name AS enterprise_name FROM integration_settings s LEFT JOIN enterprises e ON e.id = s.enterprise_id";
+const std::string kProposalSelect =
+    "SELECT p.*, u.name AS ad_unit_name, ap.display_name AS approver_name FROM placement_proposals p "
+    "JOIN ad_units u ON u.id = p.ad_unit_id LEFT JOIN users ap ON ap.id = p.approver_employee_id";
+
 json network_json(const json& r) {
   return json{{"network", r["id"]},
               {"authType", r["auth_type"]},
@@ -35,9 +51,11 @@ json network_json(const json& r) {
 }
 
 json account_json(const json& r) {
-  return json{{"id", r["id"]}, {"network", r["network"]}, {"externalAccountId", r["external_account_id"]},
+  json j{{"id", r["id"]}, {"network", r["network"]}, {"externalAccountId", r["external_account_id"]},
               {"enterpriseId", r["enterprise_id"]}, {"vaultCredentialId", r["vault_credential_id"]},
               {"status", r["status"]}, {"createdAt", r["created_at"]}};
+  add_joined(j, r, "enterprise_name", "enterpriseName");
+  return j;
 }
 
 json ad_unit_json(const json& r) {
@@ -49,37 +67,47 @@ json ad_unit_json(const json& r) {
     j["serverVerify"] = r["server_verify"].get<std::int64_t>() != 0;
     j["rewardCount"] = r["reward_count"];
   }
+  add_joined(j, r, "enterprise_name", "enterpriseName");
   return j;
 }
 
 json media_app_json(Db& db, const json& r) {
-  return json{{"id", r["id"]}, {"name", r["name"]}, {"platform", r["platform"]}, {"packageName", r["package_name"]},
+  json j{{"id", r["id"]}, {"name", r["name"]}, {"platform", r["platform"]}, {"packageName", r["package_name"]},
               {"appKey", r["app_key"]}, {"status", r["status"]}, {"enterpriseId", r["enterprise_id"]},
               {"allowedOrigins", parse_json_text(r["allowed_origins"], json::array())}, {"sdkVersion", r["sdk_version"]},
               {"adSpaceCount", db.scalar_int("SELECT COUNT(*) FROM ad_spaces WHERE app_id = ?", {P(r["id"].get<std::string>())})},
               {"createdAt", r["created_at"]}, {"updatedAt", r["updated_at"]}};
+  add_joined(j, r, "enterprise_name", "enterpriseName");
+  return j;
 }
 
 json ad_space_json(const json& r) {
-  return json{{"id", r["id"]}, {"appId", r["app_id"]}, {"name", r["name"]}, {"adFormat", r["ad_format"]},
+  json j{{"id", r["id"]}, {"appId", r["app_id"]}, {"name", r["name"]}, {"adFormat", r["ad_format"]},
               {"area", r["area"]}, {"countries", parse_json_text(r["countries"], json::array())},
               {"frequencyDaily", r["frequency_daily"]}, {"enabled", r["enabled"].get<std::int64_t>() != 0},
               {"status", r["status"]}, {"enterpriseId", r["enterprise_id"]}, {"createdAt", r["created_at"]}};
+  add_joined(j, r, "app_name", "appName");
+  return j;
 }
 
 json setting_json(const json& r) {
-  return json{{"id", r["id"]}, {"ownerType", r["owner_type"]}, {"enterpriseId", r["enterprise_id"]}, {"network", r["network"]},
+  json j{{"id", r["id"]}, {"ownerType", r["owner_type"]}, {"enterpriseId", r["enterprise_id"]}, {"network", r["network"]},
               {"credentialRef", r["credential_ref"]}, {"provider", r["provider"]}, {"mode", r["mode"]},
               {"credType", r["cred_type"]}, {"externalAccountId", r["external_account_id"]}, {"apiVersion", r["api_version"]},
               {"enabled", r["enabled"].get<std::int64_t>() != 0}, {"metadata", parse_json_text(r["metadata"], json::object())},
               {"createdAt", r["created_at"]}};
+  add_joined(j, r, "enterprise_name", "enterpriseName");
+  return j;
 }
 
 json proposal_json(const json& r) {
-  return json{{"id", r["id"]}, {"title", r["title"]}, {"createdAt", r["created_at"]}, {"status", r["status"]},
+  json j{{"id", r["id"]}, {"title", r["title"]}, {"createdAt", r["created_at"]}, {"status", r["status"]},
               {"adUnitId", r["ad_unit_id"]}, {"fromNetwork", r["from_network"]}, {"toNetwork", r["to_network"]},
               {"expectedLiftPct", r["expected_lift_pct"]}, {"comment", r["comment"]}, {"decidedAt", r["decided_at"]},
               {"updatedAt", r["updated_at"]}, {"approverEmployeeId", r["approver_employee_id"]}};
+  add_joined(j, r, "ad_unit_name", "adUnitName");
+  add_joined(j, r, "approver_name", "approverName");
+  return j;
 }
 
 // The owner of new inventory: the caller's enterprise; the platform may name a merchant.
@@ -166,7 +194,7 @@ void register_supply_routes(httplib::Server& svr, App& app) {
 
   route(svr, app, Method::Get, "/monetization/accounts", [](Ctx& c) {
     c.require_any({scope::kPlatformRead, scope::kPlatformManage, scope::kAccountManage, scope::kAdUnitRead});
-    auto rows = newest_in_subtree(c, {"SELECT * FROM accounts", "enterprise_id", "created_at"});
+    auto rows = newest_in_subtree(c, {kAccountSelect, "a.enterprise_id", "a.created_at"});
     json out = json::array();
     for (auto& r : rows) out.push_back(account_json(r));
     return out;
@@ -191,12 +219,12 @@ void register_supply_routes(httplib::Server& svr, App& app) {
     c.db().run("INSERT INTO accounts (id, enterprise_id, network, external_account_id, vault_credential_id, status, created_at) VALUES (?,?,?,?,?,'linked',?)", {P(id), P(owner), P(network), P(external), P(vault), P(now_iso())});
     audit(c, "account.link", "mon_accounts", id, json{{"network", network}});
     c.status = 201;
-    return account_json(*c.db().query_one("SELECT * FROM accounts WHERE id = ?", {P(id)}));
+    return account_json(*c.db().query_one(kAccountSelect + " WHERE a.id = ?", {P(id)}));
   });
 
   route(svr, app, Method::Get, "/monetization/ad-units", [](Ctx& c) {
     c.require_any(kSupplyReaders);
-    auto rows = newest_in_subtree(c, {"SELECT * FROM ad_units", "enterprise_id", "created_at"});
+    auto rows = newest_in_subtree(c, {kAdUnitSelect, "u.enterprise_id", "u.created_at"});
     json out = json::array();
     for (auto& r : rows) out.push_back(ad_unit_json(r));
     return out;
@@ -228,12 +256,12 @@ void register_supply_routes(httplib::Server& svr, App& app) {
                 P(domain), P(site), P(verify), P(rewards), P(now_iso())});
     audit(c, "ad_unit.create", "mon_ad_units", id, json{{"network", network}, {"adFormat", fmt}});
     c.status = 201;
-    return ad_unit_json(*c.db().query_one("SELECT * FROM ad_units WHERE id = ?", {P(id)}));
+    return ad_unit_json(*c.db().query_one(kAdUnitSelect + " WHERE u.id = ?", {P(id)}));
   });
 
   route(svr, app, Method::Get, "/monetization/media-apps", [](Ctx& c) {
     c.require_any(kSupplyReaders);
-    auto rows = newest_in_subtree(c, {"SELECT * FROM media_apps", "enterprise_id", "created_at"});
+    auto rows = newest_in_subtree(c, {kMediaAppSelect, "m.enterprise_id", "m.created_at"});
     json out = json::array();
     for (auto& r : rows) out.push_back(media_app_json(c.db(), r));
     return out;
@@ -260,7 +288,7 @@ void register_supply_routes(httplib::Server& svr, App& app) {
                {P(id), P(owner), P(name), P(platform), P(pkg), P("lk_" + crypto::random_hex(8)), P(status), P(now), P(now)});
     audit(c, "media_app.create", "mon_media_apps", id);
     c.status = 201;
-    return media_app_json(c.db(), *c.db().query_one("SELECT * FROM media_apps WHERE id = ?", {P(id)}));
+    return media_app_json(c.db(), *c.db().query_one(kMediaAppSelect + " WHERE m.id = ?", {P(id)}));
   });
 
   route(svr, app, Method::Patch, "/monetization/media-apps/" + kId, [](Ctx& c) {
@@ -292,7 +320,7 @@ void register_supply_routes(httplib::Server& svr, App& app) {
                {P(row["allowed_origins"].get<std::string>()), P(row["name"].get<std::string>()), P(row["status"].get<std::string>()),
                 P(now_iso()), P(c.path_arg(1))});
     audit(c, "media_app.update", "mon_media_apps", c.path_arg(1));
-    return media_app_json(c.db(), *c.db().query_one("SELECT * FROM media_apps WHERE id = ?", {P(c.path_arg(1))}));
+    return media_app_json(c.db(), *c.db().query_one(kMediaAppSelect + " WHERE m.id = ?", {P(c.path_arg(1))}));
   });
 
   route(svr, app, Method::Get, R"(/monetization/apps/([a-z]+)/install)", [](Ctx& c) {
@@ -313,7 +341,7 @@ void register_supply_routes(httplib::Server& svr, App& app) {
 
   route(svr, app, Method::Get, "/monetization/ad-spaces", [](Ctx& c) {
     c.require_any(kSupplyReaders);
-    auto rows = newest_in_subtree(c, {"SELECT * FROM ad_spaces", "enterprise_id", "created_at"});
+    auto rows = newest_in_subtree(c, {kAdSpaceSelect, "s.enterprise_id", "s.created_at"});
     json out = json::array();
     for (auto& r : rows) out.push_back(ad_space_json(r));
     return out;
@@ -342,7 +370,7 @@ void register_supply_routes(httplib::Server& svr, App& app) {
                 P(freq), P(now_iso())});
     audit(c, "ad_space.create", "mon_ad_spaces", id);
     c.status = 201;
-    return ad_space_json(*c.db().query_one("SELECT * FROM ad_spaces WHERE id = ?", {P(id)}));
+    return ad_space_json(*c.db().query_one(kAdSpaceSelect + " WHERE s.id = ?", {P(id)}));
   });
 
   route(svr, app, Method::Get, "/monetization/dictionaries", [](Ctx& c) {
@@ -359,7 +387,7 @@ void register_supply_routes(httplib::Server& svr, App& app) {
   route(svr, app, Method::Get, "/monetization/integration-settings", [](Ctx& c) {
     c.require_any({scope::kPlatformManage, scope::kPlatformRead});
     json out = json::array();
-    for (auto& r : c.db().query("SELECT * FROM integration_settings WHERE " + in_subtree("enterprise_id") + " ORDER BY created_at, id LIMIT ?",
+    for (auto& r : c.db().query(kSettingSelect + " WHERE " + in_subtree("s.enterprise_id") + " ORDER BY s.created_at, s.id LIMIT ?",
                                 {P(c.me().org_id), P(limit_param(c, 100, 500))}))
       out.push_back(setting_json(r));
     return out;
@@ -432,7 +460,7 @@ void register_supply_routes(httplib::Server& svr, App& app) {
                 P(enabled), P(now_iso())});
     audit(c, "integration_setting.create", "mon_integration_settings", id, json{{"network", network}, {"ownerType", owner_type}});
     c.status = 201;
-    return setting_json(*c.db().query_one("SELECT * FROM integration_settings WHERE id = ?", {P(id)}));
+    return setting_json(*c.db().query_one(kSettingSelect + " WHERE s.id = ?", {P(id)}));
   });
 
   route(svr, app, Method::Post, "/monetization/integration-settings/credentials", [owner_of, require_setting_room](Ctx& c) {
@@ -465,7 +493,7 @@ void register_supply_routes(httplib::Server& svr, App& app) {
                 P(opt_string(b, "apiVersion", 32)), P(enabled), P(metadata.dump()), P(now_iso())});
     audit(c, "integration_credential.create", "mon_integration_settings", id, json{{"network", network}, {"credentialRef", vc}});
     c.status = 201;
-    json out = setting_json(*c.db().query_one("SELECT * FROM integration_settings WHERE id = ?", {P(id)}));
+    json out = setting_json(*c.db().query_one(kSettingSelect + " WHERE s.id = ?", {P(id)}));
     out["credentialId"] = vc;
     return out;
   });
@@ -540,7 +568,7 @@ void register_supply_routes(httplib::Server& svr, App& app) {
     c.require_any({scope::kPlatformManage, scope::kAiSkillAct, scope::kPlatformApprove});
     json out = json::array();
     for (auto& r : newest_in_subtree(
-             c, {"SELECT p.* FROM placement_proposals p JOIN ad_units u ON u.id = p.ad_unit_id", "u.enterprise_id", "p.created_at"}))
+             c, {kProposalSelect, "u.enterprise_id", "p.created_at"}))
       out.push_back(proposal_json(r));
     return out;
   });
@@ -564,7 +592,7 @@ void register_supply_routes(httplib::Server& svr, App& app) {
     c.db().run("UPDATE placement_proposals SET status = ?, comment = COALESCE(?, comment), decided_at = ?, updated_at = ? WHERE id = ?",
                {P(status), P(comment), P(now), P(now), P(c.path_arg(1))});
     audit(c, "mon.placement.optimize", "mon_placement_proposals", c.path_arg(1), json{{"decision", status}}, "openclaw-runtime");
-    return proposal_json(*c.db().query_one("SELECT * FROM placement_proposals WHERE id = ?", {P(c.path_arg(1))}));
+    return proposal_json(*c.db().query_one(kProposalSelect + " WHERE p.id = ?", {P(c.path_arg(1))}));
   });
 
   route(svr, app, Method::Post, "/monetization/ai-skill/placement-proposals/run", [](Ctx& c) {
@@ -598,7 +626,7 @@ void register_supply_routes(httplib::Server& svr, App& app) {
       double lift = std::round((best_ecpm - cur_ecpm) / cur_ecpm * 10000) / 100;
       std::string pid = new_id("pp"), now = now_iso();
       json p = {{"id", pid}, {"title", "Move " + u["name"].get<std::string>() + " to " + best_net}, {"createdAt", now},
-                {"status", dry ? "draft" : "pending_approval"}, {"adUnitId", id}, {"fromNetwork", current}, {"toNetwork", best_net},
+                {"status", dry ? "draft" : "pending_approval"}, {"adUnitId", id}, {"adUnitName", u["name"]}, {"fromNetwork", current}, {"toNetwork", best_net},
                 {"expectedLiftPct", lift}, {"comment", "Revenue per thousand requests " + fixed6(cur_ecpm) + " -> " + fixed6(best_ecpm)},
                 {"decidedAt", nullptr}, {"updatedAt", now}};
       if (!dry) {

@@ -127,3 +127,41 @@ TEST(Dsp, OnlyLiveAdsSpendAndOnlyForRecentDays) {
     }
   }
 }
+
+// Every direct-sold list names the campaign, ad group or advertiser beside its id, as the named
+// record is called, and a caller sees only its own advertiser's rows.
+TEST(Dsp, ListsNameTheirCampaignGroupAndAdvertiser) {
+  TestServer s;
+  std::string a = s.as("advertiser"), p = s.as("platform");
+  std::map<std::string, std::string> advertiser, campaign, group;
+  for (auto& e : s.call("GET", "/api/v1/monetization/enterprises", nullptr, p).data) advertiser[e["id"]] = e["name"];
+  for (auto& c : s.call("GET", "/api/v1/monetization/dsp/campaigns?limit=500", nullptr, p).data) campaign[c["id"]] = c["name"];
+  for (auto& g : s.call("GET", "/api/v1/monetization/dsp/ad-groups?limit=500", nullptr, p).data) group[g["id"]] = g["name"];
+
+  struct Case { std::string path, id_member, name_member; std::map<std::string, std::string>* names; };
+  const std::vector<Case> cases = {
+      {"/monetization/dsp/campaigns?limit=500", "advertiser_id", "advertiser_name", &advertiser},
+      {"/monetization/dsp/creatives?limit=500", "advertiser_id", "advertiser_name", &advertiser},
+      {"/monetization/dsp/balances?limit=500", "advertiser_id", "advertiser_name", &advertiser},
+      {"/monetization/dsp/ad-groups?limit=500", "campaign_id", "campaign_name", &campaign},
+      {"/monetization/dsp/ads?limit=500", "ad_group_id", "ad_group_name", &group},
+  };
+  for (const auto& [caller, token] : {std::pair{"platform", p}, std::pair{"advertiser", a}}) {
+    for (const auto& c : cases) {
+      auto r = s.call("GET", "/api/v1" + c.path, nullptr, token);
+      ASSERT_EQ(r.status, 200) << caller << " " << c.path << ": " << r.body;
+      ASSERT_FALSE(r.data.empty()) << caller << " " << c.path;
+      for (auto& row : r.data) {
+        std::string id = row[c.id_member];
+        ASSERT_TRUE(c.names->count(id)) << c.path << " names unknown " << id;
+        EXPECT_EQ(row[c.name_member], c.names->at(id)) << caller << " " << c.path << " " << row.dump();
+        if (std::string(caller) == "advertiser" && c.id_member == "advertiser_id") EXPECT_EQ(id, "ent_adv_brightwave") << c.path;
+      }
+    }
+  }
+  for (auto& ad : s.call("GET", "/api/v1/monetization/dsp/ads?limit=500", nullptr, a).data)
+    EXPECT_TRUE(ad["campaign_name"].is_string()) << ad.dump();
+  auto created = s.call("POST", "/api/v1/monetization/dsp/campaigns", {{"name", "Named"}, {"bid", "1"}, {"status", "draft"}}, a);
+  ASSERT_EQ(created.status, 201) << created.body;
+  EXPECT_EQ(created.data["advertiser_name"], "Brightwave Ads");
+}

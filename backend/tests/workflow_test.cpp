@@ -465,3 +465,48 @@ TEST(Workflow, SupplyLinkingUnitsAndOriginAllowList) {
     }
   }
 }
+
+// Supply lists carry the name of the enterprise, app, ad unit or approver beside each id, the
+// name being the one the named record has, and only for records the caller may see.
+TEST(Workflow, SupplyListsNameWhatTheirIdsPointAt) {
+  TestServer s;
+  std::string p = s.as("platform"), m = s.as("merchant");
+  std::map<std::string, std::string> enterprise, unit, app;
+  for (auto& e : s.call("GET", "/api/v1/monetization/enterprises", nullptr, p).data) enterprise[e["id"]] = e["name"];
+  for (auto& u : s.call("GET", "/api/v1/monetization/ad-units?limit=500", nullptr, p).data) unit[u["id"]] = u["name"];
+  for (auto& a : s.call("GET", "/api/v1/monetization/media-apps?limit=500", nullptr, p).data) app[a["id"]] = a["name"];
+  ASSERT_FALSE(enterprise.empty());
+
+  struct Case { std::string path, id_member, name_member; std::map<std::string, std::string>* names; };
+  const std::vector<Case> cases = {
+      {"/monetization/accounts?limit=500", "enterpriseId", "enterpriseName", &enterprise},
+      {"/monetization/ad-units?limit=500", "enterpriseId", "enterpriseName", &enterprise},
+      {"/monetization/media-apps?limit=500", "enterpriseId", "enterpriseName", &enterprise},
+      {"/monetization/ad-spaces?limit=500", "appId", "appName", &app},
+      {"/monetization/integration-settings", "enterpriseId", "enterpriseName", &enterprise},
+      {"/monetization/ai-skill/placement-proposals?limit=500", "adUnitId", "adUnitName", &unit},
+  };
+  for (const auto& [caller, token] : {std::pair{"platform", p}, std::pair{"merchant", m}}) {
+    for (const auto& c : cases) {
+      auto r = s.call("GET", "/api/v1" + c.path, nullptr, token);
+      if (r.status == 403) continue;  // a list this caller may not read
+      ASSERT_EQ(r.status, 200) << caller << " " << c.path << ": " << r.body;
+      ASSERT_FALSE(r.data.empty()) << caller << " " << c.path;
+      for (auto& row : r.data) {
+        std::string id = row[c.id_member];
+        ASSERT_TRUE(c.names->count(id)) << c.path << " names unknown " << id;
+        EXPECT_EQ(row[c.name_member], c.names->at(id)) << caller << " " << c.path << " " << row.dump();
+        if (std::string(caller) == "merchant" && c.id_member == "enterpriseId")
+          EXPECT_EQ(id, "ent_merchant_bluebird") << c.path;  // a merchant sees its own records only
+      }
+    }
+  }
+
+  // The approver is named by display name; a created record answers with its names too.
+  for (auto& pp : s.call("GET", "/api/v1/monetization/ai-skill/placement-proposals?limit=50", nullptr, p).data)
+    if (pp["approverEmployeeId"] == "usr_finance") EXPECT_EQ(pp["approverName"], "Platform Finance");
+  auto linked = s.call("POST", "/api/v1/monetization/accounts/link",
+                       {{"network", "applovin"}, {"vaultCredentialId", "vc_bluebird_applovin"}, {"externalAccountId", "ext-named"}}, m);
+  ASSERT_EQ(linked.status, 201) << linked.body;
+  EXPECT_EQ(linked.data["enterpriseName"], "Bluebird Games");
+}

@@ -74,7 +74,7 @@ describe('integration settings against the reference backend', () => {
     await page.getByRole('button', { name: '保存授权', exact: true }).click();
     let dialog = page.getByRole('dialog');
     await dialog.getByRole('button', { name: '保存设置', exact: true }).click();
-    await expect.poll(() => dialog.getByRole('alert').innerText()).toBe(zh('Credential ref is required'));
+    await expect.poll(() => dialog.getByRole('alert').innerText()).toBe('请填写已保存授权');
     expect(posts()).toBe(0);
 
     // A valid reference as the platform default: the list grows by it.
@@ -106,7 +106,7 @@ describe('integration settings against the reference backend', () => {
     await dialog.getByLabel('访问密钥').fill(key);
     await dialog.getByLabel('密钥密码').fill(secret);
     await dialog.getByRole('button', { name: '保存授权', exact: true }).click();
-    await expect.poll(() => dialog.getByRole('alert').innerText()).toBe(zh('HTTPS report endpoint is required'));
+    await expect.poll(() => dialog.getByRole('alert').innerText()).toBe('请填写以 HTTPS 开头的报表地址');
     await dialog.getByLabel('报表地址').fill('https://agg.example/report');
     settled = apiSettled(page);
     await dialog.getByRole('button', { name: '保存授权', exact: true }).click();
@@ -171,7 +171,7 @@ describe('mediation against the reference backend', () => {
     await dialog.getByLabel('参与排序的广告源').fill('admob, adsense admob');
     await dialog.getByLabel('最低 eCPM').fill('-1');
     await dialog.getByRole('button', { name: '保存规则', exact: true }).click();
-    await expect.poll(() => dialog.getByRole('alert').innerText()).toBe(zh('Floor eCPM must be a non-negative number'));
+    await expect.poll(() => dialog.getByRole('alert').innerText()).toBe('最低 eCPM 必须是不小于 0 的数字');
     expect(saves()).toBe(0);
 
     // Floor " 0 " with the repeated network: two networks and a zero floor are stored.
@@ -282,14 +282,19 @@ describe('the advertiser launch chain against the reference backend', () => {
     settled = apiSettled(page);
     await dialog.getByRole('button', { name: '预览可投放状态', exact: true }).click();
     await settled();
-    expect(await dialog.locator('[data-direct-fill]').innerText()).toBe('可投放状态 filled');
+    expect(await dialog.locator('[data-direct-fill]').innerText()).toBe(`可投放状态 可投放 · 广告 ${ads[0].id}`);
     expect(fillAnswer).toMatchObject({ status: 'filled', adId: ads[0].id, campaignId: campaign.id });
     await page.keyboard.press('Escape');
 
     // Prepay: consumed rose by the 0.5; a recharge of 100 raises the available amount by 100.
     await goTo(page, '/prepay');
     const row = page.locator('[data-balance-currency="USD"]').first();
-    const shown = async (which: string) => micros(await row.locator(`[data-balance="${which}"]`).innerText());
+    // the amount as shown is money to the cent; the exact amount is its tooltip
+    const shown = async (which: string) => {
+      const amount = row.locator(`[data-balance="${which}"]`);
+      expect(await amount.innerText()).toMatch(/^\$[\d,]+\.\d{2}$/);
+      return micros((await amount.getAttribute('title')) ?? undefined);
+    };
     expect(await shown('spent')).toBe(spentBefore + 500_000);
     const availableBefore = micros((await usd()).availableAmount);
     expect(await shown('available')).toBe(availableBefore);
@@ -302,7 +307,7 @@ describe('the advertiser launch chain against the reference backend', () => {
     await dialog.getByRole('button', { name: '充值', exact: true }).click();
     await expect.poll(() => dialog.getByRole('alert').innerText()).toBe(zh('Amount must be positive'));
     expect(recharges()).toBe(0);
-    await amount.fill('100.000000');
+    await amount.fill('100.00');
     settled = apiSettled(page);
     await dialog.getByRole('button', { name: '充值', exact: true }).click();
     await dialog.waitFor({ state: 'detached' });

@@ -24,6 +24,8 @@ export interface Campaign {
   name?: string;
   status?: string;
   advertiserId?: string;
+  /** The advertiser's name, in list answers. */
+  advertiserName?: string;
   bid?: string;
   dailyBudget?: string | null;
   totalBudget?: string | null;
@@ -46,6 +48,8 @@ export interface AdGroup {
   id?: string;
   name?: string;
   campaignId?: string;
+  /** The campaign's name, in list answers. */
+  campaignName?: string;
   bid?: string | null;
   status?: string;
   createdAt?: string;
@@ -61,6 +65,9 @@ export interface AdGroupBody {
 export interface DirectAd {
   id?: string;
   adGroupId?: string;
+  /** The ad group's and its campaign's names, in list answers. */
+  adGroupName?: string;
+  campaignName?: string;
   creativeId?: string;
   landingUrl?: string;
   status?: string;
@@ -80,6 +87,8 @@ export interface Creative {
   materialRef?: string;
   auditStatus?: string;
   advertiserId?: string;
+  /** The advertiser's name, in list answers. */
+  advertiserName?: string;
   createdAt?: string;
   updatedAt?: string;
 }
@@ -92,6 +101,8 @@ export interface CreativeBody {
 
 export interface AdvertiserBalance {
   advertiserId?: string;
+  /** The advertiser's name, in list answers. */
+  advertiserName?: string;
   currency?: string;
   availableAmount?: string;
   spentTotal?: string;

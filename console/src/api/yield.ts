@@ -9,6 +9,8 @@ export interface IntegrationSetting {
   id?: string;
   ownerType?: string;
   enterpriseId?: string;
+  /** The owning enterprise's name, in list answers. */
+  enterpriseName?: string;
   network?: string;
   credentialRef?: string;
   provider?: string | null;
@@ -63,6 +65,10 @@ export interface PlacementProposal {
   createdAt?: string;
   status?: string;
   adUnitId?: string;
+  /** The ad unit's name and the named approver's display name, where the answer has them. */
+  adUnitName?: string;
+  approverEmployeeId?: string;
+  approverName?: string;
   fromNetwork?: string | null;
   toNetwork?: string;
   expectedLiftPct?: number;

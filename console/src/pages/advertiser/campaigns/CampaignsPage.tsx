@@ -1,7 +1,7 @@
 import { Button, Card, CardBody, CardHeader, Chip, Divider, Input, Modal, ModalBody, ModalContent, ModalHeader } from '@heroui/react';
 import { useCallback, useReducer, useRef, useState, type ReactNode } from 'react';
-import { formatValue, statusLabel } from '../../../frame/format';
-import { ActionBar, ControlStrip, DataPanel, EmptyCard, MetricStrip, PageShell, StatusLines, UserText, useOperations, userTextProps } from '../../../frame/kit';
+import { formatMoney, formatValue, statusLabel } from '../../../frame/format';
+import { ActionBar, CodeText, ControlStrip, DataPanel, EmptyCard, MetricStrip, PageShell, StatusLines, UserText, useOperations, userTextProps } from '../../../frame/kit';
 import { AutoTranslate } from '../../../frame/autotranslate';
 import type { PageProps } from '../../shared/pageProps';
 import { firstMessage, type FormCheck } from '../../../frame/format';
@@ -235,7 +235,13 @@ function StatusCardLines({ form, fill, lines }: { form: CampaignForm; fill: Reco
       </span>
       {fill ? (
         <div data-direct-fill="" className="rounded-medium border border-divider px-3 py-2">
-          可投放状态 <span translate="no">{directFillLabel(fill)}</span>
+          可投放状态 {directFillLabel(fill)}
+          {typeof fill.adId === 'string' && fill.adId !== '' ? (
+            <>
+              {' · 广告 '}
+              <CodeText value={fill.adId} />
+            </>
+          ) : null}
         </div>
       ) : null}
       <StatusLines {...lines} />
@@ -270,6 +276,15 @@ function PickRow({ name, id, linkLabel, onUse, actions, children }: { name?: unk
   );
 }
 
+/** The record a row belongs to: its name, then its id as secondary text (the id alone when the answer has no name). */
+function ParentName({ name, id }: { name?: string; id?: string }) {
+  return (
+    <>
+      {name ? <UserText value={name} /> : null} <CodeText value={id} className="text-default-500" />
+    </>
+  );
+}
+
 function ActiveChip({ status }: { status: unknown }) {
   return (
     <Chip size="sm" variant="flat" color={status === 'active' ? 'success' : 'default'}>
@@ -301,9 +316,12 @@ function CampaignList({ rows, onUse, onLaunch }: { rows: Campaign[]; onUse: (id:
             <Chip size="sm" variant="flat" color={campaignChipColor(row.status)}>
               {statusLabel(row.status)}
             </Chip>
-            <span>出价 {formatValue(row.bid)}</span>
             <span>
-              消耗 {formatValue(row.todaySpend)} / {formatValue(row.totalSpend)}
+              出价 <span className="tabular-nums">{formatMoney(row.bid, row.currency ?? 'USD')}</span>
+            </span>
+            <span>
+              今日消耗 <span className="tabular-nums">{formatMoney(row.todaySpend, row.currency ?? 'USD')}</span> / 累计{' '}
+              <span className="tabular-nums">{formatMoney(row.totalSpend, row.currency ?? 'USD')}</span>
             </span>
           </PickRow>
         );
@@ -318,7 +336,7 @@ function AdGroupList({ rows, onUse }: { rows: AdGroup[]; onUse: (id: string) => 
       {rows.slice(0, ROWS_SHOWN).map((row, index) => (
         <PickRow key={row.id || index} name={row.name} id={row.id ?? ''} linkLabel="使用投放组" onUse={onUse}>
           <span>
-            活动 <span translate="no">{formatValue(row.campaignId)}</span>
+            活动 <ParentName name={row.campaignName} id={row.campaignId} />
           </span>
           <ActiveChip status={row.status} />
         </PickRow>
@@ -333,7 +351,10 @@ function DirectAdList({ rows, onUse }: { rows: DirectAd[]; onUse: (id: string) =
       {rows.slice(0, ROWS_SHOWN).map((row, index) => (
         <PickRow key={row.id || index} id={row.id ?? ''} linkLabel="使用广告" onUse={onUse}>
           <span>
-            素材 <span translate="no">{formatValue(row.creativeId)}</span>
+            投放组 <ParentName name={row.adGroupName} id={row.adGroupId} />
+          </span>
+          <span>
+            素材 <CodeText value={row.creativeId} />
           </span>
           <span translate="no" className="break-all text-default-500">
             {formatValue(row.landingUrl)}

@@ -19,11 +19,11 @@ import {
 const form = (change: Partial<CampaignForm> = {}): CampaignForm => ({ ...INITIAL_CAMPAIGN_FORM, ...change });
 
 describe('campaign form checks', () => {
-  it('sends "New campaign" as draft with bid 1.000000 and no blank budgets', () => {
-    expect(validateCampaignForm(form())).toEqual({ ok: true, body: { name: 'New campaign', bid: '1.000000', status: 'draft' } });
+  it('sends "新广告活动" as draft with bid 1.00 and no blank budgets', () => {
+    expect(validateCampaignForm(form())).toEqual({ ok: true, body: { name: '新广告活动', bid: '1.00', status: 'draft' } });
     expect(validateCampaignForm(form({ campaignName: ' Spring ', dailyBudget: ' 10 ', totalBudget: '100' }))).toEqual({
       ok: true,
-      body: { name: 'Spring', bid: '1.000000', status: 'draft', dailyBudget: '10', totalBudget: '100' },
+      body: { name: 'Spring', bid: '1.00', status: 'draft', dailyBudget: '10', totalBudget: '100' },
     });
   });
 
@@ -39,7 +39,7 @@ describe('campaign form checks', () => {
   it('checks ad groups: campaign first, optional bid', () => {
     expect(validateAdGroupForm(form({ campaignId: ' cmp_1 ' }))).toEqual({
       ok: true,
-      body: { campaignId: 'cmp_1', name: 'Default ad group', status: 'active' },
+      body: { campaignId: 'cmp_1', name: '默认投放组', status: 'active' },
     });
     expect(validateAdGroupForm(form({ campaignId: 'c', adGroupBid: '2.5' }))).toMatchObject({ body: { bid: '2.5' } });
     expect(validateAdGroupForm(form({ adGroupName: ' ', adGroupBid: '-1' }))).toEqual({
@@ -98,7 +98,9 @@ describe('direct fill check', () => {
   });
 
   it.each([
-    [{ status: 'filled', id: 'ad_1' }, 'filled'],
+    [{ status: 'filled', id: 'ad_1' }, '可投放'],
+    [{ status: 'no_fill', id: null }, '无可投放广告'],
+    [{ status: 'held', id: 'ad_1' }, 'held'],
     [{ id: 'ad_1' }, 'ad_1'],
     [{}, '已选择'],
     ['text', '已选择'],
@@ -145,8 +147,8 @@ describe('strips and rows', () => {
     const items = campaignMetrics({ campaigns, adGroups: [], ads: [] });
     expect(items.map((i) => [i.label, i.value, i.hint, i.tone])).toEqual([
       ['广告活动', '3', '1 个投放中', 'good'],
-      ['每日预算', '10.50', '已设置上限', undefined],
-      ['累计消耗', '3.25', '直接投放消耗', undefined],
+      ['每日预算', '$10.50', '已设置上限', undefined],
+      ['累计消耗', '$3.25', '直接投放消耗', undefined],
       ['投放组', '0', '定向设置', undefined],
       ['广告', '0', '可投放素材', undefined],
     ]);

@@ -3,7 +3,7 @@
  * the three lists, the live control strip, the metrics, the request bodies
  * with their checks, and what a create answer feeds into the next form.
  */
-import { formatFixed, formatValue, toNumber, type ControlItem, type Tone, type FormCheck } from '../../../frame/format';
+import { formatCount, formatMoney, formatValue, toNumber, type ControlItem, type Tone, type FormCheck } from '../../../frame/format';
 import type { MetricItem } from '../../../frame/kit';
 import type { AdGroup, AdGroupBody, Campaign, CampaignBody, DirectAd, DirectAdBody, DirectFillBody, SpendDeductionBody } from '../../../api';
 import { asRecord } from '../../shared/records';
@@ -27,7 +27,7 @@ export interface CampaignForm {
 
 export const INITIAL_CAMPAIGN_FORM: CampaignForm = {
   campaignName: '',
-  campaignBid: '1.000000',
+  campaignBid: '1.00',
   dailyBudget: '',
   totalBudget: '',
   campaignId: '',
@@ -37,7 +37,7 @@ export const INITIAL_CAMPAIGN_FORM: CampaignForm = {
   creativeId: '',
   landingUrl: '',
   adId: '',
-  spend: '0.500000',
+  spend: '0.50',
   adUnit: '',
 };
 
@@ -95,12 +95,17 @@ export function campaignMetrics({ campaigns, adGroups, ads }: CampaignData): Met
   const sum = (pickValue: (c: Campaign) => unknown) => campaigns.reduce((total, c) => total + toNumber(pickValue(c)), 0);
   const tone: Tone = active > 0 ? 'good' : 'neutral';
   return [
-    { label: '广告活动', value: String(campaigns.length), hint: `${active} 个投放中`, tone },
-    { label: '每日预算', value: formatFixed(sum((c) => c.dailyBudget)), hint: '已设置上限' },
-    { label: '累计消耗', value: formatFixed(sum((c) => c.totalSpend)), hint: '直接投放消耗' },
-    { label: '投放组', value: String(adGroups.length), hint: '定向设置' },
-    { label: '广告', value: String(ads.length), hint: '可投放素材' },
+    { label: '广告活动', value: formatCount(campaigns.length), hint: `${formatCount(active)} 个投放中`, tone },
+    { label: '每日预算', value: formatMoney(sum((c) => c.dailyBudget), listCurrency(campaigns)), hint: '已设置上限' },
+    { label: '累计消耗', value: formatMoney(sum((c) => c.totalSpend), listCurrency(campaigns)), hint: '直接投放消耗' },
+    { label: '投放组', value: formatCount(adGroups.length), hint: '定向设置' },
+    { label: '广告', value: formatCount(ads.length), hint: '可投放素材' },
   ];
+}
+
+/** The currency the campaigns are priced in (they share one); USD when none says. */
+export function listCurrency(campaigns: readonly Campaign[]): string {
+  return campaigns.find((c) => typeof c.currency === 'string' && c.currency !== '')?.currency ?? 'USD';
 }
 
 export function campaignChipColor(status: unknown): 'success' | 'warning' | 'default' {
@@ -125,7 +130,7 @@ const positiveNumber = (text: string) => {
 };
 
 export function validateCampaignForm(form: Pick<CampaignForm, 'campaignName' | 'campaignBid' | 'dailyBudget' | 'totalBudget'>): FormCheck<CampaignBody> {
-  const name = form.campaignName === '' ? 'New campaign' : form.campaignName;
+  const name = form.campaignName === '' ? '新广告活动' : form.campaignName;
   const messages: string[] = [];
   if (blank(name)) messages.push('Name is required');
   if (!positiveNumber(form.campaignBid)) messages.push('Bid must be positive');
@@ -137,7 +142,7 @@ export function validateCampaignForm(form: Pick<CampaignForm, 'campaignName' | '
 }
 
 export function validateAdGroupForm(form: Pick<CampaignForm, 'campaignId' | 'adGroupName' | 'adGroupBid'>): FormCheck<AdGroupBody> {
-  const name = form.adGroupName === '' ? 'Default ad group' : form.adGroupName;
+  const name = form.adGroupName === '' ? '默认投放组' : form.adGroupName;
   const messages: string[] = [];
   if (blank(form.campaignId)) messages.push('Campaign is required');
   if (blank(name)) messages.push('Name is required');
@@ -212,8 +217,13 @@ export function directFillResult(response: unknown): Record<string, unknown> {
     : { result: response };
 }
 
+const FILL_LABELS: Readonly<Record<string, string>> = { filled: '可投放', no_fill: '无可投放广告' };
+
+/** The answer's state in words; a state without a word is shown as it came. */
 export function directFillLabel(result: Record<string, unknown>): string {
-  for (const value of [result.status, result.id]) {
+  const status = result.status;
+  if (typeof status === 'string' && Object.prototype.hasOwnProperty.call(FILL_LABELS, status)) return FILL_LABELS[status];
+  for (const value of [status, result.id]) {
     if (value !== undefined && value !== null && value !== '') return formatValue(value);
   }
   return '已选择';

@@ -1,6 +1,6 @@
 import { Button, Card, CardBody, Chip, Divider, Input, Modal, ModalBody, ModalContent, ModalHeader, Select, SelectItem } from '@heroui/react';
 import { useCallback, useReducer, useState } from 'react';
-import { formatValue, firstMessage } from '../../../frame/format';
+import { firstMessage } from '../../../frame/format';
 import { ActionBar, DataPanel, EmptyCard, PageFocusStrip, PageShell, StatusLines, UserText, useOperations } from '../../../frame/kit';
 import { AutoTranslate } from '../../../frame/autotranslate';
 import type { PageProps } from '../../shared/pageProps';
@@ -9,6 +9,7 @@ import {
   CREATIVE_LIMIT,
   CREATIVE_TYPES,
   CREATIVES_SHOWN,
+  creativeTypeLabel,
   MISSING_CREATIVE_ID,
   reviewChip,
   validateCreativeForm,
@@ -153,8 +154,14 @@ function CreativeList({ rows, onOpen, onSubmit }: { rows: Creative[]; onOpen: (i
           <li key={id || index} className="flex flex-wrap items-center gap-x-4 gap-y-1 px-3 py-2 text-small">
             <span className="flex flex-col">
               <IdLink id={id} label="打开素材" onPress={() => onOpen(id)} />
-              <span translate="no" className="text-tiny text-default-500">
-                {formatValue(row.type)}
+              <span className="text-tiny text-default-500">
+                {creativeTypeLabel(row.type)}
+                {row.advertiserName ? (
+                  <>
+                    {' · '}
+                    <UserText value={row.advertiserName} />
+                  </>
+                ) : null}
               </span>
             </span>
             <UserText value={row.materialRef} className="min-w-0 flex-1 break-all" />

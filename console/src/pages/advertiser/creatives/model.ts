@@ -19,6 +19,12 @@ export const CREATIVE_TYPES = [
   { value: 'text', label: '文字' },
 ] as const;
 
+/** A creative type in words; a type the list does not know is shown as it came. */
+export function creativeTypeLabel(type: unknown): string {
+  const known = CREATIVE_TYPES.find((t) => t.value === type);
+  return known ? known.label : typeof type === 'string' && type !== '' ? type : '--';
+}
+
 export interface ReviewChip {
   label: string;
   color: 'default' | 'warning' | 'success';

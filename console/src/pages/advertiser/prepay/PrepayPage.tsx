@@ -1,7 +1,7 @@
 import { Button, Card, CardBody, Input, Modal, ModalBody, ModalContent, ModalHeader } from '@heroui/react';
 import { useCallback, useReducer, useState } from 'react';
-import { formatValue, firstMessage } from '../../../frame/format';
-import { ActionBar, DataPanel, EmptyCard, PageFocusStrip, PageShell, StatusLines, useOperations } from '../../../frame/kit';
+import { firstMessage, formatMoney, formatValue } from '../../../frame/format';
+import { ActionBar, DataPanel, EmptyCard, PageFocusStrip, PageShell, StatusLines, TimeText, UserText, codeProps, useOperations } from '../../../frame/kit';
 import { AutoTranslate } from '../../../frame/autotranslate';
 import type { PageProps } from '../../shared/pageProps';
 import { prepayFocus } from './focus';
@@ -88,16 +88,29 @@ function BalanceList({ rows }: { rows: AdvertiserBalance[] }) {
       {rows.map((row, index) => (
         <li key={index} data-balance-currency={formatValue(row.currency)} className="flex flex-wrap items-center gap-x-6 gap-y-1 px-3 py-2 text-small">
           <span className="flex flex-col">
-            <span translate="no" className="font-medium">
-              {formatValue(row.currency)}
+            <span className="font-medium">
+              {row.advertiserName ? (
+                <>
+                  <UserText value={row.advertiserName} />{' '}
+                </>
+              ) : null}
+              <span {...codeProps}>{formatValue(row.currency)}</span>
             </span>
-            <span className="text-tiny text-default-500">更新时间 {formatValue(row.updatedAt)}</span>
+            <span className="text-tiny text-default-500">
+              更新时间 <TimeText value={row.updatedAt} />
+            </span>
           </span>
           <span>
-            可用余额 <span data-balance="available">{formatValue(row.availableAmount)}</span>
+            可用余额{' '}
+            <span data-balance="available" className="tabular-nums" title={formatValue(row.availableAmount)}>
+              {formatMoney(row.availableAmount, row.currency ?? 'USD')}
+            </span>
           </span>
           <span>
-            已消耗 <span data-balance="spent">{formatValue(row.spentTotal)}</span>
+            已消耗{' '}
+            <span data-balance="spent" className="tabular-nums" title={formatValue(row.spentTotal)}>
+              {formatMoney(row.spentTotal, row.currency ?? 'USD')}
+            </span>
           </span>
         </li>
       ))}

@@ -1,8 +1,9 @@
 import { Card, CardBody, Chip } from '@heroui/react';
-import { EmptyCard } from '../../../frame/kit';
-import { statusColor, statusLabel } from '../../../frame/format';
+import { CodeText, EmptyCard, UserText, codeProps } from '../../../frame/kit';
+import { formatCount, statusColor, statusLabel } from '../../../frame/format';
+import { adFormatLabel, authTypeLabel } from '../networks/labels';
 import type { NetworkRecord } from '../networks/networkModel';
-import { accountName, MAX_LISTED_ACCOUNTS, STEP_COLORS, type AccountRecord, type OnboardingStep } from './accountsModel';
+import { accountName, MAX_LISTED_ACCOUNTS, STEP_COLORS, STEP_LABELS, type AccountRecord, type OnboardingStep } from './accountsModel';
 
 /** The four onboarding steps from choosing a network to receiving revenue. */
 export function OnboardingTrack({ steps }: { steps: readonly OnboardingStep[] }) {
@@ -13,7 +14,7 @@ export function OnboardingTrack({ steps }: { steps: readonly OnboardingStep[] })
           <span className="text-small text-default-500">{step.label}</span>
           {/* primary text on a light primary tint is too faint to read; the current step is filled */}
           <Chip size="sm" variant={step.status === 'current' ? 'solid' : 'flat'} color={STEP_COLORS[step.status]}>
-            {step.status}
+            {STEP_LABELS[step.status]}
           </Chip>
         </li>
       ))}
@@ -29,11 +30,19 @@ export function AccountList({ accounts }: { accounts: readonly AccountRecord[] }
       {accounts.slice(0, MAX_LISTED_ACCOUNTS).map((account) => (
         <li key={account.id} className="flex items-center justify-between gap-3 rounded-medium border border-divider px-3 py-2">
           <div className="flex min-w-0 flex-col">
-            <span className="truncate font-medium text-foreground" translate="no">
+            <span className="truncate font-medium text-foreground" {...codeProps}>
               {accountName(account)}
             </span>
-            <span className="truncate text-tiny text-default-500" translate="no">
-              {account.network} · {account.enterpriseId}
+            <span className="truncate text-tiny text-default-500">
+              <span {...codeProps}>{account.network}</span>
+              {' · '}
+              {account.enterpriseName ? (
+                <>
+                  <UserText value={account.enterpriseName} /> <CodeText value={account.enterpriseId} />
+                </>
+              ) : (
+                <CodeText value={account.enterpriseId} />
+              )}
             </span>
           </div>
           <Chip size="sm" variant="flat" color={statusColor(account.status)}>
@@ -54,17 +63,17 @@ export function NetworkCards({ networks }: { networks: readonly NetworkRecord[] 
         <Card key={network.network} shadow="none" className="border border-divider">
           <CardBody className="flex flex-col gap-2 p-3">
             <div className="flex items-center justify-between gap-2">
-              <span className="font-medium text-foreground" translate="no">
+              <span className="font-medium text-foreground" {...codeProps}>
                 {network.network}
               </span>
               <Chip size="sm" variant="flat">
-                {network.authType || '--'}
+                {authTypeLabel(network.authType)}
               </Chip>
             </div>
             <span className="text-small text-default-600">
-              {network.supportedPlacements.length > 0 ? network.supportedPlacements.join(' / ') : '暂无广告位'}
+              {network.supportedPlacements.length > 0 ? network.supportedPlacements.map(adFormatLabel).join(' / ') : '暂无广告位'}
             </span>
-            <span className="text-tiny text-default-500">{network.credentialSchema.length} 项授权信息</span>
+            <span className="text-tiny text-default-500">{formatCount(network.credentialSchema.length)} 项授权信息</span>
           </CardBody>
         </Card>
       ))}

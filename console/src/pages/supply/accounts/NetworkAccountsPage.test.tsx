@@ -60,6 +60,8 @@ describe('network accounts page', { timeout: 30_000 }, () => {
     expect(api.queryReport.mock.calls[0][0]).toMatchObject({ groupByList: ['network'], metrics: ['gross_revenue', 'fee_received'], limit: 1 });
     const steps = [...document.querySelectorAll('[data-onboarding-step]')].map((el) => el.getAttribute('data-status'));
     expect(steps).toEqual(['complete', 'current', 'complete', 'pending']);
+    const stepTexts = [...document.querySelectorAll('[data-onboarding-step]')].map((el) => el.textContent);
+    expect(stepTexts).toEqual(['选择广告源已完成', '关联账户进行中', '创建广告位已完成', '收到收益未开始']);
     expect(screen.getByText('暂无授权账户')).toBeTruthy();
     expect(screen.getByText('暂无广告位')).toBeTruthy();
   });
@@ -75,8 +77,8 @@ describe('network accounts page', { timeout: 30_000 }, () => {
     expect(inputs[0]).toContain('已保存授权');
     expect(inputs[1]).toContain('外部账号');
     await user.click(within(dialog).getByRole('button', { name: '保存账户' }));
-    expect(await within(dialog).findByText('已保存授权 为必填项')).toBeTruthy();
-    expect(within(dialog).getByText('发布商 ID 为必填项')).toBeTruthy();
+    expect(await within(dialog).findByText('请填写已保存授权')).toBeTruthy();
+    expect(within(dialog).getByText('请填写发布商 ID')).toBeTruthy();
     expect(api.linkAccount).not.toHaveBeenCalled();
 
     await user.type(within(dialog).getByLabelText(/已保存授权/), ' vc_bluebird_admob ');

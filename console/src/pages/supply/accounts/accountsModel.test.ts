@@ -39,7 +39,7 @@ describe('onboarding steps', () => {
   ])('%j', (counts, statuses) => {
     const steps = onboardingSteps(counts);
     expect(steps.map((s) => s.status)).toEqual(statuses);
-    expect(steps.map((s) => s.label)).toEqual(['Choose network', 'Link account', 'Create ad unit', 'Receive revenue']);
+    expect(steps.map((s) => s.label)).toEqual(['选择广告源', '关联账户', '创建广告位', '收到收益']);
   });
 
   it('asks one revenue row with the metrics the view may see', () => {
@@ -61,8 +61,8 @@ describe('link form', () => {
   });
 
   it.each([
-    ['everything blank', admob, {}, { vaultCredentialId: '已保存授权 is required', publisherId: 'Publisher ID is required' }],
-    ['blank after trimming', applovin, { vaultCredentialId: '  ', reportKey: ' ' }, { vaultCredentialId: '已保存授权 is required', reportKey: 'Report key is required' }],
+    ['everything blank', admob, {}, { vaultCredentialId: '请填写已保存授权', publisherId: '请填写发布商 ID' }],
+    ['blank after trimming', applovin, { vaultCredentialId: '  ', reportKey: ' ' }, { vaultCredentialId: '请填写已保存授权', reportKey: '请填写报表密钥' }],
     // the oauth field is never typed: the stored credential carries the grant
     ['oauth field left empty', admob, { vaultCredentialId: 'vc_1', publisherId: 'pub-1' }, {}],
     ['optional fields blank', applovin, { vaultCredentialId: 'vc', reportKey: 'k' }, {}],
@@ -88,8 +88,13 @@ describe('link form', () => {
 
 describe('account records', () => {
   it('names an account by its external id, else its id, with fallbacks for missing fields', () => {
-    expect(normalizeAccounts([{ id: 'acc_1', externalAccountId: ' ', network: 'admob', enterpriseId: 'ent', status: 'linked' }, {}])).toEqual([
-      { id: 'acc_1', network: 'admob', enterpriseId: 'ent', status: 'linked' },
+    expect(
+      normalizeAccounts([
+        { id: 'acc_1', externalAccountId: ' ', network: 'admob', enterpriseId: 'ent', enterpriseName: 'Bluebird Games', status: 'linked' },
+        { enterpriseName: '  ' },
+      ]),
+    ).toEqual([
+      { id: 'acc_1', network: 'admob', enterpriseId: 'ent', enterpriseName: 'Bluebird Games', status: 'linked' },
       { id: 'account-2', network: '--', enterpriseId: '--', status: undefined },
     ]);
   });

@@ -23,10 +23,10 @@ export interface OnboardingCounts {
 }
 
 const STEPS: ReadonlyArray<{ id: OnboardingStep['id']; label: string; count: keyof OnboardingCounts }> = [
-  { id: 'networks', label: 'Choose network', count: 'networks' },
-  { id: 'accounts', label: 'Link account', count: 'accounts' },
-  { id: 'adUnits', label: 'Create ad unit', count: 'adUnits' },
-  { id: 'revenue', label: 'Receive revenue', count: 'revenueRows' },
+  { id: 'networks', label: '选择广告源', count: 'networks' },
+  { id: 'accounts', label: '关联账户', count: 'accounts' },
+  { id: 'adUnits', label: '创建广告位', count: 'adUnits' },
+  { id: 'revenue', label: '收到收益', count: 'revenueRows' },
 ];
 
 /** Each step is complete on its own count; the first unfinished one is current, the rest pending. */
@@ -39,6 +39,12 @@ export function onboardingSteps(counts: OnboardingCounts): OnboardingStep[] {
     return { id, label, status };
   });
 }
+
+export const STEP_LABELS: Readonly<Record<StepStatus, string>> = {
+  complete: '已完成',
+  current: '进行中',
+  pending: '未开始',
+};
 
 export const STEP_COLORS: Readonly<Record<StepStatus, 'success' | 'primary' | 'default'>> = {
   complete: 'success',
@@ -67,7 +73,7 @@ export function reportRowCount(result: unknown): number {
 
 export const VAULT_FIELD = 'vaultCredentialId';
 export const EXTERNAL_FIELD = 'externalAccountId';
-export const VAULT_REQUIRED = 'Vault credential is required';
+export const VAULT_REQUIRED = '请填写已保存授权';
 
 /** The vault credential and the external account first (unless the network names them), then the network's own fields. */
 export function linkAccountSchema(network: NetworkRecord | undefined): CredentialField[] {
@@ -95,7 +101,7 @@ export function validateSchema(schema: readonly CredentialField[], values: FormV
   const errors: FieldErrors = {};
   for (const field of schema) {
     if (!field.required || field.type === 'oauth') continue;
-    if ((values[field.fieldCode] ?? '').trim() === '') errors[field.fieldCode] = `${field.label} is required`;
+    if ((values[field.fieldCode] ?? '').trim() === '') errors[field.fieldCode] = `请填写${field.label}`;
   }
   return errors;
 }
@@ -137,6 +143,8 @@ export interface AccountRecord {
   externalAccountId?: string;
   network: string;
   enterpriseId: string;
+  /** The owning enterprise's name, when the answer names it. */
+  enterpriseName?: string;
   status: string | undefined;
 }
 
@@ -154,6 +162,8 @@ export function normalizeAccounts(response: unknown): AccountRecord[] {
     };
     const external = text(record.externalAccountId).trim();
     if (external !== '') account.externalAccountId = external;
+    const owner = text(record.enterpriseName).trim();
+    if (owner !== '') account.enterpriseName = owner;
     return account;
   });
 }

@@ -1,7 +1,8 @@
 import { Button, Chip, Input, Select, SelectItem, Table, TableBody, TableCell, TableColumn, TableHeader, TableRow } from '@heroui/react';
 import { useCallback, useState } from 'react';
 import { canCreateInventory } from '../../../frame/format';
-import { DataPanel, EmptyCard, PageFocusStrip, PageShell, StatusLines, UserText, useOperations } from '../../../frame/kit';
+import { CodeText, DataPanel, EmptyCard, NamedRecord, PageFocusStrip, PageShell, StatusLines, UserText, useOperations } from '../../../frame/kit';
+import { adFormatLabel } from '../networks/labels';
 import type { PageProps } from '../../shared/pageProps';
 import { inventoryStatusLabel, normalizeMediaApps, type MediaAppRecord } from '../mediaApps/mediaAppModel';
 import {
@@ -66,6 +67,7 @@ export function AdSpaceTable({ adSpaces }: { adSpaces: readonly AdSpaceRecord[] 
     <Table aria-label="广告管理" removeWrapper classNames={{ th: 'text-default-700' }}>
       <TableHeader>
         <TableColumn>广告位</TableColumn>
+        <TableColumn>所属应用</TableColumn>
         <TableColumn>样式</TableColumn>
         <TableColumn>地域</TableColumn>
         <TableColumn>状态</TableColumn>
@@ -76,14 +78,15 @@ export function AdSpaceTable({ adSpaces }: { adSpaces: readonly AdSpaceRecord[] 
             <TableCell>
               <div className="flex flex-col">
                 <UserText value={space.name} className="text-foreground" />
-                <span className="font-mono text-tiny text-default-500" translate="no">
-                  {space.id}
-                </span>
+                <CodeText value={space.id} className="text-default-500" />
               </div>
             </TableCell>
             <TableCell>
+              <NamedRecord name={space.appName} id={space.appId} />
+            </TableCell>
+            <TableCell>
               <Chip size="sm" variant="flat">
-                {space.adFormat}
+                {adFormatLabel(space.adFormat)}
               </Chip>
             </TableCell>
             <TableCell>{areaLabel(space.area)}</TableCell>

@@ -9,6 +9,9 @@ export interface AdSpaceRecord {
   area: string | undefined;
   enabled: boolean;
   status: string | undefined;
+  /** The media app the space belongs to, by id and (when the answer names it) by name. */
+  appId?: string;
+  appName?: string;
 }
 
 function text(value: unknown): string {
@@ -20,14 +23,19 @@ function optionalText(value: unknown): string | undefined {
 }
 
 export function normalizeAdSpaces(response: unknown): AdSpaceRecord[] {
-  return recordsOf(response).map((record, position) => ({
-    id: text(record.id) || `ad-space-${position + 1}`,
-    name: text(record.name) || '--',
-    adFormat: text(record.adFormat) || '--',
-    area: optionalText(record.area),
-    enabled: record.enabled !== false,
-    status: optionalText(record.status),
-  }));
+  return recordsOf(response).map((record, position) => {
+    const space: AdSpaceRecord = {
+      id: text(record.id) || `ad-space-${position + 1}`,
+      name: text(record.name) || '--',
+      adFormat: text(record.adFormat) || '--',
+      area: optionalText(record.area),
+      enabled: record.enabled !== false,
+      status: optionalText(record.status),
+    };
+    if (text(record.appId) !== '') space.appId = text(record.appId);
+    if (text(record.appName).trim() !== '') space.appName = text(record.appName);
+    return space;
+  });
 }
 
 const AREA_LABELS: Readonly<Record<string, string>> = { overseas: '国外', domestic: '国内', global: '全球' };

@@ -1,7 +1,8 @@
 import { Chip, Divider } from '@heroui/react';
 import { useCallback } from 'react';
 import { enabledLabel, statusColor, statusLabel } from '../../../frame/format';
-import { DataPanel, EmptyCard, PageFocusStrip, PageShell, UserText } from '../../../frame/kit';
+import { CodeText, DataPanel, EmptyCard, PageFocusStrip, PageShell, UserText, codeProps } from '../../../frame/kit';
+import { adFormatLabel, systemLabel } from '../networks/labels';
 import type { PageProps } from '../../shared/pageProps';
 import { normalizeAccounts, type AccountRecord } from '../accounts/accountsModel';
 import { MAX_LISTED_AD_UNITS, normalizeAdUnits, type AdUnitRecord } from './adUnitModel';
@@ -23,7 +24,13 @@ export function AdUnitList({ adUnits }: { adUnits: readonly AdUnitRecord[] }) {
           <div className="flex min-w-0 flex-col">
             <UserText value={unit.name} className="truncate font-medium text-foreground" withTitle />
             <span className="truncate text-tiny text-default-500">
-              <span translate="no">{unit.network}</span> · {unit.adFormat} · {unit.typeOs}
+              <CodeText value={unit.id} /> · <span {...codeProps}>{unit.network}</span> · {adFormatLabel(unit.adFormat)} · {systemLabel(unit.typeOs)}
+              {unit.enterpriseName ? (
+                <>
+                  {' · '}
+                  <UserText value={unit.enterpriseName} />
+                </>
+              ) : null}
             </span>
           </div>
           <div className="flex shrink-0 items-center gap-2">
@@ -50,7 +57,7 @@ export default function AdUnitsPage({ view, api }: Pick<PageProps, 'view' | 'api
   return (
     <PageShell title="广告位" eyebrow={view}>
       <DataPanel<AdUnitsData>
-        title="Ad units"
+        title="广告位"
         summary="管理应用和站点里的广告位，确认是否可以启用。"
         prelude={<PageFocusStrip focus={adUnitsFocus} />}
         load={load}

@@ -1,8 +1,8 @@
 import { Chip, Input, Select, SelectItem } from '@heroui/react';
 import { useEffect, useState } from 'react';
 import type { MonetizationApi } from '../../../api/monetizationApi';
-import { AutoTranslate } from '../../../frame/autotranslate';
-import { UserText } from '../../../frame/kit';
+import { UserText, codeProps } from '../../../frame/kit';
+import { adFormatLabel, systemLabel } from '../networks/labels';
 import { accountName, type AccountRecord } from '../accounts/accountsModel';
 import { BarModal, useBarModal } from '../accounts/BarModal';
 import { AD_FORMATS, SYSTEMS, validateAdUnit, type AdFormat, type AdUnitErrors, type TypeOs } from './adUnitModel';
@@ -66,7 +66,7 @@ export function CreateAdUnitBar({ accounts, api, reload }: CreateAdUnitBarProps)
       onSubmit={() => void create()}
       barExtra={
         account ? (
-          <Chip size="sm" variant="flat" translate="no">
+          <Chip size="sm" variant="flat" {...codeProps}>
             {account.network}
           </Chip>
         ) : null
@@ -91,15 +91,15 @@ export function CreateAdUnitBar({ accounts, api, reload }: CreateAdUnitBarProps)
         <Input variant="bordered" label="名称" value={name} onValueChange={setName} isInvalid={errors.name !== undefined} errorMessage={errors.name} />
         <Select {...common} label="展示形式" selectedKeys={[adFormat]} onSelectionChange={choice((key) => setAdFormat(key as AdFormat))}>
           {AD_FORMATS.map((format) => (
-            <SelectItem key={format} textValue={format}>
-              <AutoTranslate>{format}</AutoTranslate>
+            <SelectItem key={format} textValue={adFormatLabel(format)}>
+              {adFormatLabel(format)}
             </SelectItem>
           ))}
         </Select>
         <Select {...common} label="系统" selectedKeys={[typeOs]} onSelectionChange={choice((key) => setTypeOs(key as TypeOs))}>
           {SYSTEMS.map((system) => (
-            <SelectItem key={system} textValue={system}>
-              <AutoTranslate>{system}</AutoTranslate>
+            <SelectItem key={system} textValue={systemLabel(system)}>
+              {systemLabel(system)}
             </SelectItem>
           ))}
         </Select>

@@ -5,8 +5,8 @@ const base: AdUnitInputs = { accountId: 'acc_1', network: 'applovin', name: 'Hom
 
 describe('validateAdUnit', () => {
   it.each([
-    ['blank account and name', { accountId: ' ', name: '  ' }, { accountId: 'Account is required', name: 'Name is required' }],
-    ['blank name', { name: '' }, { name: 'Name is required' }],
+    ['blank account and name', { accountId: ' ', name: '  ' }, { accountId: '请选择账户', name: '请填写名称' }],
+    ['blank name', { name: '' }, { name: '请填写名称' }],
   ])('%s', (_name, change, errors) => {
     expect(validateAdUnit({ ...base, ...change })).toEqual({ ok: false, errors });
   });

@@ -14,6 +14,9 @@ export interface AdUnitRecord {
   typeOs: string;
   auditStatus: string | undefined;
   enabled: boolean;
+  /** The owning enterprise, by id and (when the answer names it) by name. */
+  enterpriseId?: string;
+  enterpriseName?: string;
 }
 
 function text(value: unknown): string {
@@ -21,16 +24,21 @@ function text(value: unknown): string {
 }
 
 export function normalizeAdUnits(response: unknown): AdUnitRecord[] {
-  return recordsOf(response).map((record, position) => ({
-    id: text(record.id) || `ad-unit-${position + 1}`,
-    name: text(record.name) || '--',
-    network: text(record.network) || '--',
-    adFormat: text(record.adFormat) || '--',
-    typeOs: text(record.typeOs) || '--',
-    auditStatus: typeof record.auditStatus === 'string' ? record.auditStatus : undefined,
-    // a missing flag counts as enabled
-    enabled: record.enabled !== false,
-  }));
+  return recordsOf(response).map((record, position) => {
+    const unit: AdUnitRecord = {
+      id: text(record.id) || `ad-unit-${position + 1}`,
+      name: text(record.name) || '--',
+      network: text(record.network) || '--',
+      adFormat: text(record.adFormat) || '--',
+      typeOs: text(record.typeOs) || '--',
+      auditStatus: typeof record.auditStatus === 'string' ? record.auditStatus : undefined,
+      // a missing flag counts as enabled
+      enabled: record.enabled !== false,
+    };
+    if (text(record.enterpriseId) !== '') unit.enterpriseId = text(record.enterpriseId);
+    if (text(record.enterpriseName).trim() !== '') unit.enterpriseName = text(record.enterpriseName);
+    return unit;
+  });
 }
 
 export const MAX_LISTED_AD_UNITS = 12;
@@ -62,8 +70,8 @@ function trimmedOrNothing(value: string | undefined): string | undefined {
 /** The create request, or the errors by field. Rewarded units carry server verification and a reward count. */
 export function validateAdUnit(inputs: AdUnitInputs): AdUnitCheck {
   const errors: AdUnitErrors = {};
-  if (inputs.accountId.trim() === '') errors.accountId = 'Account is required';
-  if (inputs.name.trim() === '') errors.name = 'Name is required';
+  if (inputs.accountId.trim() === '') errors.accountId = '请选择账户';
+  if (inputs.name.trim() === '') errors.name = '请填写名称';
   if (Object.keys(errors).length > 0) return { ok: false, errors };
   const body: AdUnitRequest = {
     accountId: inputs.accountId.trim(),

@@ -54,7 +54,7 @@ export function IntegrationWizard({ apiBase, app, onInstall }: IntegrationWizard
               <Input variant="bordered" size="sm" label="圆角" placeholder="12px" translate="no" value={radius} onValueChange={setRadius} />
             </div>
             <figure className="flex flex-col gap-1">
-              <figcaption className="text-tiny text-default-500">容器预览(创意本体仍 iframe 隔离)</figcaption>
+              <figcaption className="text-tiny text-default-500">容器预览（创意本体仍在独立框架中隔离）</figcaption>
               <div
                 data-testid="slot-preview"
                 className="flex h-16 items-center justify-center border border-divider text-small text-default-500"
@@ -68,7 +68,7 @@ export function IntegrationWizard({ apiBase, app, onInstall }: IntegrationWizard
         {mode === 'platform-app' ? (
           <div>
             <Button size="sm" color="primary" onPress={onInstall}>
-              去安装平台 App
+              去安装平台应用
             </Button>
           </div>
         ) : (
@@ -78,7 +78,7 @@ export function IntegrationWizard({ apiBase, app, onInstall }: IntegrationWizard
         )}
         {mode === 'headless' && !app?.appKey ? (
           <Chip color="warning" variant="flat" size="sm">
-            headless 需该媒体应用的接入密钥;先在下方创建/选择应用
+            无界面 SDK 需要该媒体应用的接入密钥；请先在下方创建或选择应用
           </Chip>
         ) : null}
       </div>

@@ -1,5 +1,7 @@
 import { Chip, Table, TableBody, TableCell, TableColumn, TableHeader, TableRow } from '@heroui/react';
-import { EmptyCard, UserText } from '../../../frame/kit';
+import { CodeText, EmptyCard, UserText } from '../../../frame/kit';
+import { formatCount } from '../../../frame/format';
+import { systemLabel } from '../networks/labels';
 import { inventoryStatusColor, inventoryStatusLabel, type MediaAppRecord } from './mediaAppModel';
 import { KeyChip } from './OriginWhitelist';
 
@@ -20,18 +22,16 @@ export function MediaAppTable({ apps }: { apps: readonly MediaAppRecord[] }) {
             <TableCell>
               <div className="flex flex-col">
                 <UserText value={app.name} className="text-foreground" />
-                <span className="font-mono text-tiny text-default-500" translate="no">
-                  {app.id}
-                </span>
+                <CodeText value={app.id} className="text-default-500" />
               </div>
             </TableCell>
             <TableCell>
               <Chip size="sm" variant="flat">
-                {app.platform}
+                {systemLabel(app.platform)}
               </Chip>
             </TableCell>
             <TableCell>{app.appKey ? <KeyChip value={app.appKey} shown={10} maxWidth={180} /> : '—'}</TableCell>
-            <TableCell>{app.adSpaceCount}</TableCell>
+            <TableCell>{formatCount(app.adSpaceCount)}</TableCell>
             <TableCell>
               <Chip size="sm" variant="flat" color={inventoryStatusColor(app.status)}>
                 {inventoryStatusLabel(app.status)}

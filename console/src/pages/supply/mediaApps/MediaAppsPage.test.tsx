@@ -110,11 +110,11 @@ describe('media apps page', { timeout: 30_000 }, () => {
     expect(snippet.querySelector('pre')!.getAttribute('translate')).toBe('no');
     expect(snippet.textContent).toContain('data-lumora-ad-slot="home_top"');
     expect(snippet.textContent).toContain(`data-lumora-theme='{"bg":"#0b1220"}'`);
-    await user.click(screen.getByRole('button', { name: /headless SDK/ }));
-    expect(screen.getByText('headless 需该媒体应用的接入密钥;先在下方创建/选择应用')).toBeTruthy();
+    await user.click(screen.getByRole('button', { name: /无界面 SDK/ }));
+    expect(screen.getByText('无界面 SDK 需要该媒体应用的接入密钥；请先在下方创建或选择应用')).toBeTruthy();
     expect(screen.getByTestId('integration-snippet').textContent).toContain("appKey: '<APP_KEY>'");
-    await user.click(screen.getByRole('button', { name: /平台 App/ }));
-    await user.click(screen.getByRole('button', { name: '去安装平台 App' }));
+    await user.click(screen.getByRole('button', { name: /平台应用/ }));
+    await user.click(screen.getByRole('button', { name: '去安装平台应用' }));
     expect((screen.getByLabelText('店铺域名') as HTMLInputElement).value).toBe('demo-store.myshopify.com');
   });
 });

@@ -1,7 +1,7 @@
 import { Button, Chip, Input } from '@heroui/react';
 import { useCallback, useState } from 'react';
 import { canCreateInventory } from '../../../frame/format';
-import { DataPanel, openExternalUrl, operationFailureText, PageFocusStrip, PageShell, StatusLines, useOperations } from '../../../frame/kit';
+import { codeProps, DataPanel, openExternalUrl, operationFailureText, PageFocusStrip, PageShell, StatusLines, useOperations } from '../../../frame/kit';
 import type { PageProps } from '../../shared/pageProps';
 import { FilterSelect } from '../adSpaces/AdSpacesPage';
 import { mediaAppsFocus } from './focus';
@@ -24,7 +24,7 @@ import { AppOriginCard } from './OriginWhitelist';
 const PLATFORM_OPTIONS = [
   ['android', 'Android'],
   ['ios', 'iOS'],
-  ['web', 'Web'],
+  ['web', '网页'],
   ['h5', 'H5'],
 ] as const;
 const STATUS_OPTIONS = [
@@ -134,7 +134,7 @@ export default function MediaAppsPage({ view, api, scopes }: Pick<PageProps, 'vi
             <MediaAppTable apps={filterMediaApps(apps, filter)} />
             <section aria-label="进驻应用市场" className="flex flex-col gap-2 rounded-medium border border-divider p-3">
               <h4 className="text-small font-semibold text-foreground">进驻应用市场</h4>
-              <p className="text-tiny text-default-500">在 Shopify/Shoplazza 一键安装广告 App;安装后主题编辑器可拖入广告位块。</p>
+              <p className="text-tiny text-default-500">在 Shopify 或 Shoplazza 一键安装广告应用；安装后可在主题编辑器中拖入广告位块。</p>
               <div className="flex flex-wrap items-end gap-2">
                 <Input
                   variant="bordered"
@@ -147,10 +147,10 @@ export default function MediaAppsPage({ view, api, scopes }: Pick<PageProps, 'vi
                   onValueChange={setStoreDomain}
                 />
                 <Button size="sm" color="primary" isDisabled={domainBlank} onPress={() => void openInstallUrl('shopify', storeDomain)}>
-                  Shopify 安装
+                  <span {...codeProps}>Shopify</span> 安装
                 </Button>
                 <Button size="sm" variant="bordered" isDisabled={domainBlank} onPress={() => void openInstallUrl('shoplazza', storeDomain)}>
-                  Shoplazza 安装
+                  <span {...codeProps}>Shoplazza</span> 安装
                 </Button>
               </div>
             </section>
@@ -159,8 +159,8 @@ export default function MediaAppsPage({ view, api, scopes }: Pick<PageProps, 'vi
               <IntegrationWizard app={apps[0]} onInstall={() => setStoreDomain((domain) => (domain.trim() === '' ? SAMPLE_STORE_DOMAIN : domain))} />
             </section>
             {apps.length > 0 ? (
-              <section aria-label="来源白名单(headless SDK)" className="flex flex-col gap-3">
-                <h4 className="text-small font-semibold text-foreground">来源白名单(headless SDK)</h4>
+              <section aria-label="来源白名单（无界面 SDK）" className="flex flex-col gap-3">
+                <h4 className="text-small font-semibold text-foreground">来源白名单（无界面 SDK）</h4>
                 <div className="grid grid-cols-1 gap-3 md:grid-cols-2">
                   {apps.slice(0, ORIGIN_CARDS).map((app) => (
                     <AppOriginCard key={app.id} app={app} onSave={(id, origins) => saveOrigins(id, origins, reload)} />

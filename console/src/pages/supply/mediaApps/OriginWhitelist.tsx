@@ -16,7 +16,7 @@ export function OriginWhitelistEditor({
   origins,
   onChange,
   label = '来源白名单',
-  description = '仅 headless SDK 浏览器直调需要;回车添加',
+  description = '仅无界面 SDK 在浏览器中直接调用时需要；按回车添加',
 }: OriginWhitelistEditorProps) {
   const [text, setText] = useState('');
   const [invalid, setInvalid] = useState(false);

@@ -19,9 +19,9 @@ export interface IntegrationModeInfo {
 }
 
 export const INTEGRATION_MODES: readonly IntegrationModeInfo[] = [
-  { key: 'ad-embed', label: '广告位嵌入', fit: '任意站 · 零开发', note: 'script + 占位块,主题令牌统一容器观感,创意隔离' },
-  { key: 'headless', label: 'headless SDK', fit: 'headless 前端团队', note: 'UI 自渲染;需先配来源白名单' },
-  { key: 'platform-app', label: '平台 App', fit: 'Shopify / Shoplazza', note: '应用市场一键安装,主题编辑器拖广告位块' },
+  { key: 'ad-embed', label: '广告位嵌入', fit: '任意站 · 零开发', note: '一段脚本加占位块，主题令牌统一容器观感，创意隔离展示' },
+  { key: 'headless', label: '无界面 SDK', fit: '自建前端的团队', note: '界面自行渲染；需先配置来源白名单' },
+  { key: 'platform-app', label: '平台应用', fit: 'Shopify / Shoplazza', note: '应用市场一键安装，在主题编辑器中拖入广告位块' },
 ];
 
 export const PLACEHOLDER_API = 'https://api.example.com';

@@ -1,5 +1,6 @@
 import { Card, CardBody, Chip, Table, TableBody, TableCell, TableColumn, TableHeader, TableRow } from '@heroui/react';
-import { EmptyCard } from '../../../frame/kit';
+import { CodeText, EmptyCard, codeProps } from '../../../frame/kit';
+import { adFormatLabel, authTypeLabel, granularityLabel } from './labels';
 import { capabilityRow, type NetworkRecord } from './networkModel';
 
 /** One row per network: how it authorises, where it serves, what it needs, what it pays in. */
@@ -24,22 +25,22 @@ export function NetworkCapabilityTable({ networks }: { networks: readonly Networ
                 <TableRow key={network.network}>
                   <TableCell>
                     <div className="flex flex-col">
-                      <span className="font-medium text-foreground" translate="no">
+                      <span className="font-medium text-foreground" {...codeProps}>
                         {network.network}
                       </span>
-                      <span className="text-tiny text-default-500">{network.revenueGranularity}</span>
+                      <span className="text-tiny text-default-500">{granularityLabel(network.revenueGranularity)}</span>
                     </div>
                   </TableCell>
                   <TableCell>
                     <Chip size="sm" variant="flat">
-                      {network.authType || '--'}
+                      {authTypeLabel(network.authType)}
                     </Chip>
                   </TableCell>
                   <TableCell>
                     <div className="flex flex-wrap gap-1">
                       {row.placementChips.map((placement) => (
                         <Chip key={placement} size="sm" variant="bordered">
-                          {placement}
+                          {adFormatLabel(placement)}
                         </Chip>
                       ))}
                     </div>
@@ -51,7 +52,7 @@ export function NetworkCapabilityTable({ networks }: { networks: readonly Networ
                     </div>
                   </TableCell>
                   <TableCell>
-                    <span translate="no">{row.currenciesText}</span>
+                    <CodeText value={row.currenciesText} className="text-small" />
                   </TableCell>
                 </TableRow>
               );

@@ -14,10 +14,10 @@ import MediaAppsPage from '../mediaApps/MediaAppsPage';
 import NetworkRegistryPage from './NetworkRegistryPage';
 
 /**
- * Latin words a Chinese screen keeps: brand and unit names, and the Part's own
- * mixed texts (the headless SDK, the two store platforms, Android, App).
+ * Latin words a Chinese screen keeps: brand, platform and unit names and the
+ * technical abbreviations Chinese software writes in Latin letters.
  */
-const KEPT = new Set(['SDK', 'headless', 'UI', 'script', 'Shopify', 'Shoplazza', 'App', 'Android', 'iOS', 'Web', 'H5', 'ID', 'API', 'HTTPS', 'AdSense', 'OAuth', 'iframe', 'USD', 'EUR', 'CNY']);
+const KEPT = new Set(['SDK', 'Shopify', 'Shoplazza', 'Android', 'iOS', 'H5', 'ID', 'API', 'HTTPS', 'AdSense', 'OAuth', 'USD', 'EUR', 'CNY']);
 
 /** Every Latin word left outside translate="no" subtrees, in texts and translated attributes. */
 function leftovers(root: Element): string[] {
@@ -103,8 +103,8 @@ describe('inventory pages in zh-CN', { timeout: 60_000 }, () => {
     const dialog = await screen.findByRole('dialog');
     await userEvent.click(screen.getByRole('button', { name: '保存账户' }));
     await settle();
-    expect(dialog.textContent).toContain('已保存授权 为必填项');
-    expect(dialog.textContent).toContain('发布商 ID 为必填项');
+    expect(dialog.textContent).toContain('请填写已保存授权');
+    expect(dialog.textContent).toContain('请填写发布商 ID');
     expect(leftovers(dialog)).toEqual([]);
   });
 });

@@ -3,7 +3,9 @@
  * page read them. The service's records may leave fields out; every reader
  * here gives a fixed fallback so that a loose record never breaks a page.
  */
+import { formatCount } from '../../../frame/format';
 import type { MetricItem } from '../../../frame/kit';
+import { CREDENTIAL_FIELD_HELP, CREDENTIAL_FIELD_LABELS } from './labels';
 
 export type CredentialFieldType = 'text' | 'password' | 'url' | 'oauth';
 
@@ -57,10 +59,11 @@ export function toCredentialField(entry: unknown): CredentialField | null {
   const fieldCode = text(record.fieldCode ?? record.field_code).trim();
   if (fieldCode === '') return null;
   const type = text(record.type);
-  const helpText = text(record.helpText ?? record.help_text);
+  const helpText = CREDENTIAL_FIELD_HELP[fieldCode] ?? text(record.helpText ?? record.help_text);
   const field: CredentialField = {
     fieldCode,
-    label: text(record.label) || fieldCode,
+    // the network's own label is English; the field's word is used where there is one
+    label: CREDENTIAL_FIELD_LABELS[fieldCode] ?? (text(record.label) || fieldCode),
     type: (FIELD_TYPES as readonly string[]).includes(type) ? (type as CredentialFieldType) : 'text',
     required: record.required === true,
   };
@@ -94,11 +97,11 @@ function distinctCount(lists: readonly string[][]): number {
 export function registryMetrics(networks: readonly NetworkRecord[]): MetricItem[] {
   const count = networks.length;
   return [
-    { label: '广告源', value: String(count), hint: '已接入来源', tone: count > 0 ? 'good' : 'warning' },
-    { label: '开放授权', value: String(networks.filter((n) => n.authType === 'oauth').length), hint: '使用已保存授权' },
-    { label: '密钥授权', value: String(networks.filter((n) => n.authType === 'api_key').length), hint: '服务端保存密钥' },
-    { label: '广告位形式', value: String(distinctCount(networks.map((n) => n.supportedPlacements))), hint: '可展示形式' },
-    { label: '结算币种', value: String(distinctCount(networks.map((n) => n.supportedCurrencies))), hint: '收益结算' },
+    { label: '广告源', value: formatCount(count), hint: '已接入来源', tone: count > 0 ? 'good' : 'warning' },
+    { label: '开放授权', value: formatCount(networks.filter((n) => n.authType === 'oauth').length), hint: '使用已保存授权' },
+    { label: '密钥授权', value: formatCount(networks.filter((n) => n.authType === 'api_key').length), hint: '服务端保存密钥' },
+    { label: '广告位形式', value: formatCount(distinctCount(networks.map((n) => n.supportedPlacements))), hint: '可展示形式' },
+    { label: '结算币种', value: formatCount(distinctCount(networks.map((n) => n.supportedCurrencies))), hint: '收益结算' },
   ];
 }
 
@@ -116,8 +119,8 @@ export function capabilityRow(network: NetworkRecord): CapabilityRow {
   const required = network.credentialSchema.filter((field) => field.required).length;
   return {
     placementChips: network.supportedPlacements.slice(0, MAX_PLACEMENT_CHIPS),
-    fieldsText: `${network.credentialSchema.length} 项信息`,
-    requiredText: `${required} 项必填`,
+    fieldsText: `${formatCount(network.credentialSchema.length)} 项信息`,
+    requiredText: `${formatCount(required)} 项必填`,
     currenciesText: network.supportedCurrencies.length > 0 ? network.supportedCurrencies.join(', ') : DEFAULT_CURRENCY,
   };
 }

@@ -1,7 +1,7 @@
 import { Chip } from '@heroui/react';
 import { useCallback } from 'react';
 import type { MonetizationApi } from '../../../api';
-import { DataPanel, MetricStrip, Notice, PageFocusStrip, PageShell } from '../../../frame/kit';
+import { DataPanel, MetricStrip, Notice, PageFocusStrip, PageShell, codeProps } from '../../../frame/kit';
 import { proposalReportQuery, reportRows } from '../yieldProposals/model';
 import { aiCopilotFocus } from './focus';
 import { COPILOT_CAPABILITIES, confirmationColor, copilotMetrics, type CopilotCounts } from './model';
@@ -18,7 +18,7 @@ export default function AiCopilotPage({ view, api }: { view: string; api: AiCopi
   return (
     <PageShell title="AI 助手" eyebrow={view}>
       <DataPanel
-        title="AI command board"
+        title="AI 助手能力"
         summary="查看 AI 建议，并在人工确认后执行。"
         prelude={<PageFocusStrip focus={aiCopilotFocus} />}
         load={load}
@@ -38,7 +38,7 @@ export default function AiCopilotPage({ view, api }: { view: string; api: AiCopi
                 <tbody className="divide-y divide-divider">
                   {COPILOT_CAPABILITIES.map((capability) => (
                     <tr key={capability.key} data-capability={capability.key}>
-                      <td className="px-3 py-2 font-medium" translate="no">
+                      <td className="px-3 py-2 font-medium" {...codeProps}>
                         {capability.key}
                       </td>
                       <td className="px-3 py-2">{capability.purpose}</td>

@@ -1,5 +1,5 @@
 /** The copilot's fixed capability table and its metric strip. */
-import type { ChipColor } from '../../../frame/format';
+import { formatCount, type ChipColor } from '../../../frame/format';
 import type { MetricItem } from '../../../frame/kit';
 
 export interface CopilotCapability {
@@ -30,10 +30,10 @@ export interface CopilotCounts {
 
 export function copilotMetrics(counts: CopilotCounts): MetricItem[] {
   return [
-    { label: '可用能力', value: String(COPILOT_CAPABILITIES.length), hint: '收益相关任务', tone: 'good' },
-    { label: '可用数据', value: String(counts.reportRows), hint: '当前收益行' },
-    { label: '提现参考', value: String(counts.withdrawals), hint: '用于预测' },
-    { label: '预警规则', value: String(counts.alertRules), hint: '异常判断依据' },
+    { label: '可用能力', value: formatCount(COPILOT_CAPABILITIES.length), hint: '收益相关任务', tone: 'good' },
+    { label: '可用数据', value: formatCount(counts.reportRows), hint: '当前收益行' },
+    { label: '提现参考', value: formatCount(counts.withdrawals), hint: '用于预测' },
+    { label: '预警规则', value: formatCount(counts.alertRules), hint: '异常判断依据' },
     { label: '执行方式', value: '需确认', hint: '不会自动付款或改配置', tone: 'warning' },
   ];
 }

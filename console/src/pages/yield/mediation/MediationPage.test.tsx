@@ -16,7 +16,7 @@ function fakeApi() {
     }),
     rankMediationNetworks: vi.fn(async ({ adUnitId }: { adUnitId: string }) => {
       if (!known.has(adUnitId)) throw unknownUnit(adUnitId);
-      return [{ network: 'admob', ecpm: '2.1', fillRate: '0.9', score: 0.85 }];
+      return [{ network: 'admob', ecpm: '2.100000', fillRate: '0.879883', score: 0.85 }];
     }),
     saveMediationRule: vi.fn(async () => ({})),
   };
@@ -31,6 +31,11 @@ describe('mediation page', { timeout: 60_000 }, () => {
     const user = userEvent.setup({ delay: null });
     render(<MediationPage view="platform" api={api as unknown as MediationApi} />);
     expect(await screen.findByText('评分 0.85')).toBeTruthy();
+    // the backend's six-decimal texts as money and a rate
+    const ranked = screen.getByRole('list', { name: '广告源排序' });
+    expect(ranked.textContent).toContain('eCPM $2.10');
+    expect(ranked.textContent).toContain('填充率 87.99 %');
+    expect(ranked.textContent).not.toMatch(/0\.879883|2\.100000/);
 
     const unit = screen.getByLabelText('广告位');
     await user.type(unit, 'unit_x');
@@ -50,7 +55,7 @@ describe('mediation page', { timeout: 60_000 }, () => {
     const floor = within(dialog).getByLabelText('最低 eCPM');
     await user.type(floor, '-1');
     await user.click(within(dialog).getByRole('button', { name: '保存规则' }));
-    expect(within(dialog).getByRole('alert').textContent).toBe(zh('Floor eCPM must be a non-negative number'));
+    expect(within(dialog).getByRole('alert').textContent).toBe(zh('最低 eCPM 必须是不小于 0 的数字'));
     expect(api.saveMediationRule).not.toHaveBeenCalled();
     await user.clear(floor);
     await user.type(floor, ' 0 ');

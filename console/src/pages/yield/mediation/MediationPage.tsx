@@ -1,7 +1,7 @@
 import { Button, Card, CardBody, CardHeader, Chip, Input, Modal, ModalBody, ModalContent, ModalHeader } from '@heroui/react';
 import { useCallback, useReducer, useState } from 'react';
-import { formatValue, firstMessage } from '../../../frame/format';
-import { ActionBar, DataPanel, EmptyCard, PageFocusStrip, PageShell, StatusLines, useOperations } from '../../../frame/kit';
+import { firstMessage, formatFixed, formatMoney, formatRate } from '../../../frame/format';
+import { ActionBar, DataPanel, EmptyCard, PageFocusStrip, PageShell, StatusLines, TimeText, codeProps, useOperations } from '../../../frame/kit';
 import { AutoTranslate } from '../../../frame/autotranslate';
 import type { PageProps } from '../../shared/pageProps';
 import { mediationFocus } from './focus';
@@ -71,7 +71,7 @@ export default function MediationPage({ view, api }: { view: string; api: Mediat
             label="广告位"
             className="w-56"
             value={adUnitText}
-            placeholder="unit_1"
+            placeholder="留空则用默认广告位"
             onValueChange={setAdUnitText}
             onKeyDown={(event) => {
               if (event.key === 'Enter') reload();
@@ -100,7 +100,7 @@ export default function MediationPage({ view, api }: { view: string; api: Mediat
           <ModalBody className="flex flex-col gap-3 pb-6">
             {/* the dialog is portalled out of the page's translated subtree */}
             <AutoTranslate>
-              <Input size="sm" label="广告位" value={adUnitText} placeholder="unit_1" onValueChange={setAdUnitText} />
+              <Input size="sm" label="广告位" value={adUnitText} placeholder="留空则用默认广告位" onValueChange={setAdUnitText} />
               <Input size="sm" label="参与排序的广告源" value={networksText} onValueChange={setNetworksText} />
               <Input size="sm" label="最低 eCPM" inputMode="decimal" value={floorText} onValueChange={setFloorText} />
               <Button size="sm" color="primary" onPress={save}>
@@ -121,7 +121,7 @@ function SavedMediationRuleCard({ rule }: { rule: SavedRule | null }) {
   return (
     <div data-saved-rule="" className="flex flex-col gap-2 rounded-medium border border-divider px-3 py-2 text-small">
       <span className="font-medium">已保存规则</span>
-      <div className="flex flex-wrap gap-1" translate="no">
+      <div className="flex flex-wrap gap-1" {...codeProps}>
         {rule.enabledNetworks.map((network) => (
           <Chip key={network} size="sm" variant="flat">
             {network}
@@ -129,7 +129,7 @@ function SavedMediationRuleCard({ rule }: { rule: SavedRule | null }) {
         ))}
       </div>
       <span>
-        最低 eCPM <span translate="no">{formatValue(rule.floorEcpm)}</span> / 更新时间 <span translate="no">{formatValue(rule.updatedAt)}</span>
+        最低 eCPM <span className="tabular-nums">{rule.floorEcpm === null ? '未设置' : formatMoney(rule.floorEcpm)}</span> / 更新时间 <TimeText value={rule.updatedAt} />
       </span>
     </div>
   );
@@ -144,17 +144,17 @@ function MediationRankingList({ rows }: { rows: RankingRow[] }) {
         <ol aria-label="广告源排序" className="flex flex-col divide-y divide-divider">
           {rows.map((row, index) => (
             <li key={`${row.network}-${index}`} data-ranking-network={row.network} className="flex flex-wrap items-center gap-x-6 gap-y-1 py-2 text-small">
-              <span translate="no" className="min-w-28 font-medium">
+              <span {...codeProps} className="min-w-28 font-medium">
                 {row.network}
               </span>
               <span>
-                eCPM <span translate="no">{row.ecpm}</span>
+                eCPM <span className="tabular-nums">{formatMoney(row.ecpm)}</span>
               </span>
               <span>
-                填充率 <span translate="no">{row.fillRate}</span>
+                填充率 <span className="tabular-nums">{formatRate(row.fillRate)}</span>
               </span>
               <Chip size="sm" variant="flat" color="primary">
-                评分 {String(row.score)}
+                评分 {formatFixed(row.score, 2)}
               </Chip>
             </li>
           ))}

@@ -47,11 +47,11 @@ describe('rule form', () => {
   });
 
   it.each([
-    [{ adUnitText: '   ' }, 'Ad unit is required'],
-    [{ networksText: ' , ,' }, 'At least one network is required'],
-    [{ floorText: '-1' }, 'Floor eCPM must be a non-negative number'],
-    [{ floorText: 'abc' }, 'Floor eCPM must be a non-negative number'],
-    [{ adUnitText: ' ', networksText: '', floorText: 'x' }, 'Ad unit is required'],
+    [{ adUnitText: '   ' }, '请填写广告位'],
+    [{ networksText: ' , ,' }, '请至少填写一个广告源'],
+    [{ floorText: '-1' }, '最低 eCPM 必须是不小于 0 的数字'],
+    [{ floorText: 'abc' }, '最低 eCPM 必须是不小于 0 的数字'],
+    [{ adUnitText: ' ', networksText: '', floorText: 'x' }, '请填写广告位'],
   ])('%j is refused with %j first', (change, message) => {
     const checked = validateMediationRuleForm({ ...form, ...change });
     expect(checked.ok).toBe(false);

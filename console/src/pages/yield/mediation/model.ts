@@ -92,9 +92,9 @@ export function validateMediationRuleForm(form: MediationForm): FormCheck<Mediat
   const enabledNetworks = splitListText(form.networksText);
   const floor = parseFloor(form.floorText);
   const messages: string[] = [];
-  if (adUnitId === '') messages.push('Ad unit is required');
-  if (enabledNetworks.length === 0) messages.push('At least one network is required');
-  if (!floor.ok) messages.push('Floor eCPM must be a non-negative number');
+  if (adUnitId === '') messages.push('请填写广告位');
+  if (enabledNetworks.length === 0) messages.push('请至少填写一个广告源');
+  if (!floor.ok) messages.push('最低 eCPM 必须是不小于 0 的数字');
   if (messages.length || !floor.ok) return { ok: false, messages };
   return { ok: true, body: { adUnitId, enabledNetworks, floorEcpm: floor.floor } };
 }

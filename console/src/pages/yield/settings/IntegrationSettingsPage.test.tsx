@@ -39,7 +39,7 @@ describe('integration settings page', { timeout: 60_000 }, () => {
     await user.type(secret, 'secret-456');
     await user.type(within(dialog).getByLabelText('报表地址'), 'http://agg.example/report');
     await user.click(within(dialog).getByRole('button', { name: '保存授权' }));
-    expect(within(dialog).getByRole('alert').textContent).toBe(zh('HTTPS report endpoint is required'));
+    expect(within(dialog).getByRole('alert').textContent).toBe(zh('请填写以 HTTPS 开头的报表地址'));
 
     const endpoint = within(dialog).getByLabelText('报表地址');
     await user.clear(endpoint);
@@ -64,7 +64,11 @@ describe('integration settings page', { timeout: 60_000 }, () => {
     );
     expect(await screen.findByText('vc_9')).toBeTruthy();
     // The listed key names its merchant.
-    expect(document.querySelector('[data-setting-id="is_9"]')?.textContent).toContain('Coral Reader');
+    const row = document.querySelector('[data-setting-id="is_9"]');
+    expect(row?.textContent).toContain('Coral Reader');
+    // the mode and credential type read as words, the provider stays a code
+    expect(row?.textContent).toContain('aggregator / 接口密钥');
+    expect(row?.textContent).not.toContain('api_key');
     expect(document.body.textContent).not.toMatch(/key-123|secret-456/);
 
     await user.click(screen.getByRole('button', { name: '连接聚合商' }));

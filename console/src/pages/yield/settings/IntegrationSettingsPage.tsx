@@ -1,12 +1,13 @@
 import { Button, Card, CardBody, CardHeader, Chip, Input, Modal, ModalBody, ModalContent, ModalFooter, ModalHeader, Select, SelectItem } from '@heroui/react';
 import { useCallback, useReducer, useState } from 'react';
 import { enabledLabel, formatValue, type ControlItem } from '../../../frame/format';
-import { ControlStrip, DataPanel, EmptyCard, EnabledToggle, MetricStrip, PageShell, StatusLines, UserText, useOperations, userTextProps } from '../../../frame/kit';
+import { CodeText, ControlStrip, DataPanel, EmptyCard, EnabledToggle, MetricStrip, PageShell, StatusLines, UserText, codeProps, useOperations, userTextProps } from '../../../frame/kit';
 import { AutoTranslate } from '../../../frame/autotranslate';
 import type { PageProps } from '../../shared/pageProps';
 import { firstMessage } from '../../../frame/format';
 import {
   afterSave,
+  authWord,
   INITIAL_SETTINGS_FORM,
   merchantOptions,
   normalizeIntegrationSettings,
@@ -241,6 +242,11 @@ export default function IntegrationSettingsPage({ view, api }: { view: string; a
   );
 }
 
+function AuthWord({ code }: { code: string }) {
+  const word = authWord(code);
+  return word === null ? <CodeText value={code} /> : <>{word}</>;
+}
+
 function IntegrationSettingList({ settings, merchants }: { settings: IntegrationSetting[]; merchants: readonly MerchantOption[] }) {
   if (settings.length === 0) return <EmptyCard label="暂无授权连接" />;
   return (
@@ -259,16 +265,18 @@ function IntegrationSettingList({ settings, merchants }: { settings: Integration
                   {s.ownerType === 'enterprise' && s.enterpriseId !== '' && (
                     <>
                       {' · '}
-                      <UserText value={merchants.find((m) => m.id === s.enterpriseId)?.name ?? s.enterpriseId} />
+                      <UserText value={s.enterpriseName || (merchants.find((m) => m.id === s.enterpriseId)?.name ?? s.enterpriseId)} />
                     </>
                   )}
                 </span>
               </span>
-              <span className="flex flex-col" translate="no">
+              <span className="flex flex-col">
                 <span>
-                  {formatValue(s.provider)} / {formatValue(s.mode)}
+                  <span {...codeProps}>{formatValue(s.provider)}</span> / <AuthWord code={s.mode} />
                 </span>
-                <span className="text-tiny text-default-500">{formatValue(s.credType)}</span>
+                <span className="text-tiny text-default-500">
+                  <AuthWord code={s.credType} />
+                </span>
               </span>
               <span className="flex min-w-0 flex-col">
                 <span className="text-tiny text-default-500">已保存授权</span>

@@ -19,7 +19,7 @@ const form = (change: Partial<SettingsForm> = {}): SettingsForm => ({ ...INITIAL
 describe('setting dialog', () => {
   it('refuses the initial values for want of a credential reference', () => {
     const checked = validateIntegrationSettingForm(form({ enterpriseId: 'ent_m' }), 'platform');
-    expect(checked).toEqual({ ok: false, messages: ['Credential ref is required'] });
+    expect(checked).toEqual({ ok: false, messages: ['请填写已保存授权'] });
   });
 
   it('sends trimmed texts and leaves blank optional members out', () => {
@@ -30,8 +30,8 @@ describe('setting dialog', () => {
   });
 
   it.each([
-    [{ settingNetwork: ' ' }, 'Network is required'],
-    [{ settingNetwork: '', credentialRef: '' }, 'Network is required'],
+    [{ settingNetwork: ' ' }, '请填写广告源'],
+    [{ settingNetwork: '', credentialRef: '' }, '请填写广告源'],
   ])('%j is refused with %j first', (change, message) => {
     const checked = validateIntegrationSettingForm(form({ enterpriseId: 'ent_m', ...change }), 'platform');
     expect(checked.ok ? '' : firstMessage(checked.messages, '授权设置不完整')).toBe(message);
@@ -97,7 +97,7 @@ describe('aggregator dialog', () => {
   ])('endpoint %j passes: %j', (reportEndpoint, passes) => {
     const checked = validateAggregatorCredentialForm({ ...filled, reportEndpoint }, 'platform');
     expect(checked.ok).toBe(passes);
-    if (!checked.ok) expect(checked.messages).toEqual(['HTTPS report endpoint is required']);
+    if (!checked.ok) expect(checked.messages).toEqual(['请填写以 HTTPS 开头的报表地址']);
   });
 
   it('sends no secret when it is empty, and always both header names', () => {
@@ -118,7 +118,7 @@ describe('aggregator dialog', () => {
   it('asks for the network, then the key, then the endpoint', () => {
     expect(validateAggregatorCredentialForm(form({ aggregatorNetwork: '', enterpriseId: 'ent_m' }), 'platform')).toEqual({
       ok: false,
-      messages: ['Network is required', 'API key is required', 'HTTPS report endpoint is required'],
+      messages: ['请填写广告源', '请填写访问密钥', '请填写以 HTTPS 开头的报表地址'],
     });
   });
 
@@ -141,6 +141,7 @@ describe('listed settings', () => {
       id: 'setting-2',
       ownerType: 'enterprise',
       enterpriseId: '',
+      enterpriseName: '',
       network: 'admob',
       credentialRef: '--',
       provider: '--',

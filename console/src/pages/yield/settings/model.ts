@@ -3,7 +3,7 @@
  * metrics, the two dialogs' shared form and the checks that build each
  * request, and what a successful save empties.
  */
-import { formatValue } from '../../../frame/format';
+import { formatCount, formatValue } from '../../../frame/format';
 import type { MetricItem } from '../../../frame/kit';
 import type { Enterprise, IntegrationCredentialBody, IntegrationSetting as ListedSetting, IntegrationSettingBody } from '../../../api';
 import type { FormCheck } from '../../../frame/format';
@@ -14,6 +14,18 @@ export const OWNER_TYPES: readonly { value: OwnerType; label: string }[] = [
   { value: 'platform', label: '平台默认授权' },
   { value: 'enterprise', label: '商户单独授权' },
 ];
+
+// How a setting authorises, in words; a code without a word is shown as it came.
+const AUTH_WORDS: Readonly<Record<string, string>> = {
+  oauth: 'OAuth 授权',
+  oauth2: 'OAuth 2.0',
+  api_key: '接口密钥',
+};
+
+/** The word for a setting's mode or credential type, or null when there is none and the code is shown. */
+export function authWord(code: unknown): string | null {
+  return typeof code === 'string' && Object.prototype.hasOwnProperty.call(AUTH_WORDS, code) ? AUTH_WORDS[code] : null;
+}
 
 export function ownerTypeLabel(ownerType: unknown): string {
   return OWNER_TYPES.find((o) => o.value === ownerType)?.label ?? formatValue(ownerType);
@@ -61,6 +73,8 @@ export interface IntegrationSetting {
   ownerType: string;
   /** The owning enterprise, '' when the answer names none. */
   enterpriseId: string;
+  /** Its name, '' when the answer does not give it. */
+  enterpriseName: string;
   network: string;
   credentialRef: string;
   provider: string;
@@ -77,6 +91,7 @@ export function normalizeIntegrationSettings(listed: readonly ListedSetting[]): 
     id: text(r.id, `setting-${index + 1}`),
     ownerType: text(r.ownerType, 'enterprise'),
     enterpriseId: text(r.enterpriseId, ''),
+    enterpriseName: text(r.enterpriseName, ''),
     network: text(r.network, 'unknown'),
     credentialRef: text(r.credentialRef, '--'),
     provider: text(r.provider, '--'),
@@ -89,11 +104,11 @@ export function normalizeIntegrationSettings(listed: readonly ListedSetting[]): 
 export function settingMetrics(settings: readonly IntegrationSetting[]): MetricItem[] {
   const enabled = settings.filter((s) => s.enabled).length;
   return [
-    { label: '授权连接', value: String(settings.length), hint: '已保存授权' },
-    { label: '可拉取收益', value: String(enabled), hint: '已启用连接', tone: enabled > 0 ? 'good' : 'warning' },
-    { label: '平台默认', value: String(settings.filter((s) => s.ownerType === 'platform').length), hint: '默认授权' },
-    { label: '商户', value: String(settings.filter((s) => s.ownerType === 'enterprise').length), hint: '商户单独授权' },
-    { label: '广告源', value: String(new Set(settings.map((s) => s.network)).size), hint: '已覆盖广告源' },
+    { label: '授权连接', value: formatCount(settings.length), hint: '已保存授权' },
+    { label: '可拉取收益', value: formatCount(enabled), hint: '已启用连接', tone: enabled > 0 ? 'good' : 'warning' },
+    { label: '平台默认', value: formatCount(settings.filter((s) => s.ownerType === 'platform').length), hint: '默认授权' },
+    { label: '商户', value: formatCount(settings.filter((s) => s.ownerType === 'enterprise').length), hint: '商户单独授权' },
+    { label: '广告源', value: formatCount(new Set(settings.map((s) => s.network)).size), hint: '已覆盖广告源' },
   ];
 }
 
@@ -144,8 +159,8 @@ export function validateIntegrationSettingForm(form: SettingsForm, view: string)
   const credentialRef = form.credentialRef.trim();
   const owner = ownerOf(form, view);
   const messages: string[] = [];
-  if (network === '') messages.push('Network is required');
-  if (credentialRef === '') messages.push('Credential ref is required');
+  if (network === '') messages.push('请填写广告源');
+  if (credentialRef === '') messages.push('请填写已保存授权');
   if ('message' in owner) messages.push(owner.message);
   if (messages.length || 'message' in owner) return { ok: false, messages };
   return {
@@ -182,9 +197,9 @@ export function validateAggregatorCredentialForm(form: SettingsForm, view: strin
   const reportEndpoint = form.reportEndpoint.trim();
   const owner = ownerOf(form, view);
   const messages: string[] = [];
-  if (network === '') messages.push('Network is required');
-  if (apiKey === '') messages.push('API key is required');
-  if (!isHttpsUrl(reportEndpoint)) messages.push('HTTPS report endpoint is required');
+  if (network === '') messages.push('请填写广告源');
+  if (apiKey === '') messages.push('请填写访问密钥');
+  if (!isHttpsUrl(reportEndpoint)) messages.push('请填写以 HTTPS 开头的报表地址');
   if ('message' in owner) messages.push(owner.message);
   if (messages.length || 'message' in owner) return { ok: false, messages };
   return {

@@ -9,13 +9,24 @@ function fakeApi(rows: Record<string, unknown>[] = [{ ad_unit_id: 'unit_5', netw
   return {
     queryReport: vi.fn(async () => ({ rows, query: { groupByList: ['ad_unit_id', 'network'], metrics: ['fee_received', 'rate_fill', 'cpm'] } })),
     listPlacementProposals: vi.fn(async () => [
-      { id: 'pp_1', title: 'Move Dune Splash to pangle', status: 'pending_approval', adUnitId: 'unit_5', fromNetwork: 'admob', toNetwork: 'pangle', expectedLiftPct: 6.5 },
+      {
+        id: 'pp_1',
+        title: 'Move Dune Splash to pangle',
+        status: 'pending_approval',
+        adUnitId: 'unit_5',
+        adUnitName: 'Dune Splash',
+        fromNetwork: 'admob',
+        toNetwork: 'pangle',
+        expectedLiftPct: 6.5,
+        approverEmployeeId: 'usr_finance',
+        approverName: 'Platform Finance',
+      },
       { id: 'pp_2', title: '', status: 'approved', adUnitId: 'unit_3', fromNetwork: 'adsense', toNetwork: 'admob', expectedLiftPct: null },
     ]),
     runPlacementOptimization: vi.fn(async (body: { dry_run: boolean }) => ({
       status: body.dry_run ? 'dry_run' : 'submitted',
       created: body.dry_run ? 0 : 1,
-      proposals: [{ id: 'pp_new', title: 'Move Dune Splash to unity', status: body.dry_run ? 'draft' : 'pending_approval', adUnitId: 'unit_5', fromNetwork: 'admob', toNetwork: 'unity', expectedLiftPct: 10 }],
+      proposals: [{ id: 'pp_new', title: 'Move Dune Splash to unity', status: body.dry_run ? 'draft' : 'pending_approval', adUnitId: 'unit_5', adUnitName: 'Dune Splash', fromNetwork: 'admob', toNetwork: 'unity', expectedLiftPct: 10 }],
     })),
     decidePlacementProposal: vi.fn(async () => ({})),
     listWithdrawals: vi.fn(async () => [{}, {}]),
@@ -30,15 +41,23 @@ describe('yield proposals page', { timeout: 30_000 }, () => {
     render(<YieldProposalsPage view="platform" api={api as unknown as YieldProposalsPageApi} />);
     const table = await screen.findByRole('table', { name: '收益优化建议' });
     expect(within(table).getByText('pp_2')).toBeTruthy();
-    expect(within(table).getByText('6.50%')).toBeTruthy();
+    // the unit by name with its id beneath, the approver by name, the lift as a signed change, the status in words
+    const first = table.querySelector('[data-proposal="pp_1"]')!;
+    expect(within(first as HTMLElement).getByText('Dune Splash')).toBeTruthy();
+    expect(within(first as HTMLElement).getByText('unit_5').getAttribute('translate')).toBe('no');
+    expect(first.querySelector('[data-approver]')?.textContent).toBe('审批人 Platform Finance');
+    expect(within(first as HTMLElement).getByText('+6.5 %')).toBeTruthy();
+    expect(within(first as HTMLElement).getByText('待审批')).toBeTruthy();
+    // a proposal whose answer has no unit name shows the id alone
+    expect(within(table.querySelector('[data-proposal="pp_2"]') as HTMLElement).getByText('unit_3')).toBeTruthy();
     expect(table.querySelector('[data-expected-change]')?.textContent).toBe('当前 $200.00 → 预计 $213.00');
     expect(api.queryReport).toHaveBeenCalledWith(expect.objectContaining({ groupByList: ['ad_unit_id', 'network'] }));
 
     await user.click(screen.getByRole('button', { name: '预演优化' }));
     await waitFor(() => expect(api.runPlacementOptimization).toHaveBeenCalledWith(expect.objectContaining({ ad_unit_ids: ['unit_5'], dry_run: true })));
-    expect(await screen.findByText('dry_run · 0 个审批 · 1 条建议')).toBeTruthy();
+    expect(await screen.findByText('预演 · 0 个审批 · 1 条建议')).toBeTruthy();
     const dry = screen.getByRole('table', { name: '预演建议' });
-    expect(within(dry).getAllByRole('row')[1].textContent).toBe('unit_5admob → unity$200.00 → $220.00' + '10.00%');
+    expect(within(dry).getAllByRole('row')[1].textContent).toBe('Dune Splashunit_5admob → unity$200.00 → $220.00' + '+10.0 %');
     // the report's fill rate is a rate
     expect(within(screen.getByRole('table', { name: 'Revenue report rows' })).getByText('70.00 %')).toBeTruthy();
 

@@ -4,7 +4,7 @@ import { useCallback, useReducer, useState } from 'react';
 import type { MonetizationApi, PlacementDecisionBody, PlacementOptimizationBody, PlacementProposal } from '../../../api';
 import { AutoTranslate } from '../../../frame/autotranslate';
 import { formatValue, statusColor, statusLabel, type ReportResult } from '../../../frame/format';
-import { ActionBar, ConfirmDialog, DataPanel, EmptyCard, PageFocusStrip, PageShell, ReportTable, StatusLines, UserText, useOperations, userTextProps } from '../../../frame/kit';
+import { ActionBar, CodeText, ConfirmDialog, DataPanel, EmptyCard, NamedRecord, PageFocusStrip, PageShell, ReportTable, StatusLines, TimeText, UserText, codeProps, useOperations, userTextProps } from '../../../frame/kit';
 import { yieldProposalsFocus } from './focus';
 import {
   approverProblem,
@@ -152,8 +152,9 @@ export default function YieldProposalsPage({ view, api }: { view: string; api: Y
           deciding ? (
             <AutoTranslate>
               <UserText value={deciding.proposal.title || deciding.proposal.id} className="font-medium" />：广告位{' '}
-              <span translate="no">{formatValue(deciding.proposal.adUnitId)}</span> 从 <span translate="no">{formatValue(deciding.proposal.fromNetwork)}</span> 调整到{' '}
-              <span translate="no">{formatValue(deciding.proposal.toNetwork)}</span>，预计提升 <span translate="no">{liftText(deciding.proposal.expectedLiftPct)}</span>。
+              {deciding.proposal.adUnitName ? <UserText value={deciding.proposal.adUnitName} /> : <CodeText value={deciding.proposal.adUnitId} />} 从{' '}
+              <span {...codeProps}>{formatValue(deciding.proposal.fromNetwork)}</span> 调整到 <span {...codeProps}>{formatValue(deciding.proposal.toNetwork)}</span>，预计变化{' '}
+              <span className="tabular-nums">{liftText(deciding.proposal.expectedLiftPct)}</span>。
             </AutoTranslate>
           ) : null
         }
@@ -187,9 +188,7 @@ function DryRunCard({
   return (
     <Card shadow="none" className="border border-divider" data-yield-visual="dry-run-card">
       <CardBody className="flex flex-col gap-3 text-small">
-        <span translate="no" data-dry-run-summary="">
-          {dryRunSummary(result)}
-        </span>
+        <span data-dry-run-summary="">{dryRunSummary(result)}</span>
         {proposals.length === 0 ? (
           <span className="text-default-500">本次预演没有可调整的广告位。</span>
         ) : (
@@ -209,18 +208,14 @@ function DryRunCard({
                     const change = expectedChange(proposal, rows);
                     return (
                       <tr key={proposal.id ?? index} data-dry-run-proposal={proposal.adUnitId ?? ''}>
-                        <td className="px-3 py-2" translate="no">
-                          {formatValue(proposal.adUnitId)}
+                        <td className="px-3 py-2">
+                          <NamedRecord name={proposal.adUnitName} id={proposal.adUnitId} />
                         </td>
-                        <td className="px-3 py-2" translate="no">
+                        <td className="px-3 py-2" {...codeProps}>
                           {formatValue(proposal.fromNetwork)} → {formatValue(proposal.toNetwork)}
                         </td>
-                        <td className="px-3 py-2 text-right font-mono" translate="no">
-                          {change ? `${change.current} → ${change.expected}` : '--'}
-                        </td>
-                        <td className="px-3 py-2 text-right font-mono" translate="no">
-                          {liftText(proposal.expectedLiftPct)}
-                        </td>
+                        <td className="px-3 py-2 text-right tabular-nums">{change ? `${change.current} → ${change.expected}` : '--'}</td>
+                        <td className="px-3 py-2 text-right tabular-nums">{liftText(proposal.expectedLiftPct)}</td>
                       </tr>
                     );
                   })}
@@ -292,34 +287,36 @@ function ProposalTable({
               <tr key={proposal.id ?? index} data-proposal={proposal.id} className="align-top">
                 <td className="px-3 py-2">
                   <UserText value={title} className="block truncate font-medium" withTitle />
-                  <span className="text-tiny text-default-500" translate="no">
-                    {formatValue(proposal.createdAt)}
-                  </span>
+                  <TimeText value={proposal.createdAt} className="text-tiny text-default-500" />
                 </td>
                 <td className="px-3 py-2">
                   <Chip size="sm" variant="flat" color={statusColor(proposal.status)}>
                     {statusLabel(proposal.status)}
                   </Chip>
                 </td>
-                <td className="px-3 py-2" translate="no">
-                  {formatValue(proposal.adUnitId)}
+                <td className="px-3 py-2">
+                  <NamedRecord name={proposal.adUnitName} id={proposal.adUnitId} />
                 </td>
-                <td className="px-3 py-2" translate="no">
-                  {formatValue(proposal.fromNetwork)} -&gt; {formatValue(proposal.toNetwork)}
+                <td className="px-3 py-2" {...codeProps}>
+                  {formatValue(proposal.fromNetwork)} → {formatValue(proposal.toNetwork)}
                 </td>
-                <td className="px-3 py-2 text-right font-mono">
-                  <span translate="no">{liftText(proposal.expectedLiftPct)}</span>
+                <td className="px-3 py-2 text-right tabular-nums">
+                  <span>{liftText(proposal.expectedLiftPct)}</span>
                   {change ? (
                     <span className="block text-tiny text-default-500" data-expected-change="">
-                      当前 <span translate="no">{change.current}</span> → 预计 <span translate="no">{change.expected}</span>
+                      当前 {change.current} → 预计 {change.expected}
                     </span>
                   ) : null}
                 </td>
                 <td className="px-3 py-2">
                   <UserText value={proposal.comment} className="block truncate" withTitle />
-                  <span className="text-tiny text-default-500" translate="no">
-                    {formatValue(proposal.decidedAt ?? proposal.updatedAt)}
-                  </span>
+                  {proposal.approverName || proposal.approverEmployeeId ? (
+                    <span className="block text-tiny text-default-500" data-approver="">
+                      审批人{' '}
+                      {proposal.approverName ? <UserText value={proposal.approverName} /> : <CodeText value={proposal.approverEmployeeId} />}
+                    </span>
+                  ) : null}
+                  <TimeText value={proposal.decidedAt ?? proposal.updatedAt} className="text-tiny text-default-500" />
                 </td>
                 <td className="px-3 py-2">
                   {isDecidable(proposal) && proposal.id ? (

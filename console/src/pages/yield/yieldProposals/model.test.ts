@@ -30,18 +30,21 @@ describe('requests', () => {
 
 describe('display', () => {
   it.each([
-    ['full result', { status: 'dry_run', created: 0, proposals: [{}, {}] }, 'dry_run · 0 个审批 · 2 条建议'],
-    ['without proposals', { status: 'dry_run', created: 0 }, 'dry_run · 0 个审批 · 0 条建议'],
+    ['full result', { status: 'dry_run', created: 0, proposals: [{}, {}] }, '预演 · 0 个审批 · 2 条建议'],
+    ['without proposals', { status: 'dry_run', created: 0 }, '预演 · 0 个审批 · 0 条建议'],
+    ['a real run', { status: 'submitted', created: 1, proposals: [{}] }, '已提交审批 · 1 个审批 · 1 条建议'],
     ['not an object', 'odd', '-- · -- 个审批 · 0 条建议'],
   ])('dry-run card: %s', (_, result, text) => {
     expect(dryRunSummary(result)).toBe(text);
   });
 
   it.each([
-    [3.456, '3.46%'],
+    // percent points in, a signed change out
+    [3.456, '+3.5 %'],
     [null, '--'],
     [undefined, '--'],
-    [-1.5, '-1.50%'],
+    [-1.5, '\u22121.5 %'],
+    [0, '0.0 %'],
   ])('lift %s', (lift, text) => expect(liftText(lift)).toBe(text));
 
   it('decides only proposals pending approval', () => {

@@ -1,6 +1,6 @@
 /** Yield proposals: the report and dry-run requests, the proposal rows, the dry-run card and each proposal's expected change. */
 import type { PlacementOptimizationBody, PlacementProposal, ReportQueryBody, ReportResponse } from '../../../api';
-import { defaultDateRange, formatFixed, formatMoney, formatValue, toNumber, type ReportResult } from '../../../frame/format';
+import { defaultDateRange, formatChange, formatCount, formatMoney, statusLabel, toNumber, type ReportResult } from '../../../frame/format';
 
 export const REPORT_METRICS = ['fee_received', 'rate_fill', 'cpm'];
 
@@ -25,11 +25,15 @@ export function dryRunBody(adUnitId: string, now: Date = new Date()): PlacementO
   return { ad_unit_ids: [adUnitId], from: range.from, to: range.to, approver_employee_id: 'platform-approval', dry_run: true };
 }
 
-/** "status · created 个审批 · n 条建议" */
+const RUN_STATUS_LABELS: Readonly<Record<string, string>> = { dry_run: '预演', submitted: '已提交审批' };
+
+/** "预演 · 0 个审批 · 2 条建议": what the run was, the approvals it created and the proposals it made. */
 export function dryRunSummary(result: unknown): string {
   const record = result !== null && typeof result === 'object' && !Array.isArray(result) ? (result as Record<string, unknown>) : { result };
   const count = Array.isArray(record.proposals) ? record.proposals.length : 0;
-  return `${formatValue(record.status ?? null)} · ${formatValue(record.created ?? null)} 个审批 · ${count} 条建议`;
+  const status = typeof record.status === 'string' && record.status in RUN_STATUS_LABELS ? RUN_STATUS_LABELS[record.status] : statusLabel(record.status ?? null);
+  const created = record.created === undefined || record.created === null ? '--' : formatCount(record.created);
+  return `${status} · ${created} 个审批 · ${formatCount(count)} 条建议`;
 }
 
 /** The proposals a run answered with (only the ones that are objects); none when it sent no list. */
@@ -58,8 +62,9 @@ export function keepBody(dryRun: PlacementOptimizationBody, approver: string): P
   return { ...dryRun, approver_employee_id: approver.trim(), dry_run: false };
 }
 
+/** An expected lift given in percent (6.5) as a signed change ("+6.5 %"); "--" when there is none. */
 export function liftText(lift: unknown): string {
-  return lift === undefined || lift === null ? '--' : `${formatFixed(lift, 2)}%`;
+  return lift === undefined || lift === null || lift === '' ? '--' : formatChange(toNumber(lift) / 100);
 }
 
 /** Only a proposal waiting for approval can be approved or rejected. */
