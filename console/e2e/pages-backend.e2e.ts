@@ -107,7 +107,7 @@ describe('report page against the reference backend', () => {
     const downloading = page.waitForEvent('download');
     await page.getByRole('button', { name: '开始导出' }).click();
     const download = await downloading;
-    expect(download.suggestedFilename()).toMatch(/^lumora-monetization-report-\d{4}-\d{2}-\d{2}\.csv$/);
+    expect(download.suggestedFilename()).toMatch(/^lumora-monetization-report-(estimated|settled)-\d{4}-\d{2}-\d{2}\.csv$/);
     const csv = parseCsv(await readFile((await download.path())!, 'utf-8'));
     const first = resultRows(lastResult as never)[0];
     expect(first).toBeDefined();
@@ -117,7 +117,8 @@ describe('report page against the reference backend', () => {
     const keys = header.map((label) => labels.get(label));
     expect(keys.every((key) => key !== undefined), `header ${JSON.stringify(header)} vs row keys ${JSON.stringify(Object.keys(first))}`).toBe(true);
     expect(csv[1]).toEqual(keys.map((key) => formatReportCell(first[key!], key!)));
-    expect(csv.length - 1).toBe(resultRows(lastResult as never).length);
+    // The header, every row, and the totals line.
+    expect(csv.length - 2).toBe(resultRows(lastResult as never).length);
     expect(errors).toEqual([]);
     await page.context().close();
   }, 120_000);

@@ -2,8 +2,11 @@
 import { maybeRecord, oneRecord, recordList } from './casing';
 import { enc, withQuery, type Http } from './http';
 
-/** Report rows are keyed by column keys (`gross_revenue`, `fee_received_prev`, ...): they keep their spelling. */
-export const REPORT_RULES = { keep: ['rows'] };
+/**
+ * Report rows and totals are keyed by column keys (`gross_revenue`, `fee_received_prev`, ...) and
+ * filters by dimension keys (`ad_unit`): they keep their spelling.
+ */
+export const REPORT_RULES = { keep: ['rows', 'totals', 'filters'] };
 
 export type RevenueBasis = 'estimated' | 'settled';
 
@@ -18,6 +21,15 @@ export interface ReportQueryEcho {
   dateCompare?: string | null;
   /** Settlement answers name the month they cover. */
   period?: string;
+  /** Dimension -> the values the rows were cut to. */
+  filters?: Record<string, string[]>;
+  limit?: number;
+}
+
+/** How much one report request may ask for. */
+export interface ReportLimits {
+  maxRows?: number;
+  maxDays?: number;
 }
 
 /** The answer of a report request as sent; the pages' readers fill in what is missing. */
@@ -26,6 +38,23 @@ export interface ReportResponse {
   projection?: { view?: string; columns?: string[] };
   rows?: ReportRow[];
   query?: ReportQueryEcho;
+  /** Metric key (and `<metric>_prev`) -> its figure over every row of the query, not only those sent. */
+  totals?: Record<string, number>;
+  /** Rows the query had before the limit cut them. */
+  totalRows?: number;
+  truncated?: boolean;
+  limits?: ReportLimits;
+}
+
+/** An audit event that can move revenue, placed on a report's date axis. */
+export interface ChangeMarker {
+  id: string;
+  /** The calendar date it sits on (YYYY-MM-DD). */
+  date: string;
+  at?: string;
+  action?: string;
+  text?: string;
+  actor?: string;
 }
 
 export interface ReportQueryBody {
@@ -35,6 +64,8 @@ export interface ReportQueryBody {
   dateCompare?: 'prev_period';
   revenueBasis: RevenueBasis;
   limit: number;
+  /** Dimension -> the values to keep. */
+  filters?: Record<string, string[]>;
 }
 
 export interface FunnelStage {
@@ -119,6 +150,12 @@ function templateQuery(path: string, filter?: TemplateFilter | null): string {
 export function reportOperations(http: Http) {
   return {
     queryReport: async (body: ReportQueryBody) => reportResponse(await http.post('/monetization/reports/query', body)),
+    listChangeMarkers: async (from: string, to: string): Promise<ChangeMarker[]> => {
+      const answer = oneRecord<{ markers?: unknown }>(
+        await http.get(withQuery('/monetization/reports/change-markers', [['from', from], ['to', to]])),
+      );
+      return recordList<ChangeMarker>(answer.markers ?? []).filter((m) => typeof m.id === 'string' && typeof m.date === 'string');
+    },
     listRevenue: async (date?: string) => reportResponse(await http.get(withQuery('/monetization/revenue', [['date', date]]))),
     getReportFunnel: async () => oneRecord<ReportFunnel>(await http.get('/monetization/reports/funnel')),
     getSdkVersions: async () => recordList<SdkVersionShare>(await http.get('/monetization/reports/sdk-versions')),

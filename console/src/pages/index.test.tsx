@@ -1,5 +1,6 @@
 import './shared/testEnvironment';
 import { render, screen } from '@testing-library/react';
+import { MemoryRouter } from 'react-router';
 import { describe, expect, it, vi } from 'vitest';
 import type { MonetizationApi } from '../api/monetizationApi';
 import { CurrentPageContext } from '../frame/currentPage';
@@ -20,7 +21,11 @@ describe('built supply pages', { timeout: 30_000 }, () => {
     const entry = PAGE_AREAS.supply.find((page) => page.id === id)!;
     const { default: Page } = await entry.load();
     const view = name.split(' ')[0] as 'platform' | 'merchant';
-    render(<Page view={view} api={api} apiBase="http://127.0.0.1:8787/api/v1" scopes={[]} />);
+    render(
+      <MemoryRouter>
+        <Page view={view} api={api} apiBase="http://127.0.0.1:8787/api/v1" scopes={[]} />
+      </MemoryRouter>,
+    );
     expect(await screen.findByRole('region', { name }, { timeout: 20_000 })).toBeInTheDocument();
   });
 });

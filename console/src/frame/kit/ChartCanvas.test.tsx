@@ -6,6 +6,7 @@ type FakeChart = {
   setOption: ReturnType<typeof vi.fn>;
   resize: ReturnType<typeof vi.fn>;
   dispose: ReturnType<typeof vi.fn>;
+  handlers: Record<string, (event: unknown) => void>;
   el: unknown;
   opts: unknown;
 };
@@ -16,14 +17,16 @@ vi.mock('echarts/core', () => {
   return {
     use: vi.fn((parts: unknown[]) => registered.push(...parts)),
     init: vi.fn((el: unknown, _theme: unknown, opts: unknown) => {
-      const chart = { setOption: vi.fn(), resize: vi.fn(), dispose: vi.fn(), el, opts };
+      const handlers: FakeChart['handlers'] = {};
+      const on = (name: string, handler: (event: unknown) => void) => void (handlers[name] = handler);
+      const chart = { setOption: vi.fn(), resize: vi.fn(), dispose: vi.fn(), on, handlers, el, opts };
       charts.push(chart);
       return chart;
     }),
   };
 });
 vi.mock('echarts/charts', () => ({ LineChart: 'line', BarChart: 'bar', PieChart: 'pie', FunnelChart: 'funnel' }));
-vi.mock('echarts/components', () => ({ GridComponent: 'grid', LegendComponent: 'legend', TooltipComponent: 'tooltip' }));
+vi.mock('echarts/components', () => ({ GridComponent: 'grid', LegendComponent: 'legend', MarkLineComponent: 'markLine', TooltipComponent: 'tooltip' }));
 vi.mock('echarts/renderers', () => ({ CanvasRenderer: 'canvas' }));
 
 const { ChartCanvas, CHART_FAILED_TEXT, CHART_LOADING_TEXT, CHART_RETRY_TEXT, chartEngineSource } = await import('./ChartCanvas');
@@ -61,7 +64,7 @@ describe('ChartCanvas', () => {
     await vi.waitFor(() => expect(charts).toHaveLength(1));
     expect(box.dataset.chartState).toBe('ready');
     expect(screen.queryByLabelText(CHART_LOADING_TEXT)).toBeNull();
-    expect(registered).toEqual(['line', 'bar', 'pie', 'funnel', 'grid', 'legend', 'tooltip', 'canvas']);
+    expect(registered).toEqual(['line', 'bar', 'pie', 'funnel', 'grid', 'legend', 'markLine', 'tooltip', 'canvas']);
     expect(box.contains(charts[0].el as Node)).toBe(true);
     expect(charts[0].opts).toEqual({ renderer: 'canvas' });
     expect(charts[0].setOption).toHaveBeenCalledWith(first);
@@ -75,6 +78,17 @@ describe('ChartCanvas', () => {
     rerender(<ChartCanvas option={second} height={300} />);
     expect(charts).toHaveLength(2);
     expect(charts[0].dispose).toHaveBeenCalled();
+
+    // Clicks reach the newest handler without the chart being built again.
+    const firstClick = vi.fn();
+    const newestClick = vi.fn();
+    rerender(<ChartCanvas option={second} height={300} onClick={firstClick} />);
+    rerender(<ChartCanvas option={second} height={300} onClick={newestClick} />);
+    expect(charts).toHaveLength(2);
+    const hit = { componentType: 'series', seriesIndex: 1, dataIndex: 0 };
+    act(() => charts[1].handlers.click(hit));
+    expect(newestClick).toHaveBeenCalledWith(hit);
+    expect(firstClick).not.toHaveBeenCalled();
 
     unmount();
     expect(charts[1].dispose).toHaveBeenCalled();

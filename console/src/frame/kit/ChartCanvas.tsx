@@ -29,16 +29,32 @@ export function loadChartEngine(): Promise<ChartEngine> {
   return engine;
 }
 
+/** What a click on the chart hit: a series' data item, or a mark line (`componentType` "markLine"). */
+export interface ChartClick {
+  componentType?: string;
+  seriesIndex?: number;
+  dataIndex?: number;
+  name?: string;
+  data?: unknown;
+}
+
 export interface ChartCanvasProps {
   option: ChartOption;
   height?: number;
+  /** Called for clicks on series items and marks; the chart shows a pointer over them when set. */
+  onClick?: (event: ChartClick) => void;
+  /** Names the chart for assistive technology. */
+  label?: string;
 }
 
 type EngineState = { kind: 'loading' } | { kind: 'ready'; engine: ChartEngine } | { kind: 'failed' };
 
 /** One full-width chart; rebuilt for a new option object, resized with the window. */
-export function ChartCanvas({ option, height = 260 }: ChartCanvasProps) {
+export function ChartCanvas({ option, height = 260, onClick, label }: ChartCanvasProps) {
   const host = useRef<HTMLDivElement>(null);
+  // Read through a reference: a new handler must not rebuild the chart.
+  const clickRef = useRef(onClick);
+  clickRef.current = onClick;
   const [state, setState] = useState<EngineState>({ kind: 'loading' });
   const [attempt, setAttempt] = useState(0);
 
@@ -63,6 +79,7 @@ export function ChartCanvas({ option, height = 260 }: ChartCanvasProps) {
     if (!element || !ready) return undefined;
     const chart = ready.init(element, undefined, { renderer: 'canvas' });
     chart.setOption(option);
+    chart.on('click', (event: unknown) => clickRef.current?.(event as ChartClick));
     const onResize = () => chart.resize();
     window.addEventListener('resize', onResize);
     return () => {
@@ -73,7 +90,12 @@ export function ChartCanvas({ option, height = 260 }: ChartCanvasProps) {
 
   // The chart's box keeps its height while the library loads, so nothing below it jumps.
   return (
-    <div data-chart-canvas="" data-chart-state={state.kind} style={{ width: '100%', height, position: 'relative' }}>
+    <div
+      data-chart-canvas=""
+      data-chart-state={state.kind}
+      role={label ? 'img' : undefined}
+      aria-label={label}
+      style={{ width: '100%', height, position: 'relative' }}>
       <div ref={host} style={{ width: '100%', height: '100%' }} />
       {state.kind === 'loading' ? (
         <div className="absolute inset-0 flex items-center justify-center">

@@ -5,6 +5,7 @@ import { describe, expect, it } from 'vitest';
 import type { MonetizationApi } from '../../../api/monetizationApi';
 import { MonetizationApiError } from '../../../api/monetizationApi';
 import HomePage from './HomePage';
+import { presetRange } from '../reports/reportModel';
 
 interface Deferred {
   promise: Promise<unknown>;
@@ -25,7 +26,9 @@ function deferred(): Deferred {
 /** A client whose home operations answer only when the test says so. */
 function controlledApi() {
   const pending: Record<string, Deferred[]> = {};
-  const op = (name: string) => () => {
+  const asked: [string, unknown][] = [];
+  const op = (name: string) => (body?: unknown) => {
+    asked.push([name, body]);
     const d = deferred();
     (pending[name] ??= []).push(d);
     return d.promise;
@@ -50,7 +53,7 @@ function controlledApi() {
       }
     });
   };
-  return { api, pending, answer };
+  return { api, pending, answer, asked };
 }
 
 const platformReport = {
@@ -130,5 +133,36 @@ describe('HomePage', { timeout: 30_000 }, () => {
     // The footer's close button (the corner icon is named "Close" too).
     await user.click(within(drawer).getByText('关闭', { selector: 'footer button' }));
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+  });
+
+  it('the range buttons load the cockpit over that range; the lens tabs choose what it shows', async () => {
+    const user = userEvent.setup();
+    const { api, answer, asked } = controlledApi();
+    render(<HomePage view="platform" api={api} />);
+    await answer({ queryReport: platformReport, listBalances: [], listWithdrawals: [] });
+    await waitFor(() => expect(screen.getByText('alpha')).toBeInTheDocument());
+    const ranges = () => asked.filter(([name]) => name === 'queryReport').map(([, body]) => (body as { dateRange: unknown }).dateRange);
+    expect(ranges()).toHaveLength(3);
+
+    const mtd = screen.getByRole('button', { name: 'MTD' });
+    await user.click(mtd);
+    await waitFor(() => expect(ranges()).toHaveLength(6));
+    expect(ranges().slice(3)).toEqual(Array(3).fill(presetRange('mtd')));
+    expect(mtd).toHaveAttribute('aria-pressed', 'true');
+    await answer({ queryReport: platformReport, listBalances: [], listWithdrawals: [] });
+    // pressing it again goes back to the default range
+    await user.click(screen.getByRole('button', { name: 'MTD' }));
+    await waitFor(() => expect(ranges()).toHaveLength(9));
+    expect(ranges()[8]).toEqual(ranges()[0]);
+    await answer({ queryReport: platformReport, listBalances: [], listWithdrawals: [] });
+
+    const lenses = screen.getByRole('tablist', { name: 'Dashboard lens' });
+    expect(document.querySelector('[data-dashboard-visual="decision-rail"]')).not.toBeNull();
+    await user.click(within(lenses).getByRole('tab', { name: 'Yield' }));
+    expect(document.querySelector('[data-dashboard-visual="decision-rail"]')).toBeNull();
+    expect(screen.getByRole('grid', { name: 'Network mix' })).toBeInTheDocument();
+    await user.click(within(lenses).getByRole('tab', { name: 'Risk' }));
+    expect(document.querySelector('[data-dashboard-visual="decision-rail"]')).not.toBeNull();
+    expect(screen.queryByRole('grid', { name: 'Network mix' })).toBeNull();
   });
 });

@@ -85,7 +85,7 @@ describe('home cockpit in zh-CN', { timeout: 60_000 }, () => {
 
   it('shows the agent texts that used to stay half English in Chinese, and English again in en-US', async () => {
     const { container } = await mount(loadedModel('agent'));
-    for (const text of ['有效商户', '平均填充率', '待结算敞口', '下游异常', '本级及下游收益', '分成预估', '下游构成', '商户', '分成', '打开余额', '88.0% 填充率']) {
+    for (const text of ['有效商户', '平均填充率', '待结算敞口', '下游异常', '本级及下游收益', '分成预估', '下游构成', '商户', '分成', '打开余额', '88.0 % 填充率']) {
       expect(screen.getAllByText(text).length).toBeGreaterThan(0);
     }
     expect(container.querySelector('[aria-label="下游异常 健康度"]')).not.toBeNull();
@@ -105,14 +105,14 @@ describe('home cockpit in zh-CN', { timeout: 60_000 }, () => {
     // the component library's own close-button names are not page texts
     const pageTexts = (root: Element) => leftovers(root).filter((entry) => !/^aria-label: (Close|Dismiss)$/.test(entry));
     expect(pageTexts(drawer)).toEqual([]);
-    expect(drawer.textContent).toContain('88.0% 填充率');
+    expect(drawer.textContent).toContain('88.0 % 填充率');
     await userEvent.keyboard('{Escape}');
     await settle();
 
-    await userEvent.click(screen.getAllByRole('button', { name: /填充/ }).find((button) => button.textContent?.includes('88.0%'))!);
+    await userEvent.click(screen.getAllByRole('button', { name: /填充/ }).find((button) => button.textContent?.includes('88.0 %'))!);
     await settle();
     const popover = await screen.findByText(/为本环节结果/);
-    expect(popover.textContent).toBe('88.0% 为本环节结果，检测到 1 个异常。');
+    expect(popover.textContent).toBe('88.0 % 为本环节结果，检测到 1 个异常。');
     await userEvent.keyboard('{Escape}');
     await settle();
 

@@ -95,12 +95,12 @@ describe('zero inputs', () => {
     ['agent', ['Downline net', 'Agent commission', 'Active merchants', 'Average fill', 'eCPM', 'Pending exposure', 'Downline exceptions']],
     ['merchant', ['Net revenue', 'Available balance', 'Pending settlement', 'eCPM', 'Fill rate', 'Impressions', 'Low ad units']],
     ['advertiser', ['Spend', 'Prepaid balance', 'Impressions', 'Clicks', 'CTR', 'Avg eCPM', 'Active campaigns']],
-  ])('%s: seven KPIs, zero money in USD, 0.0%% rates, empty mix', (view, labels) => {
+  ])('%s: seven KPIs, zero money in USD, rates as --, empty mix', (view, labels) => {
     const model = buildCockpitModel(inputs(view));
     expect(model.kpis.map((k) => k.label)).toEqual(labels);
     for (const { value } of [...model.kpis, ...model.financial, ...model.flow.stages]) {
       if (value.startsWith('$')) expect(value).toBe('$0.00');
-      else if (value.endsWith('%')) expect(value).toBe('0.0%');
+      else if (value.endsWith('%')) expect(value).toBe('--');
       else expect(['0', '--']).toContain(value);
     }
     expect(model.flow.stages).toHaveLength(5);
@@ -112,13 +112,13 @@ describe('zero inputs', () => {
 
   it('supply views are healthy where both sides are 0', () => {
     const model = buildCockpitModel(inputs('platform'));
-    expect(kpi(model, 'Fill rate')).toMatchObject({ value: '0.0%', tone: 'good' });
+    expect(kpi(model, 'Fill rate')).toMatchObject({ value: '--', tone: 'good' });
     expect(kpi(model, 'Open exceptions')).toMatchObject({ value: '0', tone: 'good' });
     expect(model.flow.stages.map((s) => [s.label, s.rate, s.exceptions, s.tone])).toEqual([
       ['Requests', '100%', 0, 'neutral'],
-      ['Fills', '0.0%', 0, 'good'],
-      ['Impressions', '0.0%', 0, 'good'],
-      ['Clicks', '0.0%', 0, 'neutral'],
+      ['Fills', '--', 0, 'good'],
+      ['Impressions', '--', 0, 'good'],
+      ['Clicks', '--', 0, 'neutral'],
       ['Revenue', '$0.00', 0, 'good'],
     ]);
     expect(model.queue.map((q) => [q.label, q.severity])).toEqual([
@@ -140,7 +140,7 @@ describe('zero inputs', () => {
       ['Budget', '$0.00', 'funded', 1, 'danger'],
       ['Spend', '$0.00', 'active', 0, 'warning'],
       ['Impressions', '0', 'served', 1, 'warning'],
-      ['Clicks', '0', '0.0%', 0, 'neutral'],
+      ['Clicks', '0', '--', 0, 'neutral'],
       ['Conversion', '--', 'not connected', 0, 'neutral'],
     ]);
     expect(model.queue).toEqual([
@@ -154,10 +154,10 @@ describe('zero inputs', () => {
 describe('fill and impression thresholds', () => {
   it.each([
     // requests, fills, fill text, healthy
-    [100, 89, '89.0%', false],
-    [100, 90, '90.0%', true],
-    [30, 27, '90.0%', true],
-    [0, 5, '0.0%', true],
+    [100, 89, '89.0 %', false],
+    [100, 90, '90.0 %', true],
+    [30, 27, '90.0 %', true],
+    [0, 5, '--', true],
   ])('%d requests, %d fills', (requests, fills, text, healthy) => {
     const tone = healthy ? 'good' : 'warning';
     const platform = buildCockpitModel(inputs('platform', { report: report([funnel(requests, fills)]) }));
@@ -172,8 +172,8 @@ describe('fill and impression thresholds', () => {
   });
 
   it.each([
-    [100, 74, 1, 'warning', '74.0%'],
-    [100, 75, 0, 'good', '75.0%'],
+    [100, 74, 1, 'warning', '74.0 %'],
+    [100, 75, 0, 'good', '75.0 %'],
   ])('%d fills and %d impressions', (fills, shows, exceptions, tone, rate) => {
     const model = buildCockpitModel(inputs('merchant', { report: report([funnel(fills, fills, shows)]) }));
     expect(stage(model, 'Impressions')).toMatchObject({ exceptions, tone, rate });
@@ -206,9 +206,9 @@ describe('revenue figures', () => {
       ['Gross revenue', '$20.00', 'all supply', 'good'],
       ['Net payable', '$10.00', 'payee share', 'good'],
       ['Platform margin', '$3.50', 'retained', 'good'],
-      ['Take rate', '17.5%', 'margin / gross', 'neutral'],
+      ['Take rate', '17.5 %', 'margin / gross', 'neutral'],
       ['eCPM', '$10.00', 'net / impressions', 'neutral'],
-      ['Fill rate', '47.5%', 'fills / requests', 'warning'],
+      ['Fill rate', '47.5 %', 'fills / requests', 'warning'],
       ['Open exceptions', '1', 'needs review', 'warning'],
     ]);
     expect(stage(model, 'Revenue')).toMatchObject({ value: '$20.00', rate: '$10.00' });
@@ -264,16 +264,15 @@ describe('currency', () => {
     expect(buildCockpitModel(inputs(view, { balances, advertiserBalances })).command.currency).toBe(currency);
   });
 
-  it('a first balance in CNY prefixes every amount with the code and a blank', () => {
+  it('a first balance in CNY writes every amount in yuan', () => {
     const model = buildCockpitModel(
       inputs('merchant', { balances: [{ currency: 'CNY', availableAmount: 1234.5 }], report: report([{ fee_received: 3, cpm: 2, quantity_show: 1000 }]) }),
     );
-    const grouped = (1234.5).toLocaleString(undefined, { minimumFractionDigits: 2, maximumFractionDigits: 2 });
-    expect(kpi(model, 'Available balance').value).toBe(`CNY ${grouped}`);
+    expect(kpi(model, 'Available balance').value).toBe('¥1,234.50');
     const amounts = [...model.kpis, ...model.financial].map((e) => e.value).filter((v) => /\d\.\d\d$/.test(v));
     expect(amounts.length).toBeGreaterThan(4);
-    for (const amount of amounts) expect(amount).toMatch(/^CNY \d/);
-    expect(model.mix.rows[0].cells.slice(1, 3)).toEqual(['CNY 3.00', 'CNY 2.00']);
+    for (const amount of amounts) expect(amount).toMatch(/^¥\d/);
+    expect(model.mix.rows[0].cells.slice(1, 3)).toEqual(['¥3.00', '¥2.00']);
   });
 });
 
@@ -294,7 +293,7 @@ describe('advertiser', () => {
       ['Prepaid balance', '$80.00', 'available', 'good'],
       ['Impressions', (2000).toLocaleString(), 'delivery', 'good'],
       ['Clicks', '50', 'traffic', 'good'],
-      ['CTR', '2.5%', 'click / impression', 'good'],
+      ['CTR', '2.5 %', 'click / impression', 'good'],
       ['Avg eCPM', '$2.00', 'delivery cost', 'neutral'],
       ['Active campaigns', '2', '3 total', 'good'],
     ]);
@@ -304,14 +303,14 @@ describe('advertiser', () => {
       { label: 'Today', value: '$5.25', hint: 'campaign spend' },
     ]);
     expect(model.queue[1]).toMatchObject({ severity: 'good', object: '2 active', impact: '3 campaigns tracked' });
-    expect(stage(model, 'Clicks').rate).toBe('2.5%');
+    expect(stage(model, 'Clicks').rate).toBe('2.5 %');
     expect(model.mix).toEqual({
       title: 'Campaign mix',
       columns: ['Campaign', 'Spend', 'Bid', 'Status'],
       rows: [
         { id: 'c-1', cells: ['Spring sale', '$120.00', '$1.50', 'active'], tone: 'good' },
         { id: 'c-2', cells: ['Retargeting', '$30.00', '$2.00', 'paused'], tone: 'warning' },
-        { id: 'campaign-3', cells: [null, '$0.00', '$0.00', 'active'], tone: 'good' },
+        { id: 'campaign-3', cells: [null, '--', '--', 'active'], tone: 'good' },
       ],
     });
     expect(byLabel(model.confidence, 'Wallet state')).toMatchObject({ value: 'Funded', tone: 'good' });
@@ -335,10 +334,10 @@ describe('mix', () => {
   ];
 
   it.each([
-    ['platform', 'Network mix', ['Network', 'Gross', 'Net', 'Fill'], [['alpha', '$5.00', '$4.00', '90.0%'], ['beta', '$0.00', '$1.00', '80.0%'], ['--', '$0.00', '$0.00', '0.0%']], ['home_banner', 'beta', '2']],
+    ['platform', 'Network mix', ['Network', 'Gross', 'Net', 'Fill'], [['alpha', '$5.00', '$4.00', '90.0 %'], ['beta', '--', '$1.00', '80.0 %'], ['--', '--', '--', '--']], ['home_banner', 'beta', '2']],
     // an agent's rows name merchants; a row naming only a network is no merchant
-    ['agent', 'Downline mix', ['Merchant', 'Net', 'Commission', 'Fill'], [['Shop One', '$4.00', '$0.40', '90.0%'], ['--', '$1.00', '$0.00', '80.0%'], ['--', '$0.00', '$0.00', '0.0%']], ['Shop One', '1', '2']],
-    ['merchant', 'Ad unit mix', ['Placement', 'Net revenue', 'eCPM', 'Fill'], [['home_banner', '$4.00', '$2.00', '90.0%'], ['beta', '$1.00', '$0.00', '80.0%'], ['--', '$0.00', '$0.00', '0.0%']], ['home_banner', 'beta', '2']],
+    ['agent', 'Downline mix', ['Merchant', 'Net', 'Commission', 'Fill'], [['Shop One', '$4.00', '$0.40', '90.0 %'], ['--', '$1.00', '--', '80.0 %'], ['--', '--', '--', '--']], ['Shop One', '1', '2']],
+    ['merchant', 'Ad unit mix', ['Placement', 'Net revenue', 'eCPM', 'Fill'], [['home_banner', '$4.00', '$2.00', '90.0 %'], ['beta', '$1.00', '--', '80.0 %'], ['--', '--', '--', '--']], ['home_banner', 'beta', '2']],
   ])('%s: %s', (view, title, columns, cells, ids) => {
     const mix = buildCockpitModel(inputs(view, { report: report(rows) })).mix;
     expect(mix.title).toBe(title);
@@ -413,7 +412,7 @@ describe('figures over the whole range', () => {
     expect(stage(model, 'Fills').exceptions).toBe(3);
     // the mix lists merchants by name, the top 20 of them
     expect(model.mix.rows).toHaveLength(20);
-    expect(model.mix.rows[0]).toMatchObject({ id: 'Merchant 01', cells: ['Merchant 01', '$12.00', '$1.00', '95.0%'] });
+    expect(model.mix.rows[0]).toMatchObject({ id: 'Merchant 01', cells: ['Merchant 01', '$12.00', '$1.00', '95.0 %'] });
   });
 
   it('the platform totals come from the whole range, not from the top rows of the mix', () => {
@@ -481,8 +480,8 @@ describe('component rules', () => {
   });
 
   it.each([
-    ['89.0%', 'warning', 89],
-    ['150.0%', 'good', 100],
+    ['89.0 %', 'warning', 89],
+    ['150.0 %', 'good', 100],
     ['-12.5%', 'good', 0],
     ['$1,200.00', 'good', 1],
     ['CNY 7.25', 'good', 7.25],
@@ -512,10 +511,10 @@ describe('component rules', () => {
   });
 
   it.each([
-    [0, '89.0% at this step, 0 exceptions detected.'],
-    [1, '89.0% at this step, 1 exception detected.'],
-    [2, '89.0% at this step, 2 exceptions detected.'],
+    [0, '89.0 % at this step, 0 exceptions detected.'],
+    [1, '89.0 % at this step, 1 exception detected.'],
+    [2, '89.0 % at this step, 2 exceptions detected.'],
   ])('stage sentence with %d exceptions', (exceptions, sentence) => {
-    expect(stageSentence({ label: 'Fills', value: '89', rate: '89.0%', exceptions, tone: 'warning' })).toBe(sentence);
+    expect(stageSentence({ label: 'Fills', value: '89', rate: '89.0 %', exceptions, tone: 'warning' })).toBe(sentence);
   });
 });

@@ -10,7 +10,7 @@
  * the top rows.
  */
 import type { MonetizationApi, ReportQueryBody } from '../../../api/monetizationApi';
-import { defaultDateRange } from '../../../frame/format';
+import { defaultDateRange, type DateRange } from '../../../frame/format';
 import type { CockpitInputs } from './cockpitModel';
 
 const SUPPLY_METRICS = ['fee_received', 'cpm', 'quantity_request', 'quantity_fill', 'quantity_show', 'quantity_click'];
@@ -30,8 +30,8 @@ function homeMetrics(view: string): string[] {
   return [...SUPPLY_METRICS];
 }
 
-function query(view: string, groupByList: string[], limit: number, metrics = homeMetrics(view)): ReportQueryBody {
-  return { groupByList, metrics, dateRange: defaultDateRange(), revenueBasis: 'estimated', limit };
+function query(view: string, groupByList: string[], limit: number, metrics = homeMetrics(view), range?: DateRange): ReportQueryBody {
+  return { groupByList, metrics, dateRange: range ?? defaultDateRange(), revenueBasis: 'estimated', limit };
 }
 
 /**
@@ -39,19 +39,19 @@ function query(view: string, groupByList: string[], limit: number, metrics = hom
  * agent asks for its commission. An agent's mix lists its merchants, all of
  * them, since the same answer gives the count of active merchants.
  */
-export function homeReportQuery(view: string): ReportQueryBody {
-  if (view === 'agent') return query(view, ['downstream_merchant'], FULL_LIMIT);
-  return query(view, ['network', 'ad_unit'], MIX_LIMIT);
+export function homeReportQuery(view: string, range?: DateRange): ReportQueryBody {
+  if (view === 'agent') return query(view, ['downstream_merchant'], FULL_LIMIT, undefined, range);
+  return query(view, ['network', 'ad_unit'], MIX_LIMIT, undefined, range);
 }
 
 /** The totals query: every day of the range, so that nothing is cut. */
-export function homeTotalsQuery(view: string): ReportQueryBody {
-  return query(view, ['date'], FULL_LIMIT);
+export function homeTotalsQuery(view: string, range?: DateRange): ReportQueryBody {
+  return query(view, ['date'], FULL_LIMIT, undefined, range);
 }
 
 /** One row per ad unit with its requests and fills, for the count of units below the target fill. */
-export function homeUnitsQuery(view: string): ReportQueryBody {
-  return query(view, ['ad_unit'], FULL_LIMIT, [...FILL_METRICS]);
+export function homeUnitsQuery(view: string, range?: DateRange): ReportQueryBody {
+  return query(view, ['ad_unit'], FULL_LIMIT, [...FILL_METRICS], range);
 }
 
 export type HomeApi = Pick<
@@ -63,15 +63,16 @@ const none = async (): Promise<never[]> => [];
 const nothing = async (): Promise<undefined> => undefined;
 
 /**
- * Runs the view's requests in parallel. The first failure rejects with that
- * request's own error, which the data panel shows.
+ * Runs the view's requests in parallel, the reports over `range` (the last 30
+ * days when none is chosen). The first failure rejects with that request's
+ * own error, which the data panel shows.
  */
-export async function loadHomeData(api: HomeApi, view: string): Promise<CockpitInputs> {
+export async function loadHomeData(api: HomeApi, view: string, range?: DateRange): Promise<CockpitInputs> {
   const advertiser = view === 'advertiser';
   const [report, totals, units, balances, withdrawals, advertiserBalances, campaigns] = await Promise.all([
-    api.queryReport(homeReportQuery(view)),
-    api.queryReport(homeTotalsQuery(view)),
-    advertiser ? nothing() : api.queryReport(homeUnitsQuery(view)),
+    api.queryReport(homeReportQuery(view, range)),
+    api.queryReport(homeTotalsQuery(view, range)),
+    advertiser ? nothing() : api.queryReport(homeUnitsQuery(view, range)),
     advertiser ? none() : api.listBalances({ limit: 10 }),
     advertiser ? none() : api.listWithdrawals({ limit: 20 }),
     advertiser ? api.listAdvertiserBalances({ limit: 10 }) : none(),

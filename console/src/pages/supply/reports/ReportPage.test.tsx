@@ -1,17 +1,27 @@
 import '../../shared/testEnvironment';
 import { render, screen, waitFor, within } from '@testing-library/react';
+import { MemoryRouter } from 'react-router';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { MonetizationApiError, type MonetizationApi } from '../../../api/monetizationApi';
-import { defaultDateRange } from '../../../frame/format';
+import { localDateText } from '../../../frame/format';
 import ReportPage from './ReportPage';
+import { reportQuery } from './reportModel';
 
 // The chart library needs a real canvas; the page's own behaviour does not.
 vi.mock('../../../frame/kit/ChartCanvas', () => ({
-  ChartCanvas: ({ option }: { option: { series: { data: number[] }[] } }) => (
-    <div data-testid="chart" data-bars={JSON.stringify(option.series[0].data)} />
+  ChartCanvas: ({ option }: { option: { series: { name: string; data: number[] }[] } }) => (
+    <div data-testid="chart" data-series={JSON.stringify(option.series.map((s) => [s.name, s.data]))} />
   ),
 }));
+
+function renderPage(view: 'platform' | 'agent' | 'merchant', api: MonetizationApi, path = '/report') {
+  return render(
+    <MemoryRouter initialEntries={[path]}>
+      <ReportPage view={view} api={api} />
+    </MemoryRouter>,
+  );
+}
 
 const reportResult = {
   enterpriseId: 'ent-1',
@@ -39,10 +49,12 @@ function memoryApi() {
   };
   let nextId = 1;
   const api = {
-    queryReport: vi.fn(async (body: unknown) => {
+    // Answers with the fixture's rows under the query it was asked (as the service echoes it).
+    queryReport: vi.fn(async (body: Record<string, unknown>) => {
       calls.push(['queryReport', body]);
-      return reportResult;
+      return { ...reportResult, query: { ...reportResult.query, ...body } };
     }),
+    listChangeMarkers: vi.fn(async () => []),
     listColumnTemplates: vi.fn(async (filter: unknown) => {
       calls.push(['listColumnTemplates', filter]);
       return store.sets;
@@ -72,7 +84,13 @@ function memoryApi() {
   return { api: api as unknown as MonetizationApi, calls, store };
 }
 
-const loads = (calls: [string, ...unknown[]][]) => calls.filter(([name]) => name === 'queryReport').length;
+const queries = (calls: [string, ...unknown[]][]) => calls.filter(([name]) => name === 'queryReport').map(([, body]) => body as Record<string, unknown>);
+const loads = (calls: [string, ...unknown[]][]) => queries(calls).length;
+
+function rangeDaysOf(body: Record<string, unknown>): number {
+  const { from, to } = body.dateRange as { from: string; to: string };
+  return (Date.parse(to) - Date.parse(from)) / 86_400_000 + 1;
+}
 
 async function openDrawer(user: ReturnType<typeof userEvent.setup>) {
   await user.click(screen.getByRole('button', { name: '设置报表' }));
@@ -98,29 +116,35 @@ describe('ReportPage', { timeout: 30_000 }, () => {
     vi.useRealTimers();
   });
 
-  it('loads the fixed query and both template lists at once and shows the result', async () => {
+  it('loads the default query and both template lists at once and shows the result', async () => {
     const { api, calls } = memoryApi();
-    render(<ReportPage view="merchant" api={api} />);
+    renderPage('merchant', api);
     expect(screen.getByRole('region', { name: 'merchant 报表' })).toBeInTheDocument();
-    expect(calls).toEqual([
-      ['queryReport', { groupByList: ['date', 'network'], metrics: ['fee_received', 'cpm'], dateRange: defaultDateRange(), dateCompare: 'prev_period', revenueBasis: 'estimated', limit: 50 }],
+    expect(calls.slice(0, 3)).toEqual([
+      ['queryReport', reportQuery('merchant')],
       ['listColumnTemplates', { pageCode: 'revenue_detail' }],
       ['listReportTemplates', { pageCode: 'revenue_detail' }],
     ]);
     await waitFor(() => expect(screen.getByRole('table', { name: 'Revenue report rows' })).toBeInTheDocument());
-    expect(screen.getByText('2026-02-01 - 2026-03-03 · 预估 · 净收入')).toBeInTheDocument();
+    const { from, to } = reportQuery('merchant').dateRange;
+    expect(screen.getByText(`${from} - ${to} · 预估 · 净收入`)).toBeInTheDocument();
     expect(screen.getByText('0 个视图 · 1 组导出字段')).toBeInTheDocument();
     expect(screen.getByText('日期、广告源')).toBeInTheDocument();
-    expect(screen.getByTestId('chart')).toHaveAttribute('data-bars', '[12.5,7]');
+    // one line per network, drawn where it has rows
+    const series = JSON.parse(screen.getByTestId('chart').dataset.series ?? '[]') as [string, (number | null)[]][];
+    expect(series.map(([name, data]) => [name, data.filter((v) => v !== null)])).toEqual([['Alpha, Inc.', [12.5]], ['beta', [7]]]);
   });
 
-  it('basis buttons change the line and the saved basis, never the query', async () => {
+  it('basis buttons run the query on that basis and the labels follow the answer', async () => {
     const user = userEvent.setup();
     const { api, calls } = memoryApi();
-    render(<ReportPage view="platform" api={api} />);
+    renderPage('platform', api);
     await screen.findByRole('table', { name: 'Revenue report rows' });
     await user.click(screen.getByRole('button', { name: '已结算' }));
-    expect(screen.getByText(/ · 已结算 · 净收入$/)).toBeInTheDocument();
+    await waitFor(() => expect(loads(calls)).toBe(2));
+    expect(queries(calls)[1]).toEqual({ ...queries(calls)[0], revenueBasis: 'settled' });
+    await waitFor(() => expect(screen.getByText(/ · 已结算 · 总收入$/)).toBeInTheDocument());
+    expect(screen.getByText('总收入 · 已结算')).toBeInTheDocument();
     expect(screen.getByRole('button', { name: '已结算' })).toHaveAttribute('aria-pressed', 'true');
 
     const drawer = await openDrawer(user);
@@ -132,15 +156,12 @@ describe('ReportPage', { timeout: 30_000 }, () => {
       pageCode: 'revenue_detail',
       filters: { groupByList: ['date', 'network'], metrics: ['gross_revenue', 'fee_received', 'cpm'], revenueBasis: 'settled' },
     });
-    await waitFor(() => expect(loads(calls)).toBe(2));
-    const queries = calls.filter(([name]) => name === 'queryReport').map(([, body]) => body);
-    expect(queries[1]).toEqual(queries[0]);
   });
 
   it('the drawer edits the working view, stays open through the reload after a save and applies views', async () => {
     const user = userEvent.setup();
     const { api, calls } = memoryApi();
-    render(<ReportPage view="merchant" api={api} />);
+    renderPage('merchant', api);
     await screen.findByRole('table', { name: 'Revenue report rows' });
     const drawer = await openDrawer(user);
     expect(within(drawer).getByLabelText('报表名称')).toHaveValue('每日收入');
@@ -149,6 +170,11 @@ describe('ReportPage', { timeout: 30_000 }, () => {
     await user.click(within(picker).getByRole('button', { name: '广告源' }));
     await user.click(within(picker).getByRole('button', { name: '国家' }));
     expect(within(picker).getByRole('button', { name: '国家' })).toHaveAttribute('aria-pressed', 'true');
+    // Toggles alone send nothing; "应用" runs them.
+    expect(loads(calls)).toBe(1);
+    await user.click(within(drawer.parentElement!.parentElement!).getByRole('button', { name: '应用' }));
+    await waitFor(() => expect(loads(calls)).toBe(2));
+    expect(queries(calls)[1]).toMatchObject({ groupByList: ['date', 'country'], metrics: ['fee_received', 'cpm'] });
 
     const name = within(drawer).getByLabelText('报表名称');
     await user.clear(name);
@@ -164,10 +190,17 @@ describe('ReportPage', { timeout: 30_000 }, () => {
 
     // Applying another view's lists back into the working state.
     await user.click(within(picker).getByRole('button', { name: '站点' }));
+    const saved = loads(calls);
+    await user.click(within(drawer.parentElement!.parentElement!).getByRole('button', { name: '应用' }));
+    await waitFor(() => expect(loads(calls)).toBe(saved + 1));
     await user.clear(name);
+    const before = loads(calls);
     await user.click(within(drawer).getByRole('button', { name: '使用' }));
     expect(within(drawer).getByLabelText('报表名称')).toHaveValue('By country');
     expect(within(picker).getByRole('button', { name: '站点' })).toHaveAttribute('aria-pressed', 'false');
+    // Applying a saved view runs it.
+    await waitFor(() => expect(loads(calls)).toBe(before + 1));
+    expect(queries(calls).at(-1)).toMatchObject({ groupByList: ['date', 'country'], metrics: ['fee_received', 'cpm'] });
 
     await user.click(screen.getByRole('button', { name: '关闭' }));
     await waitFor(() => expect(document.querySelector('[data-report-visual="report-settings-drawer"]')).toBeNull());
@@ -176,7 +209,7 @@ describe('ReportPage', { timeout: 30_000 }, () => {
   it('checks block the request and show the first message', async () => {
     const user = userEvent.setup();
     const { api, calls } = memoryApi();
-    render(<ReportPage view="merchant" api={api} />);
+    renderPage('merchant', api);
     await screen.findByRole('table', { name: 'Revenue report rows' });
     const drawer = await openDrawer(user);
     await user.clear(within(drawer).getByLabelText('报表名称'));
@@ -191,12 +224,57 @@ describe('ReportPage', { timeout: 30_000 }, () => {
     expect(calls.some(([n]) => n === 'createReportTemplate')).toBe(false);
   });
 
+  it('a clicked network cuts the report to it; the chip removes the cut', async () => {
+    const user = userEvent.setup();
+    const { api, calls } = memoryApi();
+    renderPage('merchant', api);
+    const table = await screen.findByRole('table', { name: 'Revenue report rows' });
+    await user.click(within(table).getByRole('button', { name: 'beta' }));
+    await waitFor(() => expect(loads(calls)).toBe(2));
+    expect(queries(calls)[1]).toEqual({ ...queries(calls)[0], filters: { network: ['beta'] } });
+    const remove = await screen.findByRole('button', { name: '移除筛选 广告源: beta' });
+    await user.click(remove);
+    await waitFor(() => expect(loads(calls)).toBe(3));
+    expect(queries(calls)[2]).toEqual(queries(calls)[0]);
+    expect(screen.queryByRole('button', { name: '移除筛选 广告源: beta' })).toBeNull();
+  });
+
+  it('starts from the filters in the address; a wrong custom range sends nothing and says why', async () => {
+    const user = userEvent.setup();
+    const { api, calls } = memoryApi();
+    renderPage('merchant', api, '/report?f.network=Alpha%2C%20Inc.');
+    await screen.findByRole('table', { name: 'Revenue report rows' });
+    expect(queries(calls)[0].filters).toEqual({ network: ['Alpha, Inc.'] });
+
+    await user.click(screen.getByRole('button', { name: '自定义' }));
+    const from = screen.getByLabelText('开始日期');
+    const to = screen.getByLabelText('结束日期');
+    await user.clear(from);
+    await user.type(from, '2026-03-10');
+    await user.clear(to);
+    await user.type(to, '2026-03-01');
+    await user.click(screen.getByRole('button', { name: '应用日期' }));
+    expect(screen.getByRole('alert')).toHaveTextContent('开始日期不能晚于结束日期');
+    expect(loads(calls)).toBe(1);
+
+    await user.clear(from);
+    await user.type(from, '2026-01-01');
+    await user.clear(to);
+    await user.type(to, '2026-03-31');
+    await user.click(screen.getByRole('button', { name: '应用日期' }));
+    await waitFor(() => expect(loads(calls)).toBe(2));
+    expect(queries(calls)[1]).toMatchObject({ dateRange: { from: '2026-01-01', to: '2026-03-31' }, filters: { network: ['Alpha, Inc.'] } });
+    await user.click(screen.getByRole('button', { name: '近 7 天' }));
+    await waitFor(() => expect(loads(calls)).toBe(3));
+    expect(rangeDaysOf(queries(calls)[2])).toBe(7);
+  });
+
   it('a failed delete shows its message, clears the status and keeps the list', async () => {
     const user = userEvent.setup();
     const { api, store } = memoryApi();
     store.views.push({ id: 'view-9', name: 'Kept', filters: { groupByList: ['date'], metrics: ['cpm'] } });
     store.failDelete = true;
-    render(<ReportPage view="merchant" api={api} />);
+    renderPage('merchant', api);
     await screen.findByRole('table', { name: 'Revenue report rows' });
     const drawer = await openDrawer(user);
     await user.click(within(drawer).getByRole('button', { name: '删除' }));
@@ -228,7 +306,7 @@ describe('export', { timeout: 30_000 }, () => {
     });
     const user = userEvent.setup();
     const { api, calls } = memoryApi();
-    render(<ReportPage view="merchant" api={api} />);
+    renderPage('merchant', api);
     await screen.findByRole('table', { name: 'Revenue report rows' });
     const modal = await openExport(user);
     expect(within(modal).getByText('基本可导出')).toBeInTheDocument();
@@ -246,9 +324,9 @@ describe('export', { timeout: 30_000 }, () => {
     });
     await waitFor(() => expect(within(document.querySelector('[data-report-visual="report-export-modal"]') as HTMLElement).getAllByText('使用')).toHaveLength(2));
 
-    const today = new Date().toISOString().slice(0, 10);
+    const today = localDateText(new Date());
     await user.click(screen.getByRole('button', { name: '开始导出' }));
-    expect(names).toEqual([`lumora-monetization-report-${today}.csv`]);
+    expect(names).toEqual([`lumora-monetization-report-estimated-${today}.csv`]);
     expect(blobs[0].type).toBe('text/csv');
     const text = await new Promise<string>((resolve) => {
       const reader = new FileReader();

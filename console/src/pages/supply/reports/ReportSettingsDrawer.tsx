@@ -18,7 +18,7 @@ export interface ReportSettingsDrawerProps {
   actions: ReportActions;
 }
 
-/** Edits the working view (name, dimensions, metrics) and manages the saved views. */
+/** Edits the working view (name, dimensions, metrics), runs it when applied, and manages the saved views. */
 export function ReportSettingsDrawer({ isOpen, onClose, state, dimensions, metrics, savedViews, actions }: ReportSettingsDrawerProps) {
   return (
     // Only "关闭" closes it: the drawer stays open after a save so the user sees the updated list.
@@ -85,8 +85,11 @@ export function ReportSettingsDrawer({ isOpen, onClose, state, dimensions, metri
           <Button variant="light" onPress={onClose}>
             关闭
           </Button>
-          <Button color="primary" onPress={actions.saveView}>
+          <Button variant="flat" onPress={actions.saveView}>
             保存为常用视图
+          </Button>
+          <Button color="primary" data-report-action="apply-report-settings" onPress={actions.applySettings}>
+            应用
           </Button>
         </DrawerFooter>
       </DrawerContent>

@@ -1,10 +1,23 @@
 import { describe, expect, it } from 'vitest';
 import { recordList, reportResponse } from '../../../api/monetizationApi';
-import { defaultDateRange, type ReportResult } from '../../../frame/format';
+import { type ReportResult } from '../../../frame/format';
 import {
   applyFieldSet,
   applySavedView,
   basisLabel,
+  buildReportQuery,
+  checkRange,
+  escapeHtml,
+  exportNeedsRequery,
+  filtersFromParams,
+  initialWorkingQuery,
+  metricTotal,
+  paramsWithFilter,
+  paramsWithoutFilter,
+  presetRange,
+  rangeDates,
+  truncationNotice,
+  type ReportAnswer,
   candidateDimensions,
   candidateMetrics,
   checkFieldSet,
@@ -21,7 +34,7 @@ import {
   previewReportResult,
   primaryMetric,
   primaryTotal,
-  reportChartOption,
+  reportChart,
   reportCsv,
   reportFileName,
   reportQuery,
@@ -54,8 +67,10 @@ describe('page state and query', () => {
     ['platform', 'gross_revenue, fee_received, cpm', 'date, network, gross_revenue, fee_received, cpm', ['gross_revenue', 'fee_received', 'cpm']],
     ['agent', 'fee_received, cpm', 'date, network, fee_received, cpm', ['fee_received', 'cpm']],
     ['merchant', 'fee_received, cpm', 'date, network, fee_received, cpm', ['fee_received', 'cpm']],
-  ])('%s starts from its own metrics', (view, metricsText, exportFieldsText, metrics) => {
+  ])('%s starts from its own metrics, 30 days by day and network, compared, estimated', (view, metricsText, exportFieldsText, metrics) => {
+    const now = new Date(2026, 2, 15, 10);
     expect(initialReportState(view)).toEqual({
+      applied: { groupByList: ['date', 'network'], metrics, basis: 'estimated', range: { preset: 'last30' }, compare: true },
       groupByText: 'date, network',
       metricsText,
       exportFieldsText,
@@ -64,20 +79,132 @@ describe('page state and query', () => {
       status: null,
       error: null,
     });
-    expect(reportQuery(view)).toEqual({
+    expect(reportQuery(view, now)).toEqual({
       groupByList: ['date', 'network'],
       metrics,
-      dateRange: defaultDateRange(),
+      dateRange: { from: '2026-02-14', to: '2026-03-15' },
       dateCompare: 'prev_period',
       revenueBasis: 'estimated',
-      limit: 50,
+      limit: 5000,
     });
-    expect(previewReportResult(view, 'settled')).toEqual({
-      enterpriseId: 'report-preview',
-      projection: { view, columns: [] },
-      rows: [],
-      query: { groupByList: ['date', 'network'], metrics, revenueBasis: 'settled', dateRange: defaultDateRange(), dateCompare: 'prev_period' },
+    expect(previewReportResult(view, 'settled').query).toMatchObject({ groupByList: ['date', 'network'], metrics, revenueBasis: 'settled' });
+  });
+
+  it('the query follows the working view: dimensions, metrics, basis, range, comparison, filters and the row cap', () => {
+    const now = new Date(2026, 2, 15, 10);
+    const working = {
+      ...initialWorkingQuery('merchant'),
+      groupByList: ['ad_unit', 'ad_unit', 'country'],
+      metrics: ['fee_received', 'rate_fill'],
+      basis: 'settled' as const,
+      range: { preset: 'custom' as const, from: '2026-01-01', to: '2026-03-31' },
+      compare: false,
+    };
+    expect(buildReportQuery(working, { network: ['admob'], country: [] }, { limit: 10000, now })).toEqual({
+      ok: true,
+      body: {
+        groupByList: ['ad_unit', 'country'],
+        metrics: ['fee_received', 'rate_fill'],
+        dateRange: { from: '2026-01-01', to: '2026-03-31' },
+        revenueBasis: 'settled',
+        limit: 10000,
+        filters: { network: ['admob'] },
+      },
     });
+    expect(buildReportQuery({ ...working, groupByList: [] })).toEqual({ ok: false, message: '至少选择一个汇总方式' });
+    expect(buildReportQuery({ ...working, metrics: [] })).toEqual({ ok: false, message: '至少选择一个指标' });
+    // a range the service would refuse is never sent
+    expect(buildReportQuery(working, {}, { maxDays: 31, now })).toEqual({ ok: false, message: '日期范围最多 31 天，当前选择了 90 天' });
+  });
+});
+
+describe('date ranges', () => {
+  // Local dates: late evening on the last day of a month, and a leap year.
+  const now = new Date(2024, 2, 31, 23, 30);
+  it.each([
+    ['today', { from: '2024-03-31', to: '2024-03-31' }],
+    ['last7', { from: '2024-03-25', to: '2024-03-31' }],
+    ['last30', { from: '2024-03-02', to: '2024-03-31' }],
+    ['mtd', { from: '2024-03-01', to: '2024-03-31' }],
+    ['last_month', { from: '2024-02-01', to: '2024-02-29' }],
+  ] as const)('%s', (preset, range) => {
+    expect(presetRange(preset, now)).toEqual(range);
+    expect(checkRange({ preset }, 366, now)).toEqual({ ok: true, body: range });
+  });
+
+  it('last month from January is December of the year before', () => {
+    expect(presetRange('last_month', new Date(2026, 0, 5))).toEqual({ from: '2025-12-01', to: '2025-12-31' });
+  });
+
+  it.each([
+    [' 2026-01-01 ', '2026-03-31', 366, { ok: true, body: { from: '2026-01-01', to: '2026-03-31' } }],
+    ['2026-03-01', '2026-03-01', 1, { ok: true, body: { from: '2026-03-01', to: '2026-03-01' } }],
+    ['2026-03-02', '2026-03-01', 366, { ok: false, message: '开始日期不能晚于结束日期' }],
+    ['2025-01-01', '2026-01-02', 366, { ok: false, message: '日期范围最多 366 天，当前选择了 367 天' }],
+    ['2026-02-30', '2026-03-01', 366, { ok: false, message: '日期应写成 YYYY-MM-DD，且是真实存在的日期' }],
+    ['', '2026-03-01', 366, { ok: false, message: '请填写开始日期和结束日期' }],
+  ])('custom %j to %j (at most %i days)', (from, to, maxDays, checked) => {
+    expect(checkRange({ preset: 'custom', from, to }, maxDays)).toEqual(checked);
+  });
+});
+
+it('range dates cross month ends and leap days; a wrong range draws none', () => {
+  expect(rangeDates({ from: '2024-02-28', to: '2024-03-01' })).toEqual(['2024-02-28', '2024-02-29', '2024-03-01']);
+  expect(rangeDates({ from: '2026-03-02', to: '2026-03-01' })).toEqual([]);
+  expect(rangeDates({ from: '2025-01-01', to: '2026-12-31' })).toEqual([]);
+  expect(rangeDates(undefined)).toEqual([]);
+});
+
+describe('filters in the address', () => {
+  it('reads f.<dimension> parameters, repeats merged, junk ignored', () => {
+    const params = new URLSearchParams('f.network=admob&f.network=admob&f.network=unity&f.ad_unit=a%20b&f.=x&f.Bad-Key=1&f.country=&tab=2');
+    expect(filtersFromParams(params)).toEqual({ network: ['admob', 'unity'], ad_unit: ['a b'] });
+  });
+
+  it('adding a filter replaces that dimension and keeps the rest; removing drops one value', () => {
+    const start = new URLSearchParams('tab=2&f.network=unity');
+    const added = paramsWithFilter(start, 'network', 'ad&mob=1');
+    expect(filtersFromParams(added)).toEqual({ network: ['ad&mob=1'] });
+    expect(added.get('tab')).toBe('2');
+    const removed = paramsWithoutFilter(added, 'network', 'ad&mob=1');
+    expect(removed.toString()).toBe('tab=2');
+    expect(start.toString()).toBe('tab=2&f.network=unity');
+  });
+});
+
+describe('totals and truncation', () => {
+  const answer = (extra: Partial<ReportAnswer>): ReportAnswer => ({
+    ...result([
+      { date: '2026-03-01', network: 'a', fee_received: 10, cpm: 2 },
+      { date: '2026-03-02', network: 'b', fee_received: 5, cpm: 4 },
+    ]),
+    ...extra,
+  });
+
+  it('the service total wins over the sum of the rows on screen', () => {
+    const cut = answer({ totals: { fee_received: 1234.5, cpm: 3.1 }, totalRows: 9000, truncated: true });
+    expect(primaryTotal(cut)).toBe(1234.5);
+    expect(metricTotal(cut, 'cpm')).toBe(3.1);
+    // without totals the rows are all there is
+    expect(primaryTotal(answer({}))).toBe(15);
+    expect(metricTotal(answer({ totals: { fee_received: Number.NaN } }), 'fee_received')).toBe(15);
+  });
+
+  it('a cut result says so plainly; a whole one says nothing', () => {
+    expect(truncationNotice(answer({ truncated: true, totalRows: 9000 }))).toBe(
+      '结果超过 2 行，仅显示前 2 行（共 9000 行）。合计按全部结果计算；请缩小日期范围或按维度筛选后查看其余行。',
+    );
+    expect(truncationNotice(answer({ truncated: false, totalRows: 2 }))).toBeNull();
+  });
+
+  it.each([
+    [{ truncated: true, limits: { maxRows: 10000 }, limit: 5000 }, true],
+    [{ truncated: true, limits: { maxRows: 10000 }, limit: 10000 }, false],
+    [{ truncated: false, limits: { maxRows: 10000 }, limit: 5000 }, false],
+    [{ truncated: true, limit: 5000 }, false],
+  ])('export asks again for every row: %j -> %s', ({ limit, ...extra }, again) => {
+    const base = answer(extra);
+    expect(exportNeedsRequery({ ...base, query: { ...base.query!, limit } as ReportAnswer['query'] })).toBe(again);
   });
 });
 
@@ -275,32 +402,68 @@ describe('export', () => {
     expect(reportCsv(result([]), 'date')).toBe('日期');
   });
 
+  it('a totals line closes the CSV when the service sent totals', () => {
+    const r = { ...result(csvRows.slice(0, 1)), totals: { fee_received: 9999.5, quantity_show: 1200 } };
+    const lines = reportCsv(r, 'date, network, fee_received, quantity_show').split('\n');
+    expect(lines).toHaveLength(3);
+    const q = (text: string) => (/[",\n]/.test(text) ? `"${text}"` : text);
+    expect(lines[2]).toBe(`合计,,${q(grouped(9999.5, 2))},${q(grouped(1200, 0))}`);
+  });
+
   it.each([
-    ['2026-03-05T23:59:59Z', 'lumora-monetization-report-2026-03-05.csv'],
-    ['2026-03-05T00:30:00+08:00', 'lumora-monetization-report-2026-03-04.csv'],
-    ['2024-02-29T12:00:00Z', 'lumora-monetization-report-2024-02-29.csv'],
-  ])('file name at %s', (moment, name) => {
-    expect(reportFileName(new Date(moment))).toBe(name);
+    ['settled', new Date(2026, 2, 5, 23, 59), 'lumora-monetization-report-settled-2026-03-05.csv'],
+    ['estimated', new Date(2024, 1, 29, 0, 1), 'lumora-monetization-report-estimated-2024-02-29.csv'],
+    [undefined, new Date(2026, 0, 1), 'lumora-monetization-report-estimated-2026-01-01.csv'],
+  ])('file name for %s rows at %s', (basis, moment, name) => {
+    expect(reportFileName(basis, moment)).toBe(name);
   });
 });
 
-describe('chart option', () => {
-  it('one bar per row of the primary metric, labelled by network, date or position', () => {
-    const option = reportChartOption(
-      result([
-        { network: 'alpha', date: '2026-03-01', fee_received: '2.5' },
-        { date: '2026-03-02', fee_received: 'x' },
-        { network: '', fee_received: 4 },
-        { network: 1234.5 },
-      ]),
-    );
-    expect(option).toEqual({
-      tooltip: { trigger: 'axis' },
-      grid: { top: 20, left: 48, right: 24, bottom: 34 },
-      xAxis: { type: 'category', data: ['alpha', '2026-03-02', '3', (1234.5).toLocaleString(undefined, { maximumFractionDigits: 3 })] },
-      yAxis: { type: 'value' },
-      series: [{ name: 'fee_received', type: 'bar', data: [2.5, 0, 4, 0] }],
+describe('chart', () => {
+  const rows = [
+    { date: '2026-03-02', network: 'beta', fee_received: 1 },
+    { date: '2026-03-01', network: 'alpha', fee_received: '2.5' },
+    { date: '2026-03-02', network: 'alpha', fee_received: 4 },
+  ];
+
+  const march = (r: ReturnType<typeof result>) => ({ ...r, query: { ...r.query!, dateRange: { from: '2026-03-01', to: '2026-03-03' } } });
+
+  it('over dates: every date of the range, one line per network, gaps where a network has no row; a click filters by the line', () => {
+    const chart = reportChart(march(result(rows)));
+    expect(chart.dates).toEqual(['2026-03-01', '2026-03-02', '2026-03-03']);
+    expect(chart.option.xAxis).toEqual({ type: 'category', data: chart.dates });
+    expect((chart.option.series as { name: string; data: number[] }[]).map((s) => [s.name, s.data])).toEqual([
+      ['alpha', [2.5, 4, null]],
+      ['beta', [null, 1, null]],
+    ]);
+    expect(chart.targets.bySeries).toEqual([
+      { dimension: 'network', value: 'alpha' },
+      { dimension: 'network', value: 'beta' },
+    ]);
+  });
+
+  it('without dates: one bar per row of the first dimension, a click on a bar filters by it', () => {
+    const byUnit = result([{ ad_unit: 'u1', fee_received: 3 }, { ad_unit: 'u2', fee_received: 'x' }], {
+      query: { groupByList: ['ad_unit'], metrics: ['fee_received'], dateRange: { from: '2026-03-01', to: '2026-03-02' } },
     });
+    const chart = reportChart(byUnit);
+    expect(chart.option.series).toEqual([{ name: '净收入', type: 'bar', data: [3, 0] }]);
+    expect(chart.targets.byData).toEqual([
+      { dimension: 'ad_unit', value: 'u1' },
+      { dimension: 'ad_unit', value: 'u2' },
+    ]);
+  });
+
+  it('change markers on dates of the axis become mark lines whose tooltip is escaped', () => {
+    const markers = [
+      { id: 'm1', date: '2026-03-02', at: '2026-03-02T08:00:00Z', text: 'Rule <b>saved</b>', actor: 'admin' },
+      { id: 'm2', date: '2026-02-01', text: 'outside the axis' },
+    ];
+    const series = reportChart(march(result(rows)), markers).option.series as { markLine?: { data: { xAxis: string; markerId: string; tip: string }[] } }[];
+    expect(series[0].markLine?.data).toEqual([
+      { xAxis: '2026-03-02', name: 'Rule <b>saved</b>', markerId: 'm1', tip: 'Rule <b>saved</b> · admin · 2026-03-02T08:00:00Z' },
+    ]);
+    expect(escapeHtml('Rule <b>"x"</b> & \'y\'')).toBe('Rule &lt;b&gt;&quot;x&quot;&lt;/b&gt; &amp; &#39;y&#39;');
   });
 });
 

@@ -7,16 +7,24 @@
 import {
   columnLabel,
   csvField,
-  defaultDateRange,
   formatReportCell,
   formatValue,
   isMetricKey,
+  localDateText,
   PLACEHOLDER,
   splitListText,
   toNumber,
+  type DateRange,
   type ReportResult,
 } from '../../../frame/format';
-import type { ColumnTemplate, ReportQueryBody, ReportResponse, ReportRow, ReportTemplate } from '../../../api/monetizationApi';
+import type {
+  ChangeMarker,
+  ColumnTemplate,
+  ReportQueryBody,
+  ReportResponse,
+  ReportRow,
+  ReportTemplate,
+} from '../../../api/monetizationApi';
 import { asRecord, firstNonBlank, isPresent } from '../../shared/records';
 
 /** Saved views and field sets of this page are stored under this code. */
@@ -34,19 +42,133 @@ export function reportMetrics(view: string): string[] {
   return isPlatform(view) ? ['gross_revenue', 'fee_received', 'cpm'] : ['fee_received', 'cpm'];
 }
 
-/** The page's one report query: last 30 days by day and network with the previous period beside it. */
-export function reportQuery(view: string): ReportQueryBody {
+// ---- the working query ----
+
+/** Row cap asked for until an answer names the service's own (`limits.maxRows`). */
+export const DEFAULT_MAX_ROWS = 5000;
+/** Longest range, in calendar days, until an answer names the service's own (`limits.maxDays`). */
+export const DEFAULT_MAX_DAYS = 366;
+
+export type RangePreset = 'today' | 'last7' | 'last30' | 'mtd' | 'last_month';
+export type RangeChoice = { preset: RangePreset } | { preset: 'custom'; from: string; to: string };
+
+export const RANGE_PRESETS: readonly { key: RangePreset; label: string }[] = [
+  { key: 'today', label: '今天' },
+  { key: 'last7', label: '近 7 天' },
+  { key: 'last30', label: '近 30 天' },
+  { key: 'mtd', label: '本月' },
+  { key: 'last_month', label: '上月' },
+];
+
+const shifted = (now: Date, days: number) => new Date(now.getFullYear(), now.getMonth(), now.getDate() + days);
+
+/** A preset as local calendar dates, both ends included. */
+export function presetRange(preset: RangePreset, now: Date = new Date()): DateRange {
+  const today = localDateText(now);
+  switch (preset) {
+    case 'today':
+      return { from: today, to: today };
+    case 'last7':
+      return { from: localDateText(shifted(now, -6)), to: today };
+    case 'last30':
+      return { from: localDateText(shifted(now, -29)), to: today };
+    case 'mtd':
+      return { from: localDateText(new Date(now.getFullYear(), now.getMonth(), 1)), to: today };
+    case 'last_month':
+      return {
+        from: localDateText(new Date(now.getFullYear(), now.getMonth() - 1, 1)),
+        to: localDateText(new Date(now.getFullYear(), now.getMonth(), 0)),
+      };
+  }
+}
+
+const DATE_TEXT = /^(\d{4})-(\d{2})-(\d{2})$/;
+
+/** Days since the epoch of a real calendar date written YYYY-MM-DD, else null. */
+function dayNumber(text: string): number | null {
+  const match = DATE_TEXT.exec(text);
+  if (!match) return null;
+  const [year, month, day] = [Number(match[1]), Number(match[2]), Number(match[3])];
+  const time = Date.UTC(year, month - 1, day);
+  const back = new Date(time);
+  if (back.getUTCFullYear() !== year || back.getUTCMonth() !== month - 1 || back.getUTCDate() !== day) return null;
+  return time / 86_400_000;
+}
+
+/** Calendar days from `from` to `to`, both included. */
+export function rangeDays(range: DateRange): number {
+  const from = dayNumber(range.from);
+  const to = dayNumber(range.to);
+  return from === null || to === null ? 0 : to - from + 1;
+}
+
+/** The dates a choice covers, or the message that says why it cannot be asked for. */
+export function checkRange(choice: RangeChoice, maxDays: number = DEFAULT_MAX_DAYS, now: Date = new Date()): Checked<DateRange> {
+  if (choice.preset !== 'custom') return { ok: true, body: presetRange(choice.preset, now) };
+  const from = choice.from.trim();
+  const to = choice.to.trim();
+  if (from === '' || to === '') return { ok: false, message: '请填写开始日期和结束日期' };
+  if (dayNumber(from) === null || dayNumber(to) === null) return { ok: false, message: '日期应写成 YYYY-MM-DD，且是真实存在的日期' };
+  const days = rangeDays({ from, to });
+  if (days < 1) return { ok: false, message: '开始日期不能晚于结束日期' };
+  if (days > maxDays) return { ok: false, message: `日期范围最多 ${maxDays} 天，当前选择了 ${days} 天` };
+  return { ok: true, body: { from, to } };
+}
+
+/** What the report shows: the query the page runs, apart from the filters kept in the address. */
+export interface WorkingQuery {
+  groupByList: string[];
+  metrics: string[];
+  basis: RevenueBasis;
+  range: RangeChoice;
+  compare: boolean;
+}
+
+/** The page's first query: the last 30 days by day and network with the previous period beside it, estimated. */
+export function initialWorkingQuery(view: string): WorkingQuery {
+  return { groupByList: ['date', 'network'], metrics: reportMetrics(view), basis: 'estimated', range: { preset: 'last30' }, compare: true };
+}
+
+/** Dimension -> the values the report is cut to. */
+export type ReportFilters = Record<string, string[]>;
+
+export interface QueryLimits {
+  limit?: number;
+  maxDays?: number;
+  now?: Date;
+}
+
+/** The request body of a working query, or the message that stops it being sent. */
+export function buildReportQuery(query: WorkingQuery, filters: ReportFilters = {}, limits: QueryLimits = {}): Checked<ReportQueryBody> {
+  const groupByList = [...new Set(query.groupByList)];
+  const metrics = [...new Set(query.metrics)];
+  if (groupByList.length === 0) return { ok: false, message: '至少选择一个汇总方式' };
+  if (metrics.length === 0) return { ok: false, message: '至少选择一个指标' };
+  const range = checkRange(query.range, limits.maxDays ?? DEFAULT_MAX_DAYS, limits.now);
+  if (!range.ok) return range;
+  const cut = Object.fromEntries(Object.entries(filters).filter(([, values]) => values.length > 0));
   return {
-    groupByList: ['date', 'network'],
-    metrics: reportMetrics(view),
-    dateRange: defaultDateRange(),
-    dateCompare: 'prev_period',
-    revenueBasis: 'estimated',
-    limit: 50,
+    ok: true,
+    body: {
+      groupByList,
+      metrics,
+      dateRange: range.body,
+      ...(query.compare ? { dateCompare: 'prev_period' as const } : {}),
+      revenueBasis: query.basis,
+      limit: limits.limit ?? DEFAULT_MAX_ROWS,
+      ...(Object.keys(cut).length > 0 ? { filters: cut } : {}),
+    },
   };
 }
 
-/** The empty result the workspace shows while the page loads. */
+/** The page's default query as a body (the view's metrics, 30 days, compared, estimated). */
+export function reportQuery(view: string, now: Date = new Date()): ReportQueryBody {
+  const built = buildReportQuery(initialWorkingQuery(view), {}, { now });
+  if (!built.ok) throw new Error(built.message);
+  return built.body;
+}
+
+/** The empty result the workspace shows while the page first loads. */
 export function previewReportResult(view: string, basis: string): ReportResult {
   return {
     enterpriseId: 'report-preview',
@@ -56,25 +178,71 @@ export function previewReportResult(view: string, basis: string): ReportResult {
       groupByList: ['date', 'network'],
       metrics: reportMetrics(view),
       revenueBasis: basis,
-      dateRange: defaultDateRange(),
+      dateRange: presetRange('last30'),
       dateCompare: 'prev_period',
     },
   };
 }
 
+// ---- filters in the address ----
+
+const FILTER_PREFIX = 'f.';
+const DIMENSION_KEY = /^[a-z][a-z0-9_]*$/;
+
+/** The filters an address carries: every `f.<dimension>` parameter, repeats allowed. */
+export function filtersFromParams(params: URLSearchParams): ReportFilters {
+  const filters: ReportFilters = {};
+  for (const [name, value] of params) {
+    if (!name.startsWith(FILTER_PREFIX)) continue;
+    const dimension = name.slice(FILTER_PREFIX.length);
+    if (!DIMENSION_KEY.test(dimension) || value === '') continue;
+    const values = (filters[dimension] ??= []);
+    if (!values.includes(value)) values.push(value);
+  }
+  return filters;
+}
+
+/** The address parameters with the report cut to one value of a dimension (other parameters kept). */
+export function paramsWithFilter(params: URLSearchParams, dimension: string, value: string): URLSearchParams {
+  const next = new URLSearchParams(params);
+  next.set(`${FILTER_PREFIX}${dimension}`, value);
+  return next;
+}
+
+/** The address parameters without one value of a dimension's filter. */
+export function paramsWithoutFilter(params: URLSearchParams, dimension: string, value: string): URLSearchParams {
+  const next = new URLSearchParams();
+  for (const [name, current] of params) if (!(name === `${FILTER_PREFIX}${dimension}` && current === value)) next.append(name, current);
+  return next;
+}
+
+/** One chip per filtered value, in address order. */
+export function filterChips(filters: ReportFilters): { dimension: string; value: string; label: string }[] {
+  return Object.entries(filters).flatMap(([dimension, values]) =>
+    values.map((value) => ({ dimension, value, label: columnLabel(dimension) })),
+  );
+}
+
+/** Dimensions a click can cut the report to; a date is a range, not a filter. */
+export const isDrillDimension = (key: string) => key !== 'date';
+
 /** The page's state outside its data panel; it survives every reload. */
 export interface ReportPageState {
+  /** The drawer's working dimensions and metrics; they run once applied. */
   groupByText: string;
   metricsText: string;
   exportFieldsText: string;
   workingName: string;
   basis: RevenueBasis;
+  /** The query the report runs (its filters live in the address). */
+  applied: WorkingQuery;
   status: string | null;
   error: string | null;
 }
 
 export function initialReportState(view: string): ReportPageState {
   return {
+    applied: initialWorkingQuery(view),
     groupByText: 'date, network',
     metricsText: isPlatform(view) ? 'gross_revenue, fee_received, cpm' : 'fee_received, cpm',
     exportFieldsText: isPlatform(view)
@@ -167,9 +335,34 @@ export function primaryMetric(result: ReportResult | null | undefined): string {
   return firstNonBlank(queryMetrics(result)[0]) ?? 'fee_received';
 }
 
-export function primaryTotal(result: ReportResult | null | undefined): number {
-  const key = primaryMetric(result);
-  return resultRows(result).reduce((total, row) => total + toNumber(row[key]), 0);
+/** A report answer with what the service adds beside the rows. */
+export type ReportAnswer = ReportResult & Pick<ReportResponse, 'totals' | 'totalRows' | 'truncated' | 'limits'>;
+
+/** A metric's total over every row of the query: the service's figure, else the sum of the rows at hand. */
+export function metricTotal(result: ReportAnswer | null | undefined, key: string): number {
+  const total = result?.totals?.[key];
+  if (typeof total === 'number' && Number.isFinite(total)) return total;
+  return resultRows(result).reduce((sum, row) => sum + toNumber(row[key]), 0);
+}
+
+export function primaryTotal(result: ReportAnswer | null | undefined): number {
+  return metricTotal(result, primaryMetric(result));
+}
+
+/** The plain words shown when the service cut the rows; null when every row is here. */
+export function truncationNotice(result: ReportAnswer | null | undefined): string | null {
+  if (result?.truncated !== true) return null;
+  const shown = resultRows(result).length;
+  const total = typeof result.totalRows === 'number' ? `（共 ${result.totalRows} 行）` : '';
+  return `结果超过 ${shown} 行，仅显示前 ${shown} 行${total}。合计按全部结果计算；请缩小日期范围或按维度筛选后查看其余行。`;
+}
+
+/** Whether an export must ask again for more rows than the screen holds. */
+export function exportNeedsRequery(result: ReportAnswer | null | undefined): boolean {
+  if (result?.truncated !== true) return false;
+  const asked = Number((result.query as { limit?: unknown } | undefined)?.limit);
+  const cap = result.limits?.maxRows;
+  return typeof cap === 'number' && Number.isFinite(asked) && asked < cap;
 }
 
 // ---- candidates offered as toggles ----
@@ -387,36 +580,153 @@ function csvCell(text: string): string {
   return text === PLACEHOLDER ? text : csvField(text);
 }
 
-/** The report as CSV: labelled header, formatted cells, "\n" between lines, no final line feed. */
-export function reportCsv(result: ReportResult | null | undefined, exportFieldsText: string): string {
+/**
+ * The report as CSV: labelled header, formatted cells, "\n" between lines, no
+ * final line feed. When the service sent totals, a last line "合计" carries
+ * them under their columns (blank under the others).
+ */
+export function reportCsv(result: ReportAnswer | null | undefined, exportFieldsText: string): string {
   const fields = exportFields(result, exportFieldsText);
   const lines = [fields.map((key) => csvField(columnLabel(key))).join(',')];
   for (const row of resultRows(result)) {
     lines.push(fields.map((key) => csvCell(formatReportCell(row[key], key))).join(','));
   }
+  const totals = result?.totals;
+  if (totals && fields.some((key) => typeof totals[key] === 'number')) {
+    let labelled = false;
+    const cells = fields.map((key) => {
+      const value = totals[key];
+      if (typeof value === 'number') return csvCell(formatReportCell(value, key));
+      if (labelled) return '';
+      labelled = true;
+      return '合计';
+    });
+    lines.push(cells.join(','));
+  }
   return lines.join('\n');
 }
 
-/** "lumora-monetization-report-" + the UTC date + ".csv". */
-export function reportFileName(now: Date = new Date()): string {
-  return `lumora-monetization-report-${now.toISOString().slice(0, 10)}.csv`;
+/** "lumora-monetization-report-" + the basis of the rows + the local date + ".csv". */
+export function reportFileName(basis: unknown, now: Date = new Date()): string {
+  const word = basis === 'settled' ? 'settled' : 'estimated';
+  return `lumora-monetization-report-${word}-${localDateText(now)}.csv`;
 }
 
 // ---- chart ----
 
-export function reportChartOption(result: ReportResult | null | undefined) {
+/** What a click on the chart cuts the report to. */
+export interface ChartTarget {
+  dimension: string;
+  value: string;
+}
+
+/** The chart's series, each tied to the dimension value a click on it filters by. */
+export interface ReportChart {
+  option: Record<string, unknown>;
+  /** Series index -> filter (chart over dates); or data index -> filter (chart over a dimension). */
+  targets: { bySeries: (ChartTarget | null)[]; byData: (ChartTarget | null)[] };
+  /** The category axis lists dates (change markers can sit on it). */
+  dates: string[];
+}
+
+const MAX_SERIES = 8;
+
+/** Every date of a range, both ends included (none for a range that is missing, wrong or too long to draw). */
+export function rangeDates(range: Partial<DateRange> | null | undefined, maxDays: number = DEFAULT_MAX_DAYS): string[] {
+  const from = dayNumber(range?.from ?? '');
+  const to = dayNumber(range?.to ?? '');
+  if (from === null || to === null || to < from || to - from + 1 > maxDays) return [];
+  return Array.from({ length: to - from + 1 }, (_, i) => new Date((from + i) * 86_400_000).toISOString().slice(0, 10));
+}
+const dimensionText = (value: unknown) => (isPresent(value) ? formatValue(value) : PLACEHOLDER);
+
+/**
+ * The report chart of the primary metric. Over dates when the rows have a
+ * date: one line per value of the next dimension (the largest few), else one
+ * line. Without dates: one bar per value of the first dimension. A ratio
+ * (rate, CPM) is never summed across rows: such a chart shows each row alone.
+ */
+export function reportChart(result: ReportAnswer | null | undefined, markers: readonly ChangeMarker[] = []): ReportChart {
   const key = primaryMetric(result);
   const rows = resultRows(result);
-  return {
+  const dimensions = queryDimensions(result);
+  const label = columnLabel(key);
+  const base = {
     tooltip: { trigger: 'axis' },
-    grid: { top: 20, left: 48, right: 24, bottom: 34 },
-    xAxis: {
-      type: 'category',
-      data: rows.map((row, index) =>
-        isPresent(row.network) ? formatValue(row.network) : isPresent(row.date) ? formatValue(row.date) : String(index + 1),
-      ),
-    },
+    grid: { top: 28, left: 56, right: 24, bottom: 34 },
     yAxis: { type: 'value' },
-    series: [{ name: key, type: 'bar', data: rows.map((row) => toNumber(row[key])) }],
   };
+  if (dimensions.includes('date')) {
+    const dates = [...new Set([...rangeDates(result?.query?.dateRange), ...rows.map((row) => dimensionText(row.date))])].sort();
+    const split = dimensions.find((d) => d !== 'date');
+    const groups = new Map<string, Map<string, number>>();
+    const weight = new Map<string, number>();
+    for (const row of rows) {
+      const name = split ? dimensionText(row[split]) : label;
+      const perDate = groups.get(name) ?? new Map<string, number>();
+      const date = dimensionText(row.date);
+      perDate.set(date, (perDate.get(date) ?? 0) + toNumber(row[key]));
+      groups.set(name, perDate);
+      weight.set(name, (weight.get(name) ?? 0) + Math.abs(toNumber(row[key])));
+    }
+    const names = [...groups.keys()].sort((a, b) => (weight.get(b) ?? 0) - (weight.get(a) ?? 0)).slice(0, MAX_SERIES);
+    const series: Record<string, unknown>[] = names.map((name) => ({
+      name,
+      type: 'line',
+      showSymbol: dates.length <= 45,
+      // A day without rows is a gap, not a zero: a rate of 0 % would be a claim.
+      data: dates.map((date) => groups.get(name)?.get(date) ?? null),
+    }));
+    const onAxis = markers.filter((marker) => dates.includes(marker.date));
+    if (onAxis.length > 0 && series.length > 0) {
+      series[0] = {
+        ...series[0],
+        markLine: {
+          symbol: 'none',
+          silent: false,
+          label: { show: false },
+          lineStyle: { type: 'dashed', color: '#f59e0b' },
+          tooltip: { trigger: 'item', formatter: (item: { data?: { tip?: string } }) => escapeHtml(item.data?.tip ?? '') },
+          data: onAxis.map((marker) => ({ xAxis: marker.date, name: marker.text ?? '', markerId: marker.id, tip: markerTooltip(marker) })),
+        },
+      };
+    }
+    return {
+      option: {
+        ...base,
+        legend: names.length > 1 ? { top: 0, type: 'scroll' } : undefined,
+        xAxis: { type: 'category', data: dates },
+        series,
+      },
+      targets: { bySeries: names.map((name) => (split && isDrillDimension(split) && name !== PLACEHOLDER ? { dimension: split, value: name } : null)), byData: [] },
+      dates,
+    };
+  }
+  const first = dimensions[0];
+  const labels = rows.map((row, index) => (first ? dimensionText(row[first]) : String(index + 1)));
+  return {
+    option: {
+      ...base,
+      xAxis: { type: 'category', data: labels },
+      series: [{ name: label, type: 'bar', data: rows.map((row) => toNumber(row[key])) }],
+    },
+    targets: {
+      bySeries: [],
+      byData: labels.map((value) => (first && isDrillDimension(first) && value !== PLACEHOLDER ? { dimension: first, value } : null)),
+    },
+    dates: [],
+  };
+}
+
+const HTML_ESCAPES: Record<string, string> = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
+
+/** Text for the chart's tooltip, which is drawn as HTML: markers carry people's names and notes. */
+export function escapeHtml(text: string): string {
+  return text.replace(/[&<>"']/g, (ch) => HTML_ESCAPES[ch]);
+}
+
+/** The marker a hover names: its text, who did it and when. */
+export function markerTooltip(marker: Pick<ChangeMarker, 'text' | 'actor' | 'at' | 'date'>): string {
+  const who = marker.actor ? ` · ${marker.actor}` : '';
+  return `${marker.text ?? ''}${who} · ${marker.at ?? marker.date}`;
 }

@@ -1,5 +1,6 @@
 import type { CockpitModel } from '../cockpitModel';
-import { CommandBar } from './CommandBar';
+import { CommandBar, type CockpitLens, type CockpitRange } from './CommandBar';
+import { useState } from 'react';
 import { DecisionRail } from './DecisionRail';
 import { FinancialSnapshot } from './FinancialSnapshot';
 import { FlowTrack } from './FlowTrack';
@@ -10,31 +11,47 @@ import { OpportunitiesPanel } from './OpportunitiesPanel';
 export interface CockpitProps {
   model: CockpitModel;
   onRefresh?: () => void;
+  range?: CockpitRange | null;
+  onRange?: (range: CockpitRange | null) => void;
 }
+
+// What each lens shows: yield is the money made and where; cash what is owed and paid; risk what needs action.
+const SECTIONS: Record<CockpitLens, ReadonlySet<string>> = {
+  overview: new Set(['kpis', 'rail', 'flow', 'financial', 'mix', 'opportunities']),
+  yield: new Set(['kpis', 'flow', 'mix', 'opportunities']),
+  cash: new Set(['kpis', 'rail', 'financial']),
+  risk: new Set(['rail', 'opportunities']),
+};
 
 /**
  * Renders a cockpit model. The loading preview and the loaded page are both a
  * `Cockpit` in the same place, so tab selections and the decision rail's
  * drawer survive a reload.
  */
-export function Cockpit({ model, onRefresh }: CockpitProps) {
+export function Cockpit({ model, onRefresh, range = null, onRange }: CockpitProps) {
+  const [lens, setLens] = useState<CockpitLens>('overview');
+  const shows = (section: string) => SECTIONS[lens].has(section);
   return (
-    <div data-dashboard-role={model.command.roleLabel} className="flex flex-col gap-4">
-      <CommandBar command={model.command} queue={model.queue} onRefresh={onRefresh} />
-      <div className="grid grid-cols-1 gap-4 sm:grid-cols-2 xl:grid-cols-4 2xl:grid-cols-7">
-        {model.kpis.map((kpi) => (
-          <KpiCard key={kpi.label} kpi={kpi} />
-        ))}
-      </div>
-      <div className="grid grid-cols-1 gap-4 xl:grid-cols-[360px_minmax(0,1fr)]">
-        <DecisionRail queue={model.queue} command={model.command} />
-        <div data-dashboard-layout="flow-column" className="flex min-w-0 flex-col gap-4">
-          <FlowTrack flow={model.flow} />
-          <FinancialSnapshot entries={model.financial} />
+    <div data-dashboard-role={model.command.roleLabel} data-dashboard-lens={lens} className="flex flex-col gap-4">
+      <CommandBar command={model.command} queue={model.queue} onRefresh={onRefresh} range={range} onRange={onRange} lens={lens} onLens={setLens} />
+      {shows('kpis') ? (
+        <div className="grid grid-cols-1 gap-4 sm:grid-cols-2 xl:grid-cols-4 2xl:grid-cols-7">
+          {model.kpis.map((kpi) => (
+            <KpiCard key={kpi.label} kpi={kpi} />
+          ))}
         </div>
-      </div>
-      <MixTable mix={model.mix} />
-      <OpportunitiesPanel opportunities={model.opportunities} confidence={model.confidence} />
+      ) : null}
+      {shows('rail') || shows('flow') || shows('financial') ? (
+        <div className={`grid grid-cols-1 gap-4 ${shows('rail') ? 'xl:grid-cols-[360px_minmax(0,1fr)]' : ''}`}>
+          {shows('rail') ? <DecisionRail queue={model.queue} command={model.command} /> : null}
+          <div data-dashboard-layout="flow-column" className="flex min-w-0 flex-col gap-4">
+            {shows('flow') ? <FlowTrack flow={model.flow} /> : null}
+            {shows('financial') ? <FinancialSnapshot entries={model.financial} /> : null}
+          </div>
+        </div>
+      ) : null}
+      {shows('mix') ? <MixTable mix={model.mix} /> : null}
+      {shows('opportunities') ? <OpportunitiesPanel opportunities={model.opportunities} confidence={model.confidence} /> : null}
     </div>
   );
 }

@@ -4,14 +4,29 @@ import { AutoTranslate } from '../../../../frame/autotranslate';
 import { CommandStrip } from '../../../../frame/kit/CommandStrip';
 import { urgentCount, type CockpitCommand, type QueueItem } from '../cockpitModel';
 
+/** The cockpit's ranges: today, the last 7 days, the month so far; none chosen is the last 30 days. */
+export type CockpitRange = 'today' | 'last7' | 'mtd';
+export type CockpitLens = 'overview' | 'yield' | 'cash' | 'risk';
+
+const RANGES: readonly { key: CockpitRange; title: string }[] = [
+  { key: 'today', title: 'Today' },
+  { key: 'last7', title: '7D' },
+  { key: 'mtd', title: 'MTD' },
+];
+
 export interface CommandBarProps {
   command: CockpitCommand;
   queue: readonly QueueItem[];
+  range?: CockpitRange | null;
+  /** Choosing the pressed range again goes back to the last 30 days. */
+  onRange?: (range: CockpitRange | null) => void;
+  lens?: CockpitLens;
+  onLens?: (lens: CockpitLens) => void;
   /** Called for the actions menu's "Refresh data"; the menu's other items only show. */
   onRefresh?: () => void;
 }
 
-const LENSES = [
+const LENSES: { key: CockpitLens; title: string }[] = [
   { key: 'overview', title: 'Overview' },
   { key: 'yield', title: 'Yield' },
   { key: 'cash', title: 'Cash' },
@@ -19,7 +34,7 @@ const LENSES = [
 ];
 
 /** Who and what the cockpit covers, with the number of queue items that need action. */
-export function CommandBar({ command, queue, onRefresh }: CommandBarProps) {
+export function CommandBar({ command, queue, onRefresh, range = null, onRange, lens = 'overview', onLens }: CommandBarProps) {
   const urgent = urgentCount(queue);
   const tiles = [
     { label: 'Freshness', value: command.freshness },
@@ -42,13 +57,27 @@ export function CommandBar({ command, queue, onRefresh }: CommandBarProps) {
       tileColumns={5}
       actions={
         <div className="flex flex-wrap items-center gap-2">
-          <Tabs aria-label="Dashboard lens" size="sm" items={LENSES}>
-            {(lens) => <Tab key={lens.key} title={lens.title} />}
+          <Tabs
+            aria-label="Dashboard lens"
+            size="sm"
+            items={LENSES}
+            selectedKey={lens}
+            onSelectionChange={(key) => onLens?.(String(key) as CockpitLens)}
+          >
+            {(item) => <Tab key={item.key} title={item.title} />}
           </Tabs>
-          <ButtonGroup size="sm" variant="flat">
-            <Button>Today</Button>
-            <Button>7D</Button>
-            <Button>MTD</Button>
+          <ButtonGroup size="sm" aria-label="统计范围" role="group">
+            {RANGES.map((item) => (
+              <Button
+                key={item.key}
+                variant={range === item.key ? 'solid' : 'flat'}
+                color={range === item.key ? 'primary' : 'default'}
+                aria-pressed={range === item.key}
+                onPress={() => onRange?.(range === item.key ? null : item.key)}
+              >
+                {item.title}
+              </Button>
+            ))}
           </ButtonGroup>
           <Select
             aria-label="Dashboard currency"

@@ -37,7 +37,7 @@ export function MixTable({ mix }: { mix: CockpitModel['mix'] }) {
                   return (
                     <TableCell key="0">
                       <div className="flex min-w-0 items-center gap-2">
-                        <Avatar size="sm" name={mixInitials(text, row.id)} getInitials={(initials) => initials} />
+                        <Avatar size="sm" translate="no" name={mixInitials(text, row.id)} getInitials={(initials) => initials} />
                         {/* a network, merchant, placement or campaign name: data, shown as it stands */}
                         <UserText value={text ?? '--'} className="truncate" />
                         <Chip size="sm" variant="flat" color={toneChipColor(row.tone)}>
