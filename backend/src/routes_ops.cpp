@@ -151,6 +151,13 @@ std::pair<std::string, Params> audit_filter(Ctx& c) {
     where += clause;
     ps.push_back(P(v));
   };
+  // One entry by id: a chart's change marker links to the entry behind it.
+  std::string id = c.param("id");
+  if (!id.empty()) {
+    if (!std::regex_match(id, std::regex(R"(^\d{1,18}$)"))) throw ApiError(400, "id must be a whole number");
+    where += " AND a.id = ?";
+    ps.push_back(P(static_cast<std::int64_t>(std::stoll(id))));
+  }
   add("actorUserId", " AND actor_user_id = ?");
   add("resourceType", " AND resource_type = ?");
   add("source", " AND source = ?");
@@ -177,8 +184,9 @@ json audit_json(const json& r) {
               {"enterpriseName", r.contains("enterprise_name") ? r["enterprise_name"] : json(nullptr)}};
 }
 
-// The list names the actor and the enterprise beside their ids. The filter's columns are the audit
-// log's own and appear in neither joined table.
+// The list names the actor and the enterprise beside their ids. Every query over the log calls it
+// `a`; the filter's columns are the log's own, and its `id` is written `a.id` because the joined
+// tables have one too.
 const std::string kAuditSelect =
     "SELECT a.*, u.display_name AS actor_name, e.name AS enterprise_name FROM audit_logs a "
     "LEFT JOIN users u ON u.id = a.actor_user_id LEFT JOIN enterprises e ON e.id = a.enterprise_id";
@@ -535,7 +543,7 @@ void register_ops_routes(httplib::Server& svr, App& app) {
   route(svr, app, Method::Get, "/audit-logs/unified", [](Ctx& c) {
     c.require_any(kAuditReaders);
     auto [where, ps] = audit_filter(c);
-    auto total = c.db().scalar_int("SELECT COUNT(*) FROM audit_logs" + where, ps);
+    auto total = c.db().scalar_int("SELECT COUNT(*) FROM audit_logs a" + where, ps);
     auto limit = limit_param(c, 50, 1000);
     auto offset = offset_param(c);
     Params lp = ps;
@@ -555,7 +563,7 @@ void register_ops_routes(httplib::Server& svr, App& app) {
     lp.push_back(P(offset_param(c)));
     std::ostringstream out;
     out << "id,occurredAt,source,action,resourceType,resourceId,actorUserId,actorEmail,enterpriseId,detail\n";
-    for (auto& r : c.db().query("SELECT * FROM audit_logs" + where + " ORDER BY occurred_at DESC, id DESC LIMIT ? OFFSET ?", lp)) {
+    for (auto& r : c.db().query("SELECT * FROM audit_logs a" + where + " ORDER BY occurred_at DESC, id DESC LIMIT ? OFFSET ?", lp)) {
       out << r["id"].get<std::int64_t>();
       for (const char* k : {"occurred_at", "source", "action", "resource_type", "resource_id", "actor_user_id", "actor_email", "enterprise_id", "detail"})
         out << "," << csv_cell(r[k]);

@@ -439,6 +439,15 @@ TEST(Ops, AuditListAndAlertNoticesNameThingsForPeople) {
   EXPECT_EQ(log.data["data"][0]["actorName"], "Platform Admin");
   EXPECT_EQ(log.data["data"][0]["enterpriseName"], "Lumora Platform");
 
+  // One entry by its id (a chart marker links to it); a malformed id is refused, not ignored.
+  const std::string id = log.data["data"][0]["id"];
+  auto one = s.call("GET", "/api/v1/audit-logs/unified?id=" + id, nullptr, p);
+  ASSERT_EQ(one.status, 200) << one.body << " id=" << id;
+  ASSERT_EQ(one.data["data"].size(), 1u) << one.body;
+  EXPECT_EQ(one.data["data"][0]["id"], id);
+  for (const char* bad : {"7x", "-1", "abc", "1234567890123456789"})
+    EXPECT_EQ(s.call("GET", std::string("/api/v1/audit-logs/unified?id=") + bad, nullptr, p).status, 400) << bad;
+
   auto scan = s.call("POST", "/api/v1/monetization/alerts/scan", nullptr, p);
   ASSERT_EQ(scan.status, 200) << scan.body;
   auto told = s.app().db->query("SELECT n.title, n.body FROM notifications n JOIN users u ON u.id = n.user_id "

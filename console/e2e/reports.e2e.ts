@@ -245,6 +245,8 @@ describe('the revenue report against the reference backend', () => {
     await expect(entry.textContent()).resolves.toContain(marker!.date);
     await entry.getByRole('button').click();
     await page.waitForURL((url) => url.pathname === '/audit-trail' && url.searchParams.get('id') === marker!.id);
+    // The audit trail opens at that entry.
+    await page.locator(`[data-audit-focused="${marker!.id}"]`).waitFor();
     expect(unexpected(errors)).toEqual([]);
     await page.close();
   });

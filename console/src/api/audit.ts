@@ -6,6 +6,8 @@ import { withQuery, type Http } from './http';
 const AUDIT_RULES = { keep: ['detail'] };
 
 export interface AuditLogFilter {
+  /** One entry by its id. */
+  id?: string;
   limit?: number;
   offset?: number;
   actorUserId?: string;
@@ -43,6 +45,7 @@ export interface AuditLogPage {
 function auditQuery(path: string, filter?: AuditLogFilter | null): string {
   const f = filter ?? {};
   return withQuery(path, [
+    ['id', f.id],
     ['limit', f.limit],
     ['offset', f.offset],
     ['actorUserId', f.actorUserId],

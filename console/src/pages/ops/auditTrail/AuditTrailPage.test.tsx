@@ -1,6 +1,7 @@
 import '../../shared/testEnvironment';
 import { render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
+import { MemoryRouter } from 'react-router';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { MonetizationApiError } from '../../../api';
 import { formatDateTime } from '../../../frame/format';
@@ -29,6 +30,14 @@ function fakeApi() {
 
 afterEach(() => vi.restoreAllMocks());
 
+function renderPage(api: ReturnType<typeof fakeApi>, address = '/audit-trail') {
+  return render(
+    <MemoryRouter initialEntries={[address]}>
+      <AuditTrailPage view="platform" api={api as unknown as AuditTrailPageApi} />
+    </MemoryRouter>,
+  );
+}
+
 describe('audit trail page', { timeout: 30_000 }, () => {
   it('shows the merged evidence and exports the CSV under the UTC-dated name', async () => {
     const api = fakeApi();
@@ -43,7 +52,7 @@ describe('audit trail page', { timeout: 30_000 }, () => {
       clicked.push(this.download);
     });
     const user = userEvent.setup({ delay: null });
-    render(<AuditTrailPage view="platform" api={api as unknown as AuditTrailPageApi} />);
+    renderPage(api);
     const table = await screen.findByRole('table', { name: '操作记录明细' });
     const [, revoked, paid] = within(table).getAllByRole('row');
     expect(within(revoked).getByText('停用 API Key')).toBeTruthy();
@@ -79,10 +88,29 @@ describe('audit trail page', { timeout: 30_000 }, () => {
     const api = fakeApi();
     api.exportUnifiedAuditCsv.mockRejectedValueOnce(new MonetizationApiError('', 500, null));
     const user = userEvent.setup({ delay: null });
-    render(<AuditTrailPage view="platform" api={api as unknown as AuditTrailPageApi} />);
+    renderPage(api);
     await user.click(await screen.findByRole('button', { name: '导出' }));
     const dialog = await screen.findByRole('dialog', { name: '导出操作记录' });
     await user.click(within(dialog).getByRole('button', { name: '导出 CSV' }));
     expect((await within(dialog).findByRole('alert')).textContent).toBe('操作记录导出失败');
+  });
+
+  it('opens at the entry the address names, and shows the whole trail again on request', async () => {
+    const api = fakeApi();
+    const user = userEvent.setup({ delay: null });
+    const { container } = renderPage(api, '/audit-trail?id=7');
+    await waitFor(() => expect(container.querySelector('[data-audit-focused="7"]')).not.toBeNull());
+    expect(api.listAuditLogs).toHaveBeenCalledWith({ id: '7', limit: 1 });
+    const focused = container.querySelector('[data-audit-focused="7"]') as HTMLElement;
+    expect(within(focused).getByText('停用 API Key')).toBeTruthy();
+    await user.click(within(focused).getByRole('button', { name: '查看全部记录' }));
+    await waitFor(() => expect(container.querySelector('[data-audit-focused]')).toBeNull());
+  });
+
+  it('says so when the named entry is not found', async () => {
+    const api = fakeApi();
+    api.listAuditLogs.mockResolvedValue({ data: [], total: 0 });
+    renderPage(api, '/audit-trail?id=999');
+    expect(await screen.findByText('未找到这条操作记录')).toBeTruthy();
   });
 });

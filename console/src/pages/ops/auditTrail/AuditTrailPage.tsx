@@ -1,7 +1,8 @@
 import { Button, Card, CardBody, CardHeader, Chip, Modal, ModalBody, ModalContent, ModalFooter, ModalHeader } from '@heroui/react';
 import { Download } from 'lucide-react';
 import { useCallback, useState } from 'react';
-import type { AuditLogPage, MonetizationApi, Withdrawal } from '../../../api';
+import { useSearchParams } from 'react-router';
+import type { AuditLogEntry, AuditLogPage, MonetizationApi, Withdrawal } from '../../../api';
 import { AutoTranslate } from '../../../frame/autotranslate';
 import { downloadFile, formatCount } from '../../../frame/format';
 import { CodeText, codeProps, DataPanel, MetricStrip, NamedRecord, Notice, PageFocusStrip, PageShell, StatusLines, TimeText, useOperations } from '../../../frame/kit';
@@ -17,6 +18,8 @@ export type AuditTrailPageApi = Pick<
 
 interface Loaded {
   log: AuditLogPage;
+  /** The entry the address asks for (`?id=`), null when it names none or none is found. */
+  focused: AuditLogEntry | null;
   withdrawals: Withdrawal[];
   keys: unknown;
   webhooks: WebhookRow[];
@@ -29,17 +32,27 @@ const FAMILIES = ['提现结算', '接口与通知', '系统通知', '预警规�
 export default function AuditTrailPage({ view, api }: { view: string; api: AuditTrailPageApi }) {
   const { run, status, error, running } = useOperations();
   const [exportOpen, setExportOpen] = useState(false);
+  const [params, setParams] = useSearchParams();
+  const focusId = params.get('id');
 
   const load = useCallback(async (): Promise<Loaded> => {
-    const [log, withdrawals, keys, webhooks, rules] = await Promise.all([
+    const [log, focused, withdrawals, keys, webhooks, rules] = await Promise.all([
       api.listAuditLogs({ limit: 50 }),
+      focusId ? api.listAuditLogs({ id: focusId, limit: 1 }).then((page) => page.data[0] ?? null) : Promise.resolve(null),
       api.listWithdrawals({ limit: 20 }),
       api.listOpenApiKeys(),
       api.listWebhookSubscriptions(),
       api.listAlertRules(),
     ]);
-    return { log, withdrawals, keys, webhooks: normalizeWebhooks(webhooks), rules: normalizeAlertRules(rules) };
-  }, [api]);
+    return { log, focused, withdrawals, keys, webhooks: normalizeWebhooks(webhooks), rules: normalizeAlertRules(rules) };
+  }, [api, focusId]);
+
+  const showAll = () =>
+    setParams((current) => {
+      const next = new URLSearchParams(current);
+      next.delete('id');
+      return next;
+    });
 
   // The export saves the file and closes the dialog; it does not reload the page.
   const exportCsv = () =>
@@ -82,6 +95,7 @@ export default function AuditTrailPage({ view, api }: { view: string; api: Audit
                 </Button>
               </div>
               <StatusLines status={status} error={error} />
+              {focusId ? <FocusedEntry id={focusId} entry={data.focused} onShowAll={showAll} /> : null}
               <div data-audit-visual="audit-evidence-timeline" className="flex flex-col gap-4">
                 <MetricStrip
                   items={[
@@ -131,6 +145,24 @@ export default function AuditTrailPage({ view, api }: { view: string; api: Audit
         </ModalContent>
       </Modal>
     </PageShell>
+  );
+}
+
+/** The one entry the address names, above the trail; a chart's change marker leads here. */
+function FocusedEntry({ id, entry, onShowAll }: { id: string; entry: AuditLogEntry | null; onShowAll: () => void }) {
+  const entries = entry ? buildTimeline({ audit: [entry], withdrawals: [], keys: [], webhooks: [], rules: [] }) : [];
+  return (
+    <Card shadow="none" className="border border-primary" data-audit-focused={entry ? id : ''}>
+      <CardHeader className="flex flex-wrap items-center justify-between gap-2">
+        <span className="text-small font-semibold">
+          所选记录 <CodeText value={id} />
+        </span>
+        <Button size="sm" variant="flat" onPress={onShowAll}>
+          查看全部记录
+        </Button>
+      </CardHeader>
+      <CardBody>{entry ? <EntryTable entries={entries} /> : <Notice title="未找到这条操作记录" description="它可能不在你可查看的范围内。" tone="warning" />}</CardBody>
+    </Card>
   );
 }
 
