@@ -155,7 +155,9 @@ TEST(Dsp, ListsNameTheirCampaignGroupAndAdvertiser) {
         std::string id = row[c.id_member];
         ASSERT_TRUE(c.names->count(id)) << c.path << " names unknown " << id;
         EXPECT_EQ(row[c.name_member], c.names->at(id)) << caller << " " << c.path << " " << row.dump();
-        if (std::string(caller) == "advertiser" && c.id_member == "advertiser_id") EXPECT_EQ(id, "ent_adv_brightwave") << c.path;
+        if (std::string(caller) == "advertiser" && c.id_member == "advertiser_id") {
+          EXPECT_EQ(id, "ent_adv_brightwave") << c.path;
+        }
       }
     }
   }

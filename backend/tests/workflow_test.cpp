@@ -496,15 +496,19 @@ TEST(Workflow, SupplyListsNameWhatTheirIdsPointAt) {
         std::string id = row[c.id_member];
         ASSERT_TRUE(c.names->count(id)) << c.path << " names unknown " << id;
         EXPECT_EQ(row[c.name_member], c.names->at(id)) << caller << " " << c.path << " " << row.dump();
-        if (std::string(caller) == "merchant" && c.id_member == "enterpriseId")
+        if (std::string(caller) == "merchant" && c.id_member == "enterpriseId") {
           EXPECT_EQ(id, "ent_merchant_bluebird") << c.path;  // a merchant sees its own records only
+        }
       }
     }
   }
 
   // The approver is named by display name; a created record answers with its names too.
-  for (auto& pp : s.call("GET", "/api/v1/monetization/ai-skill/placement-proposals?limit=50", nullptr, p).data)
-    if (pp["approverEmployeeId"] == "usr_finance") EXPECT_EQ(pp["approverName"], "Platform Finance");
+  for (auto& pp : s.call("GET", "/api/v1/monetization/ai-skill/placement-proposals?limit=50", nullptr, p).data) {
+    if (pp["approverEmployeeId"] == "usr_finance") {
+      EXPECT_EQ(pp["approverName"], "Platform Finance");
+    }
+  }
   auto linked = s.call("POST", "/api/v1/monetization/accounts/link",
                        {{"network", "applovin"}, {"vaultCredentialId", "vc_bluebird_applovin"}, {"externalAccountId", "ext-named"}}, m);
   ASSERT_EQ(linked.status, 201) << linked.body;

@@ -64,7 +64,9 @@ TEST(SessionWatch, ComparisonRules) {
         SessionChange got = compare_session_snapshots(c.previous, c.current);
         EXPECT_EQ(got.changed, c.expected.changed) << c.name;
         EXPECT_EQ(got.identity_changed, c.expected.identity_changed) << c.name;
-        if (c.expected.identity_changed) EXPECT_EQ(got.identity, c.expected.identity) << c.name;
+        if (c.expected.identity_changed) {
+            EXPECT_EQ(got.identity, c.expected.identity) << c.name;
+        }
     }
 }
 
