@@ -282,10 +282,16 @@ async function backendRows() {
   }
 }
 
+// ---------------------------------------------------------------- report grid (headless Chromium)
+async function grid() {
+  const { measureGrid, gridRows } = await import('./grid.mjs');
+  for (const r of gridRows(await measureGrid())) row(...r);
+}
+
 // ---------------------------------------------------------------- main
 const only = process.env.BENCH_ONLY ? new RegExp(process.env.BENCH_ONLY) : null;
 const parts = [['bytes', consoleBytes], ['session', sessionStore], ['backend', backendRows],
-  ['autotranslate', autotranslate], ['desktop', desktop]];
+  ['autotranslate', autotranslate], ['grid', grid], ['desktop', desktop]];
 for (const [name, fn] of parts) {
   if (only && !only.test(name)) continue;
   log(`measuring ${name}`);

@@ -46,8 +46,19 @@ export function formatReportCell(value: unknown, key: string): string {
   if (n === null) return plainText(value);
   if (isChangeKey(key)) return formatChange(n);
   if (isRateKey(key)) return formatRate(n);
-  const digits = isCountKey(key) ? 0 : 2;
-  return n.toLocaleString(DISPLAY_LOCALE, { useGrouping: true, minimumFractionDigits: digits, maximumFractionDigits: digits });
+  return cellFormatter(isCountKey(key) ? 0 : 2).format(n);
+}
+
+// A grid formats tens of thousands of cells; building a formatter per call (as toLocaleString
+// does) costs far more than the formatting itself, so one formatter per digit count is kept.
+const cellFormatters = new Map<number, Intl.NumberFormat>();
+function cellFormatter(digits: 0 | 2): Intl.NumberFormat {
+  let formatter = cellFormatters.get(digits);
+  if (!formatter) {
+    formatter = new Intl.NumberFormat(DISPLAY_LOCALE, { useGrouping: true, minimumFractionDigits: digits, maximumFractionDigits: digits });
+    cellFormatters.set(digits, formatter);
+  }
+  return formatter;
 }
 
 export interface ReportQuery {
