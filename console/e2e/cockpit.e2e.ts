@@ -66,4 +66,25 @@ describe('the home cockpit against the reference backend', () => {
     await expect(page.getByTestId('context-bar').textContent()).resolves.toContain('按预估收益统计');
     await page.close();
   });
+
+  it('platform: a saved mediation rule marks the revenue trend, and the marker leads to its audit entry', async () => {
+    const token = await apiToken(DEMO.platform);
+    const saved = await apiCall(token, 'POST', '/monetization/mediation/rules', { adUnitId: 'unit_2', enabledNetworks: ['admob'], floorEcpm: null });
+    expect(saved.status).toBe(200);
+    const { from, to } = defaultDateRange();
+    const listed = await apiCall(token, 'GET', `/monetization/reports/change-markers?from=${from}&to=${to}`);
+    const markers = (listed.body as { markers: { id: string; action: string; date: string }[] }).markers;
+    const marker = markers.filter((m) => m.action === 'mediation_rule.save').at(-1);
+    expect(marker).toBeDefined();
+
+    const page = await signedInAtHome(DEMO.platform);
+    const entry = page.locator(`[data-dashboard-section="trend"] [data-chart-marker="${marker!.id}"]`);
+    await expect(entry.textContent()).resolves.toContain(marker!.date);
+    // the chart itself is drawn beside the list
+    await page.locator('[data-dashboard-section="trend"] [data-chart-canvas][data-chart-state="ready"]').waitFor();
+    await entry.getByRole('button').click();
+    await page.waitForURL((url) => url.pathname === '/audit-trail' && url.searchParams.get('id') === marker!.id);
+    await page.locator(`[data-audit-focused="${marker!.id}"]`).waitFor();
+    await page.close();
+  });
 });

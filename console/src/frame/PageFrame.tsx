@@ -42,7 +42,7 @@ export interface PageFrameProps {
 function PageLoading() {
   return (
     <div data-page-loading="" className="flex min-h-28 items-center justify-center">
-      <Spinner size="sm" aria-label="加载中" />
+      <Spinner size="sm" role="status" aria-label="加载中" />
     </div>
   );
 }

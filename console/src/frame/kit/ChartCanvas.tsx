@@ -99,7 +99,7 @@ export function ChartCanvas({ option, height = 260, onClick, label }: ChartCanva
       <div ref={host} style={{ width: '100%', height: '100%' }} />
       {state.kind === 'loading' ? (
         <div className="absolute inset-0 flex items-center justify-center">
-          <Spinner size="sm" aria-label={CHART_LOADING_TEXT} />
+          <Spinner size="sm" role="status" aria-label={CHART_LOADING_TEXT} />
         </div>
       ) : null}
       {state.kind === 'failed' ? (

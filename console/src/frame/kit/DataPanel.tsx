@@ -81,7 +81,7 @@ export function DataPanel<T>({ title, summary, prelude, loadingPreview, frame = 
   if (state.loading) {
     content = loadingPreview ?? (
       <div className="flex min-h-28 items-center justify-center">
-        <Spinner size="sm" aria-label="加载中" />
+        <Spinner size="sm" role="status" aria-label="加载中" />
       </div>
     );
   } else if (state.error !== null) {

@@ -131,7 +131,7 @@ export function DeliveryPanel({ webhook, deliveries, loading, onRedeliver }: Del
       </CardHeader>
       <CardBody className="pt-0">
         {loading ? (
-          <Spinner size="sm" aria-label="正在加载投递记录" />
+          <Spinner size="sm" role="status" aria-label="正在加载投递记录" />
         ) : deliveries.length === 0 ? (
           <EmptyCard label="暂无投递记录" />
         ) : (

@@ -4,6 +4,7 @@ import userEvent from '@testing-library/user-event';
 import { describe, expect, it } from 'vitest';
 import type { MonetizationApi } from '../../../api/monetizationApi';
 import { MonetizationApiError } from '../../../api/monetizationApi';
+import { MemoryRouter, Route, Routes, useLocation } from 'react-router';
 import HomePage from './HomePage';
 import { presetRange } from '../reports/reportModel';
 
@@ -69,7 +70,7 @@ const platformReport = {
 describe('HomePage', { timeout: 30_000 }, () => {
   it('shows the preview cockpit while loading, then the loaded one in its place', async () => {
     const { api, pending, answer } = controlledApi();
-    render(<HomePage view="platform" api={api} />);
+    render(<HomePage view="platform" api={api} />, { wrapper: MemoryRouter });
     expect(screen.getByRole('region', { name: 'platform 首页' })).toBeInTheDocument();
     const cockpit = document.querySelector('[data-dashboard-role="Platform cockpit"]') as HTMLElement;
     expect(cockpit).toBeInTheDocument();
@@ -91,7 +92,7 @@ describe('HomePage', { timeout: 30_000 }, () => {
   it('a failing request replaces the cockpit with its message; refresh loads again', async () => {
     const user = userEvent.setup();
     const { api, answer } = controlledApi();
-    render(<HomePage view="merchant" api={api} />);
+    render(<HomePage view="merchant" api={api} />, { wrapper: MemoryRouter });
     await answer({ queryReport: platformReport, listBalances: [], listWithdrawals: new MonetizationApiError('withdrawals are down', 503, null) });
     await waitFor(() => expect(screen.getByRole('alert')).toHaveTextContent('withdrawals are down'));
     expect(document.querySelector('[data-dashboard-role]')).toBeNull();
@@ -106,7 +107,7 @@ describe('HomePage', { timeout: 30_000 }, () => {
   it('the decision rail opens the active item in a drawer; tab choices survive a reload', async () => {
     const user = userEvent.setup();
     const { api, answer } = controlledApi();
-    render(<HomePage view="advertiser" api={api} />);
+    render(<HomePage view="advertiser" api={api} />, { wrapper: MemoryRouter });
     await answer({
       queryReport: { ...platformReport, rows: [] },
       listAdvertiserBalances: [{ currency: 'CNY', availableAmount: 0 }],
@@ -138,7 +139,7 @@ describe('HomePage', { timeout: 30_000 }, () => {
   it('the range buttons load the cockpit over that range; the lens tabs choose what it shows', async () => {
     const user = userEvent.setup();
     const { api, answer, asked } = controlledApi();
-    render(<HomePage view="platform" api={api} />);
+    render(<HomePage view="platform" api={api} />, { wrapper: MemoryRouter });
     await answer({ queryReport: platformReport, listBalances: [], listWithdrawals: [] });
     await waitFor(() => expect(screen.getByText('alpha')).toBeInTheDocument());
     const ranges = () => asked.filter(([name]) => name === 'queryReport').map(([, body]) => (body as { dateRange: unknown }).dateRange);
@@ -164,5 +165,33 @@ describe('HomePage', { timeout: 30_000 }, () => {
     await user.click(within(lenses).getByRole('tab', { name: 'Risk' }));
     expect(document.querySelector('[data-dashboard-visual="decision-rail"]')).not.toBeNull();
     expect(screen.queryByRole('grid', { name: 'Network mix' })).toBeNull();
+  });
+
+  it("the platform's revenue trend lists the range's change markers; one opens its audit entry", async () => {
+    const user = userEvent.setup();
+    const controlled = controlledApi();
+    const markers = [{ id: '42', date: '2026-01-05', at: '2026-01-05T09:00:00Z', text: 'Mediation rule saved', actor: 'ops' }];
+    const asked: unknown[][] = [];
+    const api = { ...controlled.api, listChangeMarkers: async (...args: unknown[]) => (asked.push(args), markers) } as MonetizationApi;
+    function AuditProbe() {
+      return <p>audit {useLocation().search}</p>;
+    }
+    render(
+      <MemoryRouter>
+        <Routes>
+          <Route path="/" element={<HomePage view="platform" api={api} />} />
+          <Route path="/audit-trail" element={<AuditProbe />} />
+        </Routes>
+      </MemoryRouter>,
+    );
+    await controlled.answer({ queryReport: platformReport, listBalances: [], listWithdrawals: [] });
+    const trend = await waitFor(() => document.querySelector('[data-dashboard-section="trend"]') as HTMLElement);
+    // asked for the same range as the reports
+    const { from, to } = (controlled.asked[0][1] as { dateRange: { from: string; to: string } }).dateRange;
+    expect(asked).toEqual([[from, to]]);
+    const entry = within(trend).getByRole('button', { name: 'Mediation rule saved' });
+    expect(entry.closest('[data-chart-marker="42"]')).not.toBeNull();
+    await user.click(entry);
+    expect(await screen.findByText('audit ?id=42')).toBeInTheDocument();
   });
 });

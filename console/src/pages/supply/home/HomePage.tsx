@@ -1,5 +1,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-// The kit's modules one by one: its index also brings the chart library, which the cockpit does not draw.
+import { useNavigate } from 'react-router';
+import type { ChangeMarker } from '../../../api/monetizationApi';
+// The kit's modules one by one, so the page takes only what it draws.
 import { DataPanel } from '../../../frame/kit/DataPanel';
 import { PageShell } from '../../../frame/kit/PageShell';
 import { usePageFactsReporter } from '../../../frame/loadStatus';
@@ -13,6 +15,12 @@ import { loadHomeData } from './homeData';
 /** The home page ("/"): the operations cockpit of the signed-in user's view. */
 export default function HomePage({ view, api }: Pick<PageProps, 'view' | 'api'> & Partial<PageProps>) {
   const describe = usePageFactsReporter();
+  const navigate = useNavigate();
+  // The audit trail is the platform staff's; it opens at the entry behind the marker.
+  const onOpenMarker = useMemo(
+    () => (view === 'platform' ? (marker: ChangeMarker) => navigate(`/audit-trail?id=${encodeURIComponent(marker.id)}`) : undefined),
+    [view, navigate],
+  );
   // None chosen: the last 30 days.
   const [range, setRange] = useState<CockpitRange | null>(null);
   const reloadRef = useRef<(() => void) | null>(null);
@@ -40,7 +48,7 @@ export default function HomePage({ view, api }: Pick<PageProps, 'view' | 'api'> 
         load={load}
         render={(model, reload) => {
           reloadRef.current = reload;
-          return <Cockpit model={model} onRefresh={reload} range={range} onRange={setRange} />;
+          return <Cockpit model={model} onRefresh={reload} range={range} onRange={setRange} onOpenMarker={onOpenMarker} />;
         }}
       />
     </PageShell>

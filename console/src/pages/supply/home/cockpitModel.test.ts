@@ -11,6 +11,7 @@ import {
   previewCockpitModel,
   rateProgress,
   stageSentence,
+  trendChartOption,
   urgentCount,
   type CockpitInputs,
   type CockpitModel,
@@ -441,6 +442,42 @@ describe('figures over the whole range', () => {
     const unnamed = buildCockpitModel(inputs('merchant'));
     expect(unnamed.dataCurrency).toBeUndefined();
     expect(unnamed.command.currency).toBe('USD');
+  });
+});
+
+describe('revenue trend', () => {
+  const days = (...rows: Row[]) => report(rows, { groupByList: ['date'], dateRange: { from: '2026-01-01', to: '2026-01-03' } });
+
+  it('draws one value per day of the range, the view\'s own revenue, with a gap for a day without rows', () => {
+    const totals = days(
+      { date: '2026-01-02', gross_revenue: 5, fee_received: 4 },
+      { date: '2026-01-02', gross_revenue: 1, fee_received: 1 },
+      { date: '2026-01-03', gross_revenue: 0, fee_received: 0 },
+    );
+    expect(buildCockpitModel(inputs('platform', { totals })).trend).toMatchObject({
+      metric: 'gross_revenue',
+      dates: ['2026-01-01', '2026-01-02', '2026-01-03'],
+      values: [null, 6, 0],
+    });
+    expect(buildCockpitModel(inputs('merchant', { totals })).trend).toMatchObject({ metric: 'fee_received', values: [null, 5, 0] });
+    expect(buildCockpitModel(inputs('advertiser', { totals })).trend).toBeNull();
+  });
+
+  const marker = (id: string, date: string) => ({ id, date, at: `${date}T08:00:00Z`, text: `rule ${id}`, actor: 'ops' });
+  it.each([
+    ['no markers', [], []],
+    ['one on a plotted day', [marker('m1', '2026-01-02')], ['m1@2026-01-02']],
+    ['one outside the plotted days', [marker('m2', '2026-02-10')], []],
+    ['one inside and one outside', [marker('m3', '2025-12-31'), marker('m4', '2026-01-03')], ['m4@2026-01-03']],
+  ])('%s: the chart marks only the markers on its days', (_, markers, expected) => {
+    const model = buildCockpitModel({ ...inputs('platform', { totals: days({ date: '2026-01-02', gross_revenue: 3 }) }), markers });
+    expect(model.trend?.markers.map((m) => `${m.id}@${m.date}`)).toEqual(expected);
+    const option = trendChartOption(model.trend!);
+    expect((option.xAxis as { data: string[] }).data).toEqual(['2026-01-01', '2026-01-02', '2026-01-03']);
+    const [line] = option.series as { data: unknown[]; markLine?: { data: { xAxis: string; markerId: string; tip: string }[] } }[];
+    expect(line.data).toEqual([null, 3, null]);
+    expect(line.markLine?.data.map((m) => `${m.markerId}@${m.xAxis}`) ?? []).toEqual(expected);
+    if (expected.length > 0) expect(line.markLine?.data[0].tip).toMatch(/^rule m\d · ops · 2026-01-0\dT08:00:00Z$/);
   });
 });
 

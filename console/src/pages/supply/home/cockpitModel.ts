@@ -8,6 +8,7 @@
  * ones its glossary lists in Chinese.
  */
 import {
+  columnLabel,
   defaultDateRange,
   formatCount,
   formatMoney,
@@ -17,8 +18,10 @@ import {
   type ReportResult,
   type Tone,
 } from '../../../frame/format';
-import type { AdvertiserBalance, Campaign, PayeeBalance, ReportResponse, ReportRow, Withdrawal } from '../../../api/monetizationApi';
+import type { AdvertiserBalance, Campaign, ChangeMarker, PayeeBalance, ReportResponse, ReportRow, Withdrawal } from '../../../api/monetizationApi';
+import { markersOnDates, withMarkerLine } from '../../../frame/kit/chartMarkers';
 import { firstNonBlank, isPresent } from '../../shared/records';
+import { rangeDates } from '../reports/reportModel';
 
 /** What the home page loads, as the API client hands it over (camelCase records, fields possibly missing). */
 export interface CockpitInputs {
@@ -34,6 +37,8 @@ export interface CockpitInputs {
   withdrawals: readonly Withdrawal[];
   advertiserBalances: readonly AdvertiserBalance[];
   campaigns: readonly Campaign[];
+  /** Audit events that can move revenue within the range; drawn on the revenue trend. */
+  markers?: readonly ChangeMarker[];
 }
 
 export interface CockpitCommand {
@@ -104,6 +109,19 @@ export interface CockpitModel {
   mix: { title: string; columns: string[]; rows: MixRow[] };
   opportunities: Opportunity[];
   confidence: ConfidenceItem[];
+  /** The revenue per day of the range; null where the view has none (the advertiser's). */
+  trend: CockpitTrend | null;
+}
+
+/** One revenue figure per day, with the change markers that fall on those days. */
+export interface CockpitTrend {
+  /** The report metric drawn: gross revenue for the platform, the payee's net otherwise. */
+  metric: string;
+  dates: string[];
+  /** Aligned with `dates`; null for a day without rows (a gap, not a zero). */
+  values: (number | null)[];
+  /** The markers on one of `dates`. */
+  markers: ChangeMarker[];
 }
 
 /** Sums over all report rows plus the counts taken from the lists. */
@@ -230,10 +248,53 @@ function buildCommand(inputs: CockpitInputs, currency: string): CockpitCommand {
 export function buildCockpitModel(inputs: CockpitInputs): CockpitModel {
   const totals = cockpitTotals(inputs);
   const command = buildCommand(inputs, totals.currency);
-  return inputs.view === 'advertiser' ? advertiserModel(inputs, totals, command) : supplyModel(inputs, totals, command);
+  if (inputs.view === 'advertiser') return { ...advertiserModel(inputs, totals, command), trend: null };
+  return { ...supplyModel(inputs, totals, command), trend: cockpitTrend(inputs) };
 }
 
-function advertiserModel(inputs: CockpitInputs, t: CockpitTotals, command: CockpitCommand): CockpitModel {
+/**
+ * The revenue trend over every day of the totals report's range (and any day
+ * its rows name besides). Only the totals report's rows count: it is the one
+ * grouped by day, and the mix report's rows carry no date.
+ */
+export function cockpitTrend(inputs: CockpitInputs): CockpitTrend {
+  const metric = inputs.view === 'platform' ? 'gross_revenue' : 'fee_received';
+  const perDate = new Map<string, number>();
+  for (const row of reportRows(inputs.totals)) {
+    const date = rowText(row, 'date');
+    if (date !== undefined) perDate.set(date, (perDate.get(date) ?? 0) + toNumber(row[metric]));
+  }
+  // The mix report names the same range: the loading preview, which has no totals, draws the empty days.
+  const range = (inputs.totals ?? inputs.report)?.query?.dateRange;
+  const dates = [...new Set([...rangeDates(range), ...perDate.keys()])].sort();
+  return {
+    metric,
+    dates,
+    values: dates.map((date) => perDate.get(date) ?? null),
+    markers: markersOnDates(inputs.markers ?? [], dates),
+  };
+}
+
+/** The chart option of the revenue trend: one line, the change markers as dashed lines at their days. */
+export function trendChartOption(trend: CockpitTrend): Record<string, unknown> {
+  const series = [
+    {
+      name: columnLabel(trend.metric),
+      type: 'line',
+      showSymbol: trend.dates.length <= 45,
+      data: trend.values,
+    },
+  ];
+  return {
+    tooltip: { trigger: 'axis' },
+    grid: { top: 16, left: 56, right: 24, bottom: 34 },
+    xAxis: { type: 'category', data: trend.dates },
+    yAxis: { type: 'value' },
+    series: withMarkerLine(series, trend.markers, trend.dates),
+  };
+}
+
+function advertiserModel(inputs: CockpitInputs, t: CockpitTotals, command: CockpitCommand): Omit<CockpitModel, 'trend'> {
   const money = (value: unknown) => formatMoney(value, t.currency);
   const wallet: AdvertiserBalance = inputs.advertiserBalances[0] ?? {};
   const campaigns = inputs.campaigns;
@@ -334,7 +395,7 @@ export function activeMerchantCount(rows: readonly ReportRow[]): number {
   return seen.size;
 }
 
-function supplyModel(inputs: CockpitInputs, t: CockpitTotals, command: CockpitCommand): CockpitModel {
+function supplyModel(inputs: CockpitInputs, t: CockpitTotals, command: CockpitCommand): Omit<CockpitModel, 'trend'> {
   const view = inputs.view;
   const money = (value: unknown) => formatMoney(value, t.currency);
   const rows = reportRows(inputs.report);

@@ -10,8 +10,8 @@ function fakeApi(answers: Partial<Record<keyof HomeApi, unknown>> = {}) {
   const gate = new Promise<void>((resolve) => (release = resolve));
   const op =
     (name: keyof HomeApi) =>
-    async (arg?: unknown): Promise<unknown> => {
-      calls.push([name, arg]);
+    async (...args: unknown[]): Promise<unknown> => {
+      calls.push([name, args.length > 1 ? args : args[0]]);
       await gate;
       const answer = answers[name];
       if (answer instanceof Error) throw answer;
@@ -23,6 +23,7 @@ function fakeApi(answers: Partial<Record<keyof HomeApi, unknown>> = {}) {
     listWithdrawals: op('listWithdrawals'),
     listAdvertiserBalances: op('listAdvertiserBalances'),
     listCampaigns: op('listCampaigns'),
+    listChangeMarkers: op('listChangeMarkers'),
   } as unknown as HomeApi;
   return { api, calls, release };
 }
@@ -32,7 +33,7 @@ describe('loadHomeData', () => {
     const { api, calls, release } = fakeApi({ listBalances: [{ currency: 'CNY' }] });
     const loading = loadHomeData(api, 'platform');
     await Promise.resolve();
-    expect(calls.map(([name]) => name)).toEqual(['queryReport', 'queryReport', 'queryReport', 'listBalances', 'listWithdrawals']);
+    expect(calls.map(([name]) => name)).toEqual(['queryReport', 'queryReport', 'queryReport', 'listBalances', 'listWithdrawals', 'listChangeMarkers']);
     release();
     const data = await loading;
     const metrics = ['gross_revenue', 'fee_received', 'platform_margin', 'cpm', 'quantity_request', 'quantity_fill', 'quantity_show', 'quantity_click'];
@@ -46,6 +47,7 @@ describe('loadHomeData', () => {
     expect(calls.slice(3)).toEqual([
       ['listBalances', { limit: 10 }],
       ['listWithdrawals', { limit: 20 }],
+      ['listChangeMarkers', [common.dateRange.from, common.dateRange.to]],
     ]);
     expect(data).toMatchObject({ view: 'platform', balances: [{ currency: 'CNY' }], advertiserBalances: [], campaigns: [] });
   });
@@ -60,7 +62,7 @@ describe('loadHomeData', () => {
     expect((calls[0][1] as { metrics: string[] }).metrics).toEqual([
       'fee_received', 'cpm', 'quantity_request', 'quantity_fill', 'quantity_show', 'quantity_click', ...extra,
     ]);
-    expect(calls.map(([name]) => name)).toEqual(['queryReport', 'queryReport', 'queryReport', 'listBalances', 'listWithdrawals']);
+    expect(calls.map(([name]) => name)).toEqual(['queryReport', 'queryReport', 'queryReport', 'listBalances', 'listWithdrawals', 'listChangeMarkers']);
   });
 
   it("an agent's mix is one row per merchant, all of them, so that every merchant is counted", async () => {
@@ -92,6 +94,28 @@ describe('loadHomeData', () => {
     await loadAttentionInputs(api, view);
     expect(calls.map(([name]) => name)).toEqual(names);
     expect(calls[0][1]).toMatchObject({ groupByList: ['date'], limit: 5000 });
+  });
+
+  it('asks for the markers of the chosen range and hands them over', async () => {
+    const markers = [{ id: '7', date: '2026-03-02' }];
+    const { api, calls, release } = fakeApi({ listChangeMarkers: markers });
+    release();
+    const range = { from: '2026-03-01', to: '2026-03-07' };
+    const data = await loadHomeData(api, 'merchant', range);
+    expect(calls.filter(([name]) => name === 'queryReport').map(([, body]) => (body as { dateRange: unknown }).dateRange)).toEqual([range, range, range]);
+    expect(calls.find(([name]) => name === 'listChangeMarkers')).toEqual(['listChangeMarkers', ['2026-03-01', '2026-03-07']]);
+    expect(data.markers).toEqual(markers);
+  });
+
+  it.each([
+    ['a failed request', new MonetizationApiError('markers are unavailable', 503, null)],
+    ['an answer that is no list', { markers: 'nope' }],
+  ])('markers only annotate: %s leaves the cockpit whole, without markers', async (_, answer) => {
+    const totals = { rows: [{ date: '2026-03-01' }] };
+    const { api, release } = fakeApi({ listChangeMarkers: answer, queryReport: totals, listWithdrawals: [{ status: 'approved' }] });
+    release();
+    const data = await loadHomeData(api, 'platform');
+    expect(data).toMatchObject({ totals, withdrawals: [{ status: 'approved' }], markers: [] });
   });
 
   it('a failing request fails the whole load with its own error', async () => {

@@ -9,7 +9,7 @@
  * merchants from one row per downstream merchant. Only the mix table shows
  * the top rows.
  */
-import type { MonetizationApi, ReportQueryBody } from '../../../api/monetizationApi';
+import type { ChangeMarker, MonetizationApi, ReportQueryBody } from '../../../api/monetizationApi';
 import { defaultDateRange, type DateRange } from '../../../frame/format';
 import type { CockpitInputs } from './cockpitModel';
 
@@ -56,7 +56,7 @@ export function homeUnitsQuery(view: string, range?: DateRange): ReportQueryBody
 
 export type HomeApi = Pick<
   MonetizationApi,
-  'queryReport' | 'listBalances' | 'listWithdrawals' | 'listAdvertiserBalances' | 'listCampaigns'
+  'queryReport' | 'listBalances' | 'listWithdrawals' | 'listAdvertiserBalances' | 'listCampaigns' | 'listChangeMarkers'
 >;
 
 const none = async (): Promise<never[]> => [];
@@ -65,20 +65,36 @@ const nothing = async (): Promise<undefined> => undefined;
 /**
  * Runs the view's requests in parallel, the reports over `range` (the last 30
  * days when none is chosen). The first failure rejects with that request's
- * own error, which the data panel shows.
+ * own error, which the data panel shows; the change markers are the
+ * exception, see `loadMarkers`.
  */
 export async function loadHomeData(api: HomeApi, view: string, range?: DateRange): Promise<CockpitInputs> {
   const advertiser = view === 'advertiser';
-  const [report, totals, units, balances, withdrawals, advertiserBalances, campaigns] = await Promise.all([
-    api.queryReport(homeReportQuery(view, range)),
-    api.queryReport(homeTotalsQuery(view, range)),
-    advertiser ? nothing() : api.queryReport(homeUnitsQuery(view, range)),
+  const chosen = range ?? defaultDateRange();
+  const [report, totals, units, balances, withdrawals, advertiserBalances, campaigns, markers] = await Promise.all([
+    api.queryReport(homeReportQuery(view, chosen)),
+    api.queryReport(homeTotalsQuery(view, chosen)),
+    advertiser ? nothing() : api.queryReport(homeUnitsQuery(view, chosen)),
     advertiser ? none() : api.listBalances({ limit: 10 }),
     advertiser ? none() : api.listWithdrawals({ limit: 20 }),
     advertiser ? api.listAdvertiserBalances({ limit: 10 }) : none(),
     advertiser ? api.listCampaigns({ limit: 20 }) : none(),
+    // The advertiser's cockpit draws no revenue trend to put them on.
+    advertiser ? none() : loadMarkers(api, chosen),
   ]);
-  return { view, report, totals, units, balances, withdrawals, advertiserBalances, campaigns };
+  return { view, report, totals, units, balances, withdrawals, advertiserBalances, campaigns, markers };
+}
+
+/**
+ * The change markers of the range. They only annotate the revenue trend: a
+ * failed load (or an answer that is no list) leaves the cockpit whole, without
+ * markers.
+ */
+function loadMarkers(api: HomeApi, range: DateRange): Promise<ChangeMarker[]> {
+  return Promise.resolve()
+    .then(() => api.listChangeMarkers(range.from, range.to))
+    .then((markers) => (Array.isArray(markers) ? markers : []))
+    .catch((): ChangeMarker[] => []);
 }
 
 /**

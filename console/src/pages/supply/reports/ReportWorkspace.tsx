@@ -6,6 +6,8 @@ import { columnLabel, formatFixed, formatReportCell, localDateText } from '../..
 import { ActionBar } from '../../../frame/kit/ActionBar';
 import { CardHeading } from '../../../frame/kit/CardHeading';
 import { ChartCanvas, type ChartClick } from '../../../frame/kit/ChartCanvas';
+import { clickedMarker, markersOnDates } from '../../../frame/kit/chartMarkers';
+import { ChartMarkerList } from '../../../frame/kit/ChartMarkerList';
 import { CommandStrip } from '../../../frame/kit/CommandStrip';
 import { MetricStrip } from '../../../frame/kit/MetricStrip';
 import { Notice } from '../../../frame/kit/Notice';
@@ -80,13 +82,13 @@ export function ReportWorkspace({ view, data, state, actions, drill, loading = f
   const dimensions = queryDimensions(result);
   const metrics = queryMetrics(result);
   const chart = useMemo(() => reportChart(result, markers), [result, markers]);
+  const plottedMarkers = useMemo(() => markersOnDates(markers, chart.dates), [markers, chart.dates]);
   const from = result.query?.dateRange?.from || '--';
   const to = result.query?.dateRange?.to || '--';
   // Every label names the basis of the rows on screen, as the service answered.
   const shownBasis = basisLabel(result.query?.revenueBasis);
   const notice = truncationNotice(result);
   const chips = filterChips(drill.filters);
-  const markerById = useMemo(() => new Map(markers.map((marker) => [marker.id, marker])), [markers]);
 
   const runExport = () => {
     actions.exportCsv();
@@ -95,8 +97,7 @@ export function ReportWorkspace({ view, data, state, actions, drill, loading = f
 
   const onChartClick = (event: ChartClick) => {
     if (event.componentType === 'markLine') {
-      const id = (event.data as { markerId?: unknown } | undefined)?.markerId;
-      const marker = typeof id === 'string' ? markerById.get(id) : undefined;
+      const marker = clickedMarker(event, markers);
       if (marker && drill.onOpenMarker) drill.onOpenMarker(marker);
       return;
     }
@@ -230,8 +231,8 @@ export function ReportWorkspace({ view, data, state, actions, drill, loading = f
           <Divider />
           <h4 data-report-chart-title="" className="text-small font-semibold">{`${columnLabel(primary)} · ${shownBasis}`}</h4>
           <ChartCanvas option={chart.option} onClick={onChartClick} label={`${columnLabel(primary)}图表（${shownBasis}）`} />
-          {chart.dates.length > 0 && markers.some((m) => chart.dates.includes(m.date)) ? (
-            <MarkerList markers={markers.filter((m) => chart.dates.includes(m.date))} onOpen={drill.onOpenMarker} />
+          {plottedMarkers.length > 0 ? (
+            <ChartMarkerList markers={plottedMarkers} onOpen={drill.onOpenMarker} markerAttribute="data-report-marker" />
           ) : null}
         </CardBody>
       </Card>
@@ -314,26 +315,5 @@ function RangeBar({ range, onRange }: { range: RangeChoice; onRange: (choice: Ra
         </form>
       ) : null}
     </div>
-  );
-}
-
-/** The change markers under the chart, readable without a pointer; links to the audit entry where allowed. */
-function MarkerList({ markers, onOpen }: { markers: readonly ChangeMarker[]; onOpen?: (marker: ChangeMarker) => void }) {
-  return (
-    <ul aria-label="变更标记" className="flex flex-col gap-1 text-tiny text-default-600">
-      {markers.map((marker) => (
-        <li key={marker.id} data-report-marker={marker.id} className="flex flex-wrap items-center gap-2">
-          <span className="font-mono">{marker.date}</span>
-          {onOpen ? (
-            <button type="button" className="text-primary hover:underline" onClick={() => onOpen(marker)}>
-              <UserText value={marker.text} />
-            </button>
-          ) : (
-            <UserText value={marker.text} />
-          )}
-          {marker.actor ? <UserText value={marker.actor} className="text-default-400" /> : null}
-        </li>
-      ))}
-    </ul>
   );
 }

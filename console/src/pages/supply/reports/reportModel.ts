@@ -26,6 +26,7 @@ import type {
   ReportTemplate,
 } from '../../../api/monetizationApi';
 import { asRecord, firstNonBlank, isPresent } from '../../shared/records';
+import { withMarkerLine } from '../../../frame/kit/chartMarkers';
 
 /** Saved views and field sets of this page are stored under this code. */
 export const REPORT_PAGE_CODE = 'revenue_detail';
@@ -677,26 +678,12 @@ export function reportChart(result: ReportAnswer | null | undefined, markers: re
       // A day without rows is a gap, not a zero: a rate of 0 % would be a claim.
       data: dates.map((date) => groups.get(name)?.get(date) ?? null),
     }));
-    const onAxis = markers.filter((marker) => dates.includes(marker.date));
-    if (onAxis.length > 0 && series.length > 0) {
-      series[0] = {
-        ...series[0],
-        markLine: {
-          symbol: 'none',
-          silent: false,
-          label: { show: false },
-          lineStyle: { type: 'dashed', color: '#f59e0b' },
-          tooltip: { trigger: 'item', formatter: (item: { data?: { tip?: string } }) => escapeHtml(item.data?.tip ?? '') },
-          data: onAxis.map((marker) => ({ xAxis: marker.date, name: marker.text ?? '', markerId: marker.id, tip: markerTooltip(marker) })),
-        },
-      };
-    }
     return {
       option: {
         ...base,
         legend: names.length > 1 ? { top: 0, type: 'scroll' } : undefined,
         xAxis: { type: 'category', data: dates },
-        series,
+        series: withMarkerLine(series, markers, dates),
       },
       targets: { bySeries: names.map((name) => (split && isDrillDimension(split) && name !== PLACEHOLDER ? { dimension: split, value: name } : null)), byData: [] },
       dates,
@@ -718,15 +705,5 @@ export function reportChart(result: ReportAnswer | null | undefined, markers: re
   };
 }
 
-const HTML_ESCAPES: Record<string, string> = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
-
-/** Text for the chart's tooltip, which is drawn as HTML: markers carry people's names and notes. */
-export function escapeHtml(text: string): string {
-  return text.replace(/[&<>"']/g, (ch) => HTML_ESCAPES[ch]);
-}
-
-/** The marker a hover names: its text, who did it and when. */
-export function markerTooltip(marker: Pick<ChangeMarker, 'text' | 'actor' | 'at' | 'date'>): string {
-  const who = marker.actor ? ` · ${marker.actor}` : '';
-  return `${marker.text ?? ''}${who} · ${marker.at ?? marker.date}`;
-}
+// The marker texts of the chart kit, beside the rest of the report's chart rules.
+export { escapeHtml, markerTooltip } from '../../../frame/kit/chartMarkers';

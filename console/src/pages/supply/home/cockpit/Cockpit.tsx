@@ -7,18 +7,22 @@ import { FlowTrack } from './FlowTrack';
 import { KpiCard } from './KpiCard';
 import { MixTable } from './MixTable';
 import { OpportunitiesPanel } from './OpportunitiesPanel';
+import { RevenueTrend } from './RevenueTrend';
+import type { ChangeMarker } from '../../../../api/monetizationApi';
 
 export interface CockpitProps {
   model: CockpitModel;
   onRefresh?: () => void;
   range?: CockpitRange | null;
   onRange?: (range: CockpitRange | null) => void;
+  /** Opens the entry behind a change marker on the revenue trend; absent where the audit trail is not the viewer's. */
+  onOpenMarker?: (marker: ChangeMarker) => void;
 }
 
 // What each lens shows: yield is the money made and where; cash what is owed and paid; risk what needs action.
 const SECTIONS: Record<CockpitLens, ReadonlySet<string>> = {
-  overview: new Set(['kpis', 'rail', 'flow', 'financial', 'mix', 'opportunities']),
-  yield: new Set(['kpis', 'flow', 'mix', 'opportunities']),
+  overview: new Set(['kpis', 'trend', 'rail', 'flow', 'financial', 'mix', 'opportunities']),
+  yield: new Set(['kpis', 'trend', 'flow', 'mix', 'opportunities']),
   cash: new Set(['kpis', 'rail', 'financial']),
   risk: new Set(['rail', 'opportunities']),
 };
@@ -28,7 +32,7 @@ const SECTIONS: Record<CockpitLens, ReadonlySet<string>> = {
  * `Cockpit` in the same place, so tab selections and the decision rail's
  * drawer survive a reload.
  */
-export function Cockpit({ model, onRefresh, range = null, onRange }: CockpitProps) {
+export function Cockpit({ model, onRefresh, range = null, onRange, onOpenMarker }: CockpitProps) {
   const [lens, setLens] = useState<CockpitLens>('overview');
   const shows = (section: string) => SECTIONS[lens].has(section);
   return (
@@ -41,6 +45,7 @@ export function Cockpit({ model, onRefresh, range = null, onRange }: CockpitProp
           ))}
         </div>
       ) : null}
+      {shows('trend') && model.trend && model.trend.dates.length > 0 ? <RevenueTrend trend={model.trend} onOpenMarker={onOpenMarker} /> : null}
       {shows('rail') || shows('flow') || shows('financial') ? (
         <div className={`grid grid-cols-1 gap-4 ${shows('rail') ? 'xl:grid-cols-[360px_minmax(0,1fr)]' : ''}`}>
           {shows('rail') ? <DecisionRail queue={model.queue} command={model.command} /> : null}
