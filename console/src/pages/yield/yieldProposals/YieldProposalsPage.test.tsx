@@ -82,10 +82,12 @@ describe('yield proposals page', { timeout: 30_000 }, () => {
 
     await user.type(screen.getByLabelText('审批人'), 'usr_finance');
     await user.click(screen.getByRole('button', { name: '保存建议' }));
-    await waitFor(() => expect(api.runPlacementOptimization).toHaveBeenCalledTimes(2));
+    // The save runs, then the list reloads: on a loaded machine that takes longer than the default second.
+    const patience = { timeout: 5_000 };
+    await waitFor(() => expect(api.runPlacementOptimization).toHaveBeenCalledTimes(2), patience);
     expect(api.runPlacementOptimization.mock.calls[1]).toEqual([{ ...dryBody, approver_employee_id: 'usr_finance', dry_run: false }]);
-    expect(await screen.findByText('建议已保存，等待审批')).toBeTruthy();
-    await waitFor(() => expect(screen.queryByRole('table', { name: '预演建议' })).toBeNull());
+    expect(await screen.findByText('建议已保存，等待审批', {}, patience)).toBeTruthy();
+    await waitFor(() => expect(screen.queryByRole('table', { name: '预演建议' })).toBeNull(), patience);
     expect(api.listPlacementProposals.mock.calls.length).toBeGreaterThanOrEqual(3);
   });
 
