@@ -36,3 +36,23 @@ export async function openPage(browser: Browser): Promise<{ page: Page; errors: 
   });
   return { page, errors };
 }
+
+/**
+ * The body of the latest successful answer from a URL ending in `pathEnd`, as the
+ * page received it. A superseded request (the page aborted it, or navigated away)
+ * leaves no body to read; it is skipped rather than failing the test from inside
+ * an event handler.
+ */
+export function latestAnswer<T = unknown>(page: Page, pathEnd: string): () => T | null {
+  let latest: T | null = null;
+  page.on('response', (response) => {
+    if (!response.url().endsWith(pathEnd) || !response.ok()) return;
+    response.json().then(
+      (body: T) => {
+        latest = body;
+      },
+      () => undefined,
+    );
+  });
+  return () => latest;
+}

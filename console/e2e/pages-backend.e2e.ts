@@ -5,6 +5,7 @@ import { columnLabel } from '../src/frame/format/labels';
 import { formatReportCell } from '../src/frame/format/report';
 import { resultRows } from '../src/pages/supply/reports/reportModel';
 import { apiCall, apiSettled, CONSOLE_ORIGIN, DEMO, launchBackendChromium, openLogin, submitPassword, waitForFrameAtHome } from './backend';
+import { latestAnswer } from './browser';
 
 // The revenue report page of the platform view against the real reference backend.
 let browser: Browser;
@@ -57,10 +58,7 @@ describe('report page against the reference backend', () => {
     const token = await page.evaluate(() => JSON.parse(window.sessionStorage.getItem('lumora_tokens') ?? '{}').accessToken as string);
 
     // The report's answer, as the page received it.
-    let lastResult: unknown = null;
-    page.on('response', async (response) => {
-      if (response.url().endsWith('/api/v1/monetization/reports/query') && response.ok()) lastResult = await response.json();
-    });
+    const lastResult = latestAnswer(page, '/api/v1/monetization/reports/query');
     settled = apiSettled(page);
     await page.goto(`${CONSOLE_ORIGIN}/report`);
     const shell = page.getByTestId('monetization-page-shell');
@@ -68,7 +66,7 @@ describe('report page against the reference backend', () => {
     await settled();
     expect(await shell.getByRole('heading', { level: 1 }).innerText()).toBe('报表');
     expect(await shell.getByRole('alert').count()).toBe(0);
-    expect(lastResult).not.toBeNull();
+    await expect.poll(lastResult).not.toBeNull();
 
     // Save the current settings as a view under a name of our own.
     await page.locator('[data-report-action="open-report-settings"]').click();
@@ -109,7 +107,7 @@ describe('report page against the reference backend', () => {
     const download = await downloading;
     expect(download.suggestedFilename()).toMatch(/^lumora-monetization-report-(estimated|settled)-\d{4}-\d{2}-\d{2}\.csv$/);
     const csv = parseCsv(await readFile((await download.path())!, 'utf-8'));
-    const first = resultRows(lastResult as never)[0];
+    const first = resultRows(lastResult() as never)[0];
     expect(first).toBeDefined();
     const labels = new Map(Object.keys(first).map((key) => [columnLabel(key), key]));
     const header = csv[0];
@@ -118,7 +116,7 @@ describe('report page against the reference backend', () => {
     expect(keys.every((key) => key !== undefined), `header ${JSON.stringify(header)} vs row keys ${JSON.stringify(Object.keys(first))}`).toBe(true);
     expect(csv[1]).toEqual(keys.map((key) => formatReportCell(first[key!], key!)));
     // The header, every row, and the totals line.
-    expect(csv.length - 2).toBe(resultRows(lastResult as never).length);
+    expect(csv.length - 2).toBe(resultRows(lastResult() as never).length);
     expect(errors).toEqual([]);
     await page.context().close();
   }, 120_000);

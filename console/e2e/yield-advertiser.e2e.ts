@@ -3,6 +3,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { camelCaseKeys } from '../src/api/casing';
 import { translateText } from '../src/frame/autotranslate/translate';
 import { apiCall, apiSettled, apiToken, CONSOLE_ORIGIN, DEMO, launchBackendChromium, signIn, unexpected, type DemoAccount } from './backend';
+import { latestAnswer } from './browser';
 
 // Integration settings, mediation and the advertiser's launch chain against the real
 // reference backend. The scratch database is shared with the other e2e files: every
@@ -274,16 +275,13 @@ describe('the advertiser launch chain against the reference backend', () => {
     await dialog.getByRole('button', { name: '记录消耗', exact: true }).click();
     await settled();
     expect(micros((await campaigns()).find((c) => c.id === campaign.id)!.totalSpend)).toBe(500_000);
-    let fillAnswer: Record<string, unknown> | null = null;
-    page.on('response', async (response) => {
-      if (response.url().endsWith('/monetization/dsp/direct-fill') && response.ok()) fillAnswer = await response.json();
-    });
+    const fillAnswer = latestAnswer<Record<string, unknown>>(page, '/monetization/dsp/direct-fill');
     await dialog.getByLabel('广告位', { exact: true }).fill('unit_1');
     settled = apiSettled(page);
     await dialog.getByRole('button', { name: '预览可投放状态', exact: true }).click();
     await settled();
     expect(await dialog.locator('[data-direct-fill]').innerText()).toBe(`可投放状态 可投放 · 广告 ${ads[0].id}`);
-    expect(fillAnswer).toMatchObject({ status: 'filled', adId: ads[0].id, campaignId: campaign.id });
+    expect(fillAnswer()).toMatchObject({ status: 'filled', adId: ads[0].id, campaignId: campaign.id });
     await page.keyboard.press('Escape');
 
     // Prepay: consumed rose by the 0.5; a recharge of 100 raises the available amount by 100.
