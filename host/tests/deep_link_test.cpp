@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "lib/deep_link.hpp"
-#include "lib/host_api.hpp"
 
 namespace lumora {
 namespace {

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <functional>
 #include <new>
+#include <regex>
+#include <sstream>
 #include <stdexcept>
 
+#include "framework/bridge.hpp"
 #include "lib/commands.hpp"
-#include "lib/host_api.hpp"
 #include "session_test_support.hpp"
 
 namespace lumora {
@@ -208,6 +212,38 @@ TEST(HostCommands, AThrowingCommandIsAnsweredAsAnError) {
     // Results and errors of commands that return pass through unchanged.
     EXPECT_EQ(run_command_guarded("c", [] { return Result<nlohmann::ordered_json>(7); }).value(), 7);
     EXPECT_EQ(run_command_guarded("c", [] { return Result<nlohmann::ordered_json>(fail("no")); }).error(), "no");
+}
+
+}  // namespace
+}  // namespace lumora
+
+namespace lumora {
+namespace {
+
+// The names in the console's HOST_COMMAND_NAMES list (one `name: true,` per line).
+std::vector<std::string> console_command_names() {
+    std::ifstream file(LUMORA_CONSOLE_HOST_CALLS);
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string source = text.str();
+    const auto start = source.find("export const HOST_COMMAND_NAMES");
+    const auto end = source.find("satisfies", start);
+    if (start == std::string::npos || end == std::string::npos) return {};
+    const std::string list = source.substr(start, end - start);
+    const std::regex entry(R"(\n\s*([a-z_]+): true,)");
+    std::vector<std::string> names;
+    for (auto it = std::sregex_iterator(list.begin(), list.end(), entry); it != std::sregex_iterator(); ++it) {
+        names.push_back((*it)[1]);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(HostCommands, TheConsoleNamesExactlyTheHostsCommands) {
+    std::vector<std::string> host = host_command_names();
+    host.emplace_back(fw::kShellOpenCommand);  // answered by the bridge itself
+    std::sort(host.begin(), host.end());
+    EXPECT_EQ(console_command_names(), host);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "lib/host_api.hpp"
 #include "session_test_support.hpp"
 #include "lib/session_watch.hpp"
 

@@ -23,8 +23,8 @@
 #include <nlohmann/json.hpp>
 
 #include "lib/commands.hpp"
-#include "lib/host_api.hpp"
 #include "lib/session_store.hpp"
+#include "lib/session_watch.hpp"
 
 namespace {
 

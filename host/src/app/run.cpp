@@ -13,7 +13,6 @@
 #include "lib/commands.hpp"
 #include "lib/config.hpp"
 #include "lib/deep_link.hpp"
-#include "lib/host_api.hpp"
 #include "lib/session_watch.hpp"
 #include "lib/window_fit.hpp"
 
@@ -25,10 +24,6 @@ std::span<const fw::EmbeddedAsset> console_assets();
 namespace {
 
 using namespace std::chrono_literals;
-
-bool is_session_command(std::string_view name) {
-    return name == kWriteSessionCredential || name == kReadSessionCredential || name == kClearSessionCredential;
-}
 
 FocusMainWindow focus_main_window(fw::AppHandle& app) {
     return [&app] {
@@ -92,11 +87,12 @@ int run(int argc, char** argv) {
     builder->command_handler(
         [queues, &watcher](fw::AppHandle&, std::string_view name,
                            const nlohmann::json& args) -> Result<nlohmann::ordered_json> {
-            if (!is_host_command(name)) return fail("unknown command: " + std::string(name));
+            const HostCommand* command = find_host_command(name);
+            if (!command) return fail("unknown command: " + std::string(name));
             auto result = dispatch_host_command_ordered(queues, name, args);
             // The console has just written or read the shared record: the watcher takes
             // that as what the console knows, so another app's change right after is told.
-            if (watcher && is_session_command(name)) check_session_now(*watcher);
+            if (watcher && command->touches_session) check_session_now(*watcher);
             return result;
         });
     builder->console_files(console_assets());

@@ -192,57 +192,73 @@ Result<ordered_json> run_command_guarded(std::string_view name,
     }
 }
 
-const std::vector<std::string>& host_command_names() {
-    static const std::vector<std::string> names = {
-        kWriteSessionCredential, kReadSessionCredential, kClearSessionCredential,
-        kTakePendingSsoResults, kTakePendingLauncherHandoffs};
-    return names;
-}
-
-bool is_host_command(std::string_view name) {
-    for (const auto& known : host_command_names()) {
-        if (known == name) return true;
-    }
-    return false;
-}
-
 namespace {
 
-Result<ordered_json> run_host_command(const HostQueues& queues, std::string_view name,
-                                      const json& args) {
-    if (name == kWriteSessionCredential) {
-        auto decoded = decode_write_credential_args(args);
-        if (!decoded) return Error{decoded.error()};
-        auto written = write_session(decoded.value().fields, decoded.value().expected_session);
-        if (!written) return Error{written.error()};
-        return ordered_json(nullptr);
-    }
-    if (name == kReadSessionCredential) {
-        if (auto checked = no_arguments(name, args); !checked) return checked;
-        return read_session_credential();
-    }
-    if (name == kClearSessionCredential) {
-        if (auto checked = no_arguments(name, args); !checked) return checked;
-        auto cleared = clear_session();
-        if (!cleared) return Error{cleared.error()};
-        return ordered_json(nullptr);
-    }
-    if (name == kTakePendingSsoResults) {
-        if (auto checked = no_arguments(name, args); !checked) return checked;
-        return string_list(queues.sso.queue->take_all());
-    }
-    if (name == kTakePendingLauncherHandoffs) {
-        if (auto checked = no_arguments(name, args); !checked) return checked;
-        return string_list(queues.handoffs.queue->take_all());
-    }
-    return fail("unknown host command: " + std::string(name));
+Result<ordered_json> write_session_credential_command(const HostQueues&, const json& args) {
+    auto decoded = decode_write_credential_args(args);
+    if (!decoded) return Error{decoded.error()};
+    auto written = write_session(decoded.value().fields, decoded.value().expected_session);
+    if (!written) return Error{written.error()};
+    return ordered_json(nullptr);
 }
+
+Result<ordered_json> read_session_credential_command(const HostQueues&, const json& args) {
+    if (auto checked = no_arguments(kReadSessionCredential, args); !checked) return checked;
+    return read_session_credential();
+}
+
+Result<ordered_json> clear_session_credential_command(const HostQueues&, const json& args) {
+    if (auto checked = no_arguments(kClearSessionCredential, args); !checked) return checked;
+    auto cleared = clear_session();
+    if (!cleared) return Error{cleared.error()};
+    return ordered_json(nullptr);
+}
+
+Result<ordered_json> take_pending_sso_results_command(const HostQueues& queues, const json& args) {
+    if (auto checked = no_arguments(kTakePendingSsoResults, args); !checked) return checked;
+    return string_list(queues.sso.queue->take_all());
+}
+
+Result<ordered_json> take_pending_launcher_handoffs_command(const HostQueues& queues, const json& args) {
+    if (auto checked = no_arguments(kTakePendingLauncherHandoffs, args); !checked) return checked;
+    return string_list(queues.handoffs.queue->take_all());
+}
+
+constexpr HostCommand kHostCommands[] = {
+    {kWriteSessionCredential, write_session_credential_command, true},
+    {kReadSessionCredential, read_session_credential_command, true},
+    {kClearSessionCredential, clear_session_credential_command, true},
+    {kTakePendingSsoResults, take_pending_sso_results_command, false},
+    {kTakePendingLauncherHandoffs, take_pending_launcher_handoffs_command, false},
+};
 
 }  // namespace
 
+std::span<const HostCommand> host_commands() { return kHostCommands; }
+
+const HostCommand* find_host_command(std::string_view name) {
+    for (const auto& command : kHostCommands) {
+        if (command.name == name) return &command;
+    }
+    return nullptr;
+}
+
+bool is_host_command(std::string_view name) { return find_host_command(name) != nullptr; }
+
+const std::vector<std::string>& host_command_names() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> out;
+        for (const auto& command : kHostCommands) out.emplace_back(command.name);
+        return out;
+    }();
+    return names;
+}
+
 Result<ordered_json> dispatch_host_command_ordered(const HostQueues& queues,
                                                    std::string_view name, const json& args) {
-    return run_command_guarded(name, [&] { return run_host_command(queues, name, args); });
+    const HostCommand* command = find_host_command(name);
+    if (!command) return fail("unknown host command: " + std::string(name));
+    return run_command_guarded(name, [&] { return command->run(queues, args); });
 }
 
 Result<json> dispatch_host_command(const HostQueues& queues, std::string_view name,

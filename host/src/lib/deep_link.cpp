@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "lib/host_api.hpp"
 
 namespace lumora {
 namespace {

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "lib/pending_queue.hpp"
+
 namespace lumora {
 
 inline constexpr std::string_view kAppUrlScheme = "lumora-monetization";
@@ -47,5 +49,14 @@ std::string_view describe_launch_argument(std::string_view arg);
 // The 40-character ticket carried by `arg` (a link of this app's scheme or --handoff=),
 // exactly as received, or nothing.
 std::optional<std::string> parse_handoff_ticket(std::string_view arg);
+
+// Routes one launch argument: an SSO result or a ticket is queued for the console,
+// told to it through `emit` (empty means "no events": the process's own arguments)
+// and the window is brought forward. Answers why an argument was refused or what it
+// displaced (too long, queue full), for the caller to log; nothing when it was handled
+// or is not a link of this app.
+std::optional<std::string> route_launch_argument(std::string_view arg, const HostQueues& queues,
+                                                 const EmitEvent& emit,
+                                                 const FocusMainWindow& focus);
 
 }  // namespace lumora

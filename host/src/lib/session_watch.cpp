@@ -5,7 +5,6 @@
 #include <system_error>
 #include <thread>
 
-#include "lib/host_api.hpp"
 
 namespace lumora {
 

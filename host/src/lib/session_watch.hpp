@@ -5,6 +5,9 @@
 #include <optional>
 #include <string>
 
+#include <memory>
+
+#include "lib/pending_queue.hpp"
 #include "lib/session_store.hpp"
 
 namespace lumora {
@@ -21,7 +24,14 @@ struct SessionChange {
     std::optional<std::string> identity;  // the new identity key; none when signed out
 };
 
-class SessionWatcherHandle;
+// A named thread polling the shared session file. Stops and joins when the handle is
+// destroyed.
+class SessionWatcherHandle {
+public:
+    virtual ~SessionWatcherHandle() = default;
+};
+std::unique_ptr<SessionWatcherHandle> start_session_watcher(std::chrono::milliseconds interval,
+                                                            EmitEvent emit);
 
 // Compares the record on disk with the last one the watcher saw, now, on the caller's
 // thread, and emits what the watcher's next poll would have. The host calls it each

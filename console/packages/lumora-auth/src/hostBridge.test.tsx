@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { AuthProvider } from './AuthProvider';
 import { ConsoleSsoResultPage } from './consoleScreens';
 import { HostBridgeListener } from './HostBridgeListener';
-import { invokeHostCommand, pushSessionToHost } from './hostCalls';
+import { invokeHostCommand, pushSessionToHost, type HostCommandName } from './hostCalls';
 import { readHostGuard } from './hostSync';
 import { exchangeLauncherHandoff, listenHostSessionEvents, refreshTokens, restoreSession } from './session';
 import { deferred, FakeHost, makeJwt, settle } from './testing/fixtures';
@@ -60,7 +60,8 @@ describe('host call queue', () => {
   });
 
   it('treats a missing command as success and runs calls in order', async () => {
-    await expect(invokeHostCommand('set_window_title', { title: 'x' })).resolves.toBeUndefined();
+    // A name the fake host lacks stands for a command an older host does not have yet.
+    await expect(invokeHostCommand('set_window_title' as HostCommandName)).resolves.toBeUndefined();
     const order: string[] = [];
     const slow = deferred<void>();
     const original = host.invoke.bind(host);

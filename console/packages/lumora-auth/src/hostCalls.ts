@@ -40,6 +40,48 @@ export interface HostGuard {
   updatedAt: number | null;
 }
 
+/** Arguments of `write_session_credential`: the token set plus who wrote it and, optionally, what it replaces. */
+export interface WriteSessionArgs {
+  accessToken: string;
+  refreshToken: string;
+  idToken: string | null;
+  expiresAt: number;
+  orgId: string | null;
+  userKey: string;
+  scopes: string[];
+  updatedBy: string;
+  expectedSession?: HostGuard;
+  [extra: string]: unknown;
+}
+
+type NoArgs = Record<string, never>;
+
+/** Every command the desktop host answers: its arguments and its answer. */
+export interface HostCommands {
+  write_session_credential: { args: WriteSessionArgs; answer: null };
+  read_session_credential: { args: NoArgs; answer: SessionCredential | null };
+  clear_session_credential: { args: NoArgs; answer: null };
+  take_pending_sso_results: { args: NoArgs; answer: string[] };
+  take_pending_launcher_handoffs: { args: NoArgs; answer: string[] };
+  /** Answered by the host's bridge itself (links open in the system browser). */
+  shell_open: { args: { url: string }; answer: null };
+}
+
+export type HostCommandName = keyof HostCommands;
+
+/**
+ * The names of `HostCommands`, one per line: the host's tests read this list and hold
+ * it equal to the commands the host has.
+ */
+export const HOST_COMMAND_NAMES = Object.keys({
+  write_session_credential: true,
+  read_session_credential: true,
+  clear_session_credential: true,
+  take_pending_sso_results: true,
+  take_pending_launcher_handoffs: true,
+  shell_open: true,
+} satisfies Record<HostCommandName, true>) as HostCommandName[];
+
 export const ALL_NULL_GUARD: HostGuard = Object.freeze({
   accessToken: null,
   refreshToken: null,
@@ -81,11 +123,11 @@ function asError(error: unknown): Error {
 }
 
 /** Calls a host command directly (no queue).  Rejects outside the host. */
-export async function callHost<T = unknown>(name: string, args?: Record<string, unknown>): Promise<T> {
+export async function callHost<K extends HostCommandName>(name: K, args?: HostCommands[K]['args']): Promise<HostCommands[K]['answer']> {
   const host = hostObject();
   if (!host) throw new Error('desktop host not available');
   try {
-    return (await host.invoke(name, args ?? {})) as T;
+    return (await host.invoke(name, args ?? {})) as HostCommands[K]['answer'];
   } catch (error) {
     throw asError(error);
   }
@@ -105,7 +147,7 @@ let settled: Promise<void> = Promise.resolve();
 const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 const BUSY_RETRY_DELAYS = [100, 200];
 
-async function runWithRetries(name: string, args: Record<string, unknown>): Promise<void> {
+async function runWithRetries<K extends HostCommandName>(name: K, args: HostCommands[K]['args']): Promise<void> {
   for (let attempt = 0; ; attempt++) {
     try {
       await callHost(name, args);
@@ -121,9 +163,9 @@ async function runWithRetries(name: string, args: Record<string, unknown>): Prom
   }
 }
 
-export function invokeHostCommand(name: string, args: Record<string, unknown> = {}): Promise<void> {
+export function invokeHostCommand<K extends HostCommandName>(name: K, args?: HostCommands[K]['args']): Promise<void> {
   if (!isDesktopHost()) return Promise.resolve();
-  const task = settled.then(() => runWithRetries(name, args));
+  const task = settled.then(() => runWithRetries(name, args ?? ({} as HostCommands[K]['args'])));
   latest = task;
   settled = task.catch(() => undefined);
   return task;
@@ -148,7 +190,7 @@ function pageHostName(): string {
 }
 
 export function pushSessionToHost(tokens: TokenSet, guard?: HostGuard | null): Promise<void> {
-  const args: Record<string, unknown> = {
+  const args: WriteSessionArgs = {
     ...tokens,
     // The host takes whole milliseconds only.
     expiresAt: Math.floor(tokens.expiresAt),
@@ -165,7 +207,7 @@ export function pushSessionToHost(tokens: TokenSet, guard?: HostGuard | null): P
 /** Reads the host credential; a host without the command answers nothing. */
 export async function readHostCredential(): Promise<SessionCredential | null> {
   try {
-    const value = await callHost<SessionCredential | null>('read_session_credential');
+    const value = await callHost('read_session_credential');
     return value && typeof value === 'object' ? value : null;
   } catch (error) {
     if (isMissingCommand(error)) return null;

@@ -53,7 +53,7 @@ export async function readHostGuard(force = false): Promise<HostGuard | null> {
   await hostQueueSettled();
   let credential: SessionCredential | null;
   try {
-    const answer = await callHost<SessionCredential | null>('read_session_credential');
+    const answer = await callHost('read_session_credential');
     credential = answer && typeof answer === 'object' ? answer : null;
   } catch (error) {
     if (isMissingCommand(error)) return null;

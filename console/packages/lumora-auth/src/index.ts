@@ -46,6 +46,9 @@ export {
   isDesktopHost,
   latestHostPush,
   pushSessionToHost,
+  HOST_COMMAND_NAMES,
+  type HostCommandName,
+  type HostCommands,
   type HostGuard,
   type SessionCredential,
 } from './hostCalls';
