@@ -50,6 +50,11 @@ void Hub::close_all() {
 // ---------------- audit, notifications, webhooks ----------------
 void audit(Ctx& c, const std::string& action, const std::string& resource_type, const std::string& resource_id,
            const json& detail, const std::string& source) {
+  audit_owned(c, "", action, resource_type, resource_id, detail, source);
+}
+
+void audit_owned(Ctx& c, const std::string& owner_enterprise_id, const std::string& action, const std::string& resource_type,
+                 const std::string& resource_id, const json& detail, const std::string& source) {
   std::string uid, email, org;
   if (c.principal) {
     uid = c.principal->user_id;
@@ -58,9 +63,10 @@ void audit(Ctx& c, const std::string& action, const std::string& resource_type, 
   }
   c.db().run(
       "INSERT INTO audit_logs (source, action, resource_type, resource_id, actor_user_id, actor_email, enterprise_id, "
-      "detail, occurred_at) VALUES (?,?,?,?,?,?,?,?,?)",
+      "owner_enterprise_id, detail, occurred_at) VALUES (?,?,?,?,?,?,?,?,?,?)",
       {P(source), P(action), P(resource_type), P(resource_id), uid.empty() ? Pnull() : P(uid),
-       email.empty() ? Pnull() : P(email), org.empty() ? Pnull() : P(org), P(detail.dump()), P(now_iso())});
+       email.empty() ? Pnull() : P(email), org.empty() ? Pnull() : P(org),
+       owner_enterprise_id.empty() ? Pnull() : P(owner_enterprise_id), P(detail.dump()), P(now_iso())});
 }
 
 json notification_json(const json& r) {

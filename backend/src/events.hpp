@@ -38,6 +38,11 @@ class Hub {
 
 void audit(Ctx& c, const std::string& action, const std::string& resource_type, const std::string& resource_id,
            const nlohmann::json& detail = nlohmann::json::object(), const std::string& source = "enterprise");
+// As audit, for a change to an object that belongs to an enterprise: the owner is kept beside the
+// actor's enterprise, so a change platform staff make to a tenant's object is also that tenant's.
+void audit_owned(Ctx& c, const std::string& owner_enterprise_id, const std::string& action, const std::string& resource_type,
+                 const std::string& resource_id, const nlohmann::json& detail = nlohmann::json::object(),
+                 const std::string& source = "enterprise");
 // Stores a notification for each active user of an enterprise and pushes it after commit.
 void notify_enterprise(Ctx& c, const std::string& enterprise_id, const std::string& title, const std::string& body,
                        const std::string& type, const std::string& category, const std::string& severity,

@@ -140,11 +140,13 @@ void register_dsp_routes(httplib::Server& svr, App& app) {
     std::string status = req_string(c.body(), "status", 16);
     if (status != "active" && status != "paused") throw ApiError(400, "status must be active or paused");
     std::string id = c.path_arg(1);
-    std::string from = visible_campaign(c, id)["status"];
+    json campaign = visible_campaign(c, id);
+    std::string from = campaign["status"];
     bool allowed = status == "active" ? (from == "draft" || from == "paused") : from == "active";
     if (!allowed) throw ApiError(409, "a " + from + " campaign cannot become " + status);
     c.db().run("UPDATE campaigns SET status = ?, updated_at = ? WHERE id = ?", {P(status), P(now_iso()), P(id)});
-    audit(c, "campaign.status", "mon_dsp_campaigns", id, json{{"from", from}, {"to", status}});
+    audit_owned(c, campaign["advertiser_id"].get<std::string>(), "campaign.status", "mon_dsp_campaigns", id,
+                json{{"from", from}, {"to", status}});
     return campaign_json(c.db(), *c.db().query_one(kCampaignSelect + " WHERE m.id = ?", {P(id)}));
   });
 

@@ -1,9 +1,11 @@
 // Alerts with channel routes and scans, open API keys and webhooks, and the unified audit log.
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <regex>
 #include <sstream>
 
+#include "alert_rules.hpp"
 #include "crypto.hpp"
 #include "report_engine.hpp"
 #include "events.hpp"
@@ -28,31 +30,71 @@ constexpr std::int64_t kRuleLimit = 100, kKeyLimit = 100, kWebhookLimit = 100, k
 const std::vector<std::string> kAlertMetrics = {"quantity_request", "quantity_fill", "quantity_show", "quantity_click", "gross_revenue",
                                                 "fee_received", "platform_margin", "cpm", "ecpm", "rate_fill", "ctr", "margin_rate"};
 
+// Rules kept before change rules existed have no kind and are threshold rules.
+bool is_change_rule(const json& r) { return r.contains("rule_kind") && r["rule_kind"].is_string() && r["rule_kind"] == "change"; }
+
 json rule_json(const json& r) {
-  return json{{"id", r["id"]}, {"metric", r["metric"]}, {"op", r["op"]}, {"threshold", r["threshold"]},
-              {"windowSpec", r["window_spec"]}, {"channels", parse_json_text(r["channels"], json::array())},
-              {"enabled", r["enabled"].get<std::int64_t>() != 0}, {"enterpriseId", r["enterprise_id"]},
-              {"createdAt", r["created_at"]}, {"updatedAt", r["updated_at"]}};
+  json out{{"id", r["id"]}, {"metric", r["metric"]}, {"op", r["op"]}, {"threshold", r["threshold"]},
+           {"windowSpec", r["window_spec"]}, {"channels", parse_json_text(r["channels"], json::array())},
+           {"enabled", r["enabled"].get<std::int64_t>() != 0}, {"enterpriseId", r["enterprise_id"]},
+           {"createdAt", r["created_at"]}, {"updatedAt", r["updated_at"]}, {"kind", "threshold"}};
+  // A change rule keeps its percentage in the threshold column and its direction beside it; op
+  // reads "gt" for a rise and "lt" for a fall, so clients that know only threshold rules still
+  // receive every field they expect.
+  if (is_change_rule(r)) {
+    out["kind"] = "change";
+    out["direction"] = r["change_direction"];
+    out["changePercent"] = r["threshold"];
+  }
+  return out;
 }
 
 struct RuleInput {
-  std::string metric, op, threshold, window;
+  std::string kind, metric, op, threshold, window;
+  std::optional<std::string> direction;  // change rules only
   std::vector<std::string> channels;
   bool enabled;
 };
 
+// The most a change rule may ask for: a fall cannot exceed 100 % of a figure that is never
+// negative, and a rise beyond a hundredfold is a typing slip rather than a watch.
+constexpr double kMaxRisePercent = 10000;
+
+void check_change_part(const json& b, RuleInput& in) {
+  std::string direction = req_string(b, "direction", 8);
+  auto dir = change_direction_of(direction);
+  if (!dir) throw ApiError(400, "direction must be rise or fall");
+  if (!b.contains("changePercent") || !b["changePercent"].is_string()) throw ApiError(400, "changePercent must be a decimal text such as \"20\"");
+  in.threshold = req_string(b, "changePercent", 32);
+  static const std::regex num(R"(^-?\d{1,15}(\.\d{1,6})?$)");
+  if (!std::regex_match(in.threshold, num)) throw ApiError(400, "changePercent must be numeric");
+  const double percent = std::stod(in.threshold);
+  if (percent <= 0) throw ApiError(400, "changePercent must be greater than 0");
+  if (*dir == ChangeDirection::Fall && percent >= 100) throw ApiError(400, "changePercent of a fall must be below 100");
+  if (percent > kMaxRisePercent) throw ApiError(400, "changePercent may be at most 10000");
+  in.direction = direction;
+  in.op = *dir == ChangeDirection::Rise ? "gt" : "lt";
+}
+
 RuleInput check_rule(const json& b) {
   RuleInput in;
+  in.kind = "threshold";
+  if (b.is_object() && b.contains("kind") && !b["kind"].is_null()) in.kind = req_string(b, "kind", 16);
+  if (in.kind != "threshold" && in.kind != "change") throw ApiError(400, "kind must be threshold or change");
   in.metric = req_string(b, "metric", 64);
   if (std::find(kAlertMetrics.begin(), kAlertMetrics.end(), in.metric) == kAlertMetrics.end())
     throw ApiError(400, "metric must be one of the report metrics (for example fee_received)");
-  in.op = req_string(b, "op", 8);
-  if (in.op != "gt" && in.op != "gte" && in.op != "lt" && in.op != "lte" && in.op != "eq")
-    throw ApiError(400, "op must be gt, gte, lt, lte or eq");
-  if (!b.contains("threshold") || !b["threshold"].is_string()) throw ApiError(400, "threshold must be a decimal text");
-  in.threshold = req_string(b, "threshold", 32);
-  static const std::regex num(R"(^-?\d{1,15}(\.\d{1,6})?$)");
-  if (!std::regex_match(in.threshold, num)) throw ApiError(400, "Threshold must be numeric");
+  if (in.kind == "change") {
+    check_change_part(b, in);
+  } else {
+    in.op = req_string(b, "op", 8);
+    if (in.op != "gt" && in.op != "gte" && in.op != "lt" && in.op != "lte" && in.op != "eq")
+      throw ApiError(400, "op must be gt, gte, lt, lte or eq");
+    if (!b.contains("threshold") || !b["threshold"].is_string()) throw ApiError(400, "threshold must be a decimal text");
+    in.threshold = req_string(b, "threshold", 32);
+    static const std::regex num(R"(^-?\d{1,15}(\.\d{1,6})?$)");
+    if (!std::regex_match(in.threshold, num)) throw ApiError(400, "Threshold must be numeric");
+  }
   in.window = req_string(b, "windowSpec", 8);
   static const std::regex win(R"(^([1-9]\d{0,2})([hd])$)");
   std::smatch m;
@@ -225,6 +267,15 @@ std::string alert_figure_words(const std::string& metric, double value) {
   return rate ? text + " %" : text;
 }
 
+// "下降 30.00 %，降幅超过 20 %": how far the figure moved and the limit it passed.
+std::string alert_change_words(ChangeDirection direction, double percent, double limit) {
+  char moved[64], bound[64];
+  std::snprintf(moved, sizeof moved, "%.2f", std::fabs(percent));
+  std::snprintf(bound, sizeof bound, "%g", limit);
+  return direction == ChangeDirection::Fall ? std::string("下降 ") + moved + " %，降幅超过 " + bound + " %"
+                                            : std::string("上升 ") + moved + " %，增幅超过 " + bound + " %";
+}
+
 std::int64_t offset_param(Ctx& c) {
   std::string v = c.param("offset");
   if (v.empty()) return 0;
@@ -250,10 +301,11 @@ void register_ops_routes(httplib::Server& svr, App& app) {
     require_room(c.db().scalar_int("SELECT COUNT(*) FROM alert_rules WHERE enterprise_id = ?", {P(c.me().org_id)}),
                  c.app.cfg.caps.alert_rules, "alert rules per enterprise", "change or disable an existing rule instead");
     std::string id = new_id("ar"), now = now_iso();
-    c.db().run("INSERT INTO alert_rules (id, enterprise_id, metric, op, threshold, window_spec, channels, enabled, created_at, updated_at) VALUES (?,?,?,?,?,?,?,?,?,?)",
+    c.db().run("INSERT INTO alert_rules (id, enterprise_id, metric, op, threshold, window_spec, channels, enabled, created_at, updated_at, "
+               "rule_kind, change_direction) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)",
                {P(id), P(c.me().org_id), P(in.metric), P(in.op), P(in.threshold), P(in.window), P(json(in.channels).dump()),
-                P(in.enabled), P(now), P(now)});
-    audit(c, "alert_rule.create", "mon_alert_rules", id, json{{"metric", in.metric}, {"threshold", in.threshold}});
+                P(in.enabled), P(now), P(now), P(in.kind), P(in.direction)});
+    audit(c, "alert_rule.create", "mon_alert_rules", id, json{{"metric", in.metric}, {"threshold", in.threshold}, {"kind", in.kind}});
     c.status = 201;
     return rule_json(*c.db().query_one("SELECT * FROM alert_rules WHERE id = ?", {P(id)}));
   });
@@ -262,9 +314,11 @@ void register_ops_routes(httplib::Server& svr, App& app) {
     c.require_any(kAlertWriters);
     RuleInput in = check_rule(c.body());
     own_rule(c, c.path_arg(1));
-    c.db().run("UPDATE alert_rules SET metric = ?, op = ?, threshold = ?, window_spec = ?, channels = ?, enabled = ?, updated_at = ? WHERE id = ?",
-               {P(in.metric), P(in.op), P(in.threshold), P(in.window), P(json(in.channels).dump()), P(in.enabled), P(now_iso()), P(c.path_arg(1))});
-    audit(c, "alert_rule.update", "mon_alert_rules", c.path_arg(1), json{{"metric", in.metric}, {"threshold", in.threshold}});
+    c.db().run("UPDATE alert_rules SET metric = ?, op = ?, threshold = ?, window_spec = ?, channels = ?, enabled = ?, updated_at = ?, "
+               "rule_kind = ?, change_direction = ? WHERE id = ?",
+               {P(in.metric), P(in.op), P(in.threshold), P(in.window), P(json(in.channels).dump()), P(in.enabled), P(now_iso()),
+                P(in.kind), P(in.direction), P(c.path_arg(1))});
+    audit(c, "alert_rule.update", "mon_alert_rules", c.path_arg(1), json{{"metric", in.metric}, {"threshold", in.threshold}, {"kind", in.kind}});
     return rule_json(*c.db().query_one("SELECT * FROM alert_rules WHERE id = ?", {P(c.path_arg(1))}));
   });
 
@@ -326,14 +380,37 @@ void register_ops_routes(httplib::Server& svr, App& app) {
       q.to = add_days(today_utc(), -1);
       q.from = add_days(q.to, -(days - 1));
       q.limit = 1;
-      json rep = run_report(c.db(), owner, q);
       std::string metric = r["metric"];
-      if (rep["rows"].empty() || !rep["rows"][0].contains(metric)) { ++skipped; continue; }
-      ++scanned;
-      double value = rep["rows"][0][metric].get<double>();
-      double th = std::stod(r["threshold"].get<std::string>());
-      std::string op = r["op"];
-      bool hit = op == "gt" ? value > th : op == "gte" ? value >= th : op == "lt" ? value < th : op == "lte" ? value <= th : value == th;
+      const bool change = is_change_rule(r);
+      std::optional<ChangeDirection> direction;
+      if (change) {
+        direction = r["change_direction"].is_string() ? change_direction_of(r["change_direction"].get<std::string>()) : std::nullopt;
+        if (!direction) { ++skipped; continue; }
+      }
+      // A change rule compares the window with the one of the same length just before it. The
+      // totals sum every day of each window, so a day without figures adds nothing (counts as zero).
+      q.compare = change;
+      json rep = run_report(c.db(), owner, q);
+      double value = 0;
+      std::optional<double> previous, change_percent;
+      bool hit = false;
+      if (change) {
+        const json& totals = rep["totals"];
+        if (!totals.contains(metric) || !totals.contains(metric + "_prev")) { ++skipped; continue; }
+        ++scanned;
+        value = totals[metric].get<double>();
+        previous = totals[metric + "_prev"].get<double>();
+        ChangeVerdict verdict = judge_change(value, *previous, *direction, std::stod(r["threshold"].get<std::string>()));
+        change_percent = verdict.percent;
+        hit = verdict.fires;
+      } else {
+        if (rep["rows"].empty() || !rep["rows"][0].contains(metric)) { ++skipped; continue; }
+        ++scanned;
+        value = rep["rows"][0][metric].get<double>();
+        double th = std::stod(r["threshold"].get<std::string>());
+        std::string op = r["op"];
+        hit = op == "gt" ? value > th : op == "gte" ? value >= th : op == "lt" ? value < th : op == "lte" ? value <= th : value == th;
+      }
       if (!hit) continue;
       ++fired;
       bool any_failed = false;
@@ -343,10 +420,13 @@ void register_ops_routes(httplib::Server& svr, App& app) {
         if (channel == "inapp") {
           const std::string name = alert_metric_words(metric);
           const double threshold_value = std::stod(r["threshold"].get<std::string>());
-          notify_enterprise(c, r["enterprise_id"], "预警：" + name,
-                            "近 " + alert_window_words(win) + name + "为 " + alert_figure_words(metric, value) + "，" + alert_op_words(op) +
-                                "阈值 " + alert_figure_words(metric, threshold_value),
-                            "monetization.alert", "alerts", "warning", json{{"link", "/alerts"}, {"ruleId", r["id"]}, {"value", value}});
+          const std::string body =
+              change ? "近 " + alert_window_words(win) + name + "为 " + alert_figure_words(metric, value) + "，上一周期为 " +
+                           alert_figure_words(metric, *previous) + "，" + alert_change_words(*direction, *change_percent, threshold_value)
+                     : "近 " + alert_window_words(win) + name + "为 " + alert_figure_words(metric, value) + "，" +
+                           alert_op_words(r["op"].get<std::string>()) + "阈值 " + alert_figure_words(metric, threshold_value);
+          notify_enterprise(c, r["enterprise_id"], "预警：" + name, body, "monetization.alert", "alerts", "warning",
+                            json{{"link", "/alerts"}, {"ruleId", r["id"]}, {"value", value}});
           delivered.push_back("inapp");
           continue;
         }
@@ -358,9 +438,19 @@ void register_ops_routes(httplib::Server& svr, App& app) {
       if (any_failed) ++failed;
       std::string eid = new_id("ae");
       json detail = {{"metric", metric}, {"value", value}, {"delivered", delivered}};
+      if (change) {
+        detail["kind"] = "change";
+        detail["previous"] = *previous;
+        detail["changePercent"] = *change_percent;
+      }
       c.db().run("INSERT INTO alert_events (id, rule_id, fired_at, value, status, detail) VALUES (?,?,?,?,?,?)", {P(eid), P(r["id"].get<std::string>()), P(now_iso()), P(value),
                                                                     P(any_failed ? "partial" : "fired"), P(detail.dump())});
-      events.push_back({{"id", eid}, {"ruleId", r["id"]}, {"value", value}, {"status", any_failed ? "partial" : "fired"}, {"delivered", delivered}});
+      json event = {{"id", eid}, {"ruleId", r["id"]}, {"value", value}, {"status", any_failed ? "partial" : "fired"}, {"delivered", delivered}};
+      if (change) {
+        event["previous"] = *previous;
+        event["changePercent"] = *change_percent;
+      }
+      events.push_back(std::move(event));
     }
     audit(c, "alert.scan", "mon_alert_rules", "", json{{"scanned", scanned}, {"fired", fired}, {"skipped", skipped}, {"failed", failed}});
     return json{{"scanned", scanned}, {"fired", fired}, {"skipped", skipped}, {"failed", failed}, {"scannedAt", now_iso()}, {"events", events}};

@@ -135,7 +135,7 @@ json check_filters(const json& b) {
 // Audit entries that can move revenue: the conditions are fixed text over the action and its
 // recorded detail, so only the date range and the caller's enterprise are bound from outside.
 const char* const kMarkerActions =
-    "(a.action IN ('mediation_rule.save', 'account.link', 'ad_unit.create')"
+    "(a.action IN ('mediation_rule.save', 'account.link', 'ad_unit.create', 'ad_unit.disable', 'ad_unit.enable')"
     " OR (a.action = 'campaign.status' AND json_extract(a.detail, '$.to') IN ('active', 'paused'))"
     " OR (a.action = 'alert.scan' AND json_extract(a.detail, '$.fired') > 0)"
     " OR (a.action = 'mon.placement.optimize' AND json_extract(a.detail, '$.decision') = 'approved'))";
@@ -155,6 +155,8 @@ std::string marker_text(const std::string& action, const std::string& resource, 
     return "关联了广告网络账号" + (network.empty() ? std::string() : "（" + network + "）");
   }
   if (action == "ad_unit.create") return with("创建了广告单元");
+  if (action == "ad_unit.disable") return with("停用了广告单元");
+  if (action == "ad_unit.enable") return with("启用了广告单元");
   if (action == "campaign.status") return with(detail.value("to", json()) == "active" ? "启动了推广计划" : "暂停了推广计划");
   if (action == "alert.scan") return "触发了 " + text_of(detail.value("fired", json())) + " 条预警";
   if (action == "mon.placement.optimize") return with("批准了版位优化建议");
@@ -175,9 +177,12 @@ json change_markers(Ctx& c) {
       "u.username FROM audit_logs a LEFT JOIN users u ON u.id = a.actor_user_id "
       "WHERE a.occurred_at >= ? AND a.occurred_at < ? AND " + std::string(kMarkerActions);
   Params ps = {P(from), P(add_days(to, 1))};
-  // Platform staff read the whole audit trail; everyone else the entries of its own subtree.
+  // Platform staff read the whole audit trail. Everyone else reads the entries its own subtree made
+  // and those about objects its subtree owns, whoever made them (platform staff saving a merchant's
+  // rule, say). Entries written before owners were kept have none and follow the actor alone.
   if (!p.has_any({scope::kPlatformManage, scope::kPlatformRead})) {
-    sql += " AND " + in_subtree("a.enterprise_id");
+    sql += " AND (" + in_subtree("a.enterprise_id") + " OR " + in_subtree("a.owner_enterprise_id") + ")";
+    ps.push_back(P(p.org_id));
     ps.push_back(P(p.org_id));
   }
   // The newest entries when there are more than the cap, answered oldest first.

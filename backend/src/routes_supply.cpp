@@ -217,7 +217,7 @@ void register_supply_routes(httplib::Server& svr, App& app) {
       throw ApiError(409, "this external account is already linked");
     std::string id = new_id("acc");
     c.db().run("INSERT INTO accounts (id, enterprise_id, network, external_account_id, vault_credential_id, status, created_at) VALUES (?,?,?,?,?,'linked',?)", {P(id), P(owner), P(network), P(external), P(vault), P(now_iso())});
-    audit(c, "account.link", "mon_accounts", id, json{{"network", network}});
+    audit_owned(c, owner, "account.link", "mon_accounts", id, json{{"network", network}});
     c.status = 201;
     return account_json(*c.db().query_one(kAccountSelect + " WHERE a.id = ?", {P(id)}));
   });
@@ -254,9 +254,26 @@ void register_supply_routes(httplib::Server& svr, App& app) {
     c.db().run("INSERT INTO ad_units (id, enterprise_id, account_id, network, name, ad_format, type_os, app_bundle, site_domain, site_id, server_verify, reward_count, audit_status, enabled, created_at) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,'pending',1,?)",
                {P(id), P((*acc)["enterprise_id"].get<std::string>()), P(account_id), P(network), P(name), P(fmt), P(os), P(bundle),
                 P(domain), P(site), P(verify), P(rewards), P(now_iso())});
-    audit(c, "ad_unit.create", "mon_ad_units", id, json{{"network", network}, {"adFormat", fmt}});
+    audit_owned(c, (*acc)["enterprise_id"].get<std::string>(), "ad_unit.create", "mon_ad_units", id,
+                json{{"network", network}, {"adFormat", fmt}});
     c.status = 201;
     return ad_unit_json(*c.db().query_one(kAdUnitSelect + " WHERE u.id = ?", {P(id)}));
+  });
+
+  // Taking a unit out of serving (or back) moves its revenue, so a real change is audited; setting
+  // the state it already has changes nothing and leaves no entry.
+  route(svr, app, Method::Post, "/monetization/ad-units/" + kId + "/enabled", [](Ctx& c) {
+    c.require_any(kInventoryWriters);
+    bool enabled = req_bool(c.body(), "enabled");
+    json u = visible_ad_unit(c, c.path_arg(1));
+    bool was = u["enabled"].get<std::int64_t>() != 0;
+    if (was != enabled) {
+      c.db().run("UPDATE ad_units SET enabled = ? WHERE id = ?", {P(enabled ? 1 : 0), P(c.path_arg(1))});
+      audit_owned(c, u["enterprise_id"].get<std::string>(),
+                  enabled ? "ad_unit.enable" : "ad_unit.disable", "mon_ad_units", c.path_arg(1),
+                  json{{"from", was}, {"to", enabled}, {"network", u["network"]}});
+    }
+    return ad_unit_json(*c.db().query_one(kAdUnitSelect + " WHERE u.id = ?", {P(c.path_arg(1))}));
   });
 
   route(svr, app, Method::Get, "/monetization/media-apps", [](Ctx& c) {
@@ -523,11 +540,11 @@ void register_supply_routes(httplib::Server& svr, App& app) {
       if (!b["floorEcpm"].is_string()) throw ApiError(400, "floorEcpm must be a decimal text or null");
       floor = micros_text(parse_micros(b["floorEcpm"].get<std::string>(), "floorEcpm"));
     }
-    visible_ad_unit(c, unit);
+    json owner_unit = visible_ad_unit(c, unit);
     c.db().run("INSERT INTO mediation_rules (ad_unit_id, enabled_networks, floor_ecpm, updated_at, updated_by) VALUES (?,?,?,?,?) ON CONFLICT(ad_unit_id) DO UPDATE SET enabled_networks = excluded.enabled_networks, "
                "floor_ecpm = excluded.floor_ecpm, updated_at = excluded.updated_at, updated_by = excluded.updated_by",
                {P(unit), P(json(nets).dump()), P(floor), P(now_iso()), P(c.me().user_id)});
-    audit(c, "mediation_rule.save", "mon_mediation_rules", unit, json{{"enabledNetworks", nets}, {"floorEcpm", floor ? json(*floor) : json(nullptr)}});
+    audit_owned(c, owner_unit["enterprise_id"].get<std::string>(), "mediation_rule.save", "mon_mediation_rules", unit, json{{"enabledNetworks", nets}, {"floorEcpm", floor ? json(*floor) : json(nullptr)}});
     return json{{"adUnitId", unit}, {"enabledNetworks", nets}, {"floorEcpm", floor ? json(*floor) : json(nullptr)}, {"updatedAt", now_iso()}};
   });
 
@@ -580,7 +597,7 @@ void register_supply_routes(httplib::Server& svr, App& app) {
     std::string status = req_string(b, "status", 16);
     if (status != "approved" && status != "rejected") throw ApiError(400, "status must be approved or rejected");
     auto comment = opt_string(b, "comment", 500);
-    auto r = c.db().query_one("SELECT p.* FROM placement_proposals p JOIN ad_units u ON u.id = p.ad_unit_id WHERE p.id = ? AND " +
+    auto r = c.db().query_one("SELECT p.*, u.enterprise_id AS unit_owner FROM placement_proposals p JOIN ad_units u ON u.id = p.ad_unit_id WHERE p.id = ? AND " +
                                   in_subtree("u.enterprise_id"),
                               {P(c.path_arg(1)), P(c.me().org_id)});
     if (!r) throw ApiError(404, "proposal " + c.path_arg(1) + " not found");
@@ -591,7 +608,8 @@ void register_supply_routes(httplib::Server& svr, App& app) {
     std::string now = now_iso();
     c.db().run("UPDATE placement_proposals SET status = ?, comment = COALESCE(?, comment), decided_at = ?, updated_at = ? WHERE id = ?",
                {P(status), P(comment), P(now), P(now), P(c.path_arg(1))});
-    audit(c, "mon.placement.optimize", "mon_placement_proposals", c.path_arg(1), json{{"decision", status}}, "openclaw-runtime");
+    audit_owned(c, (*r)["unit_owner"].get<std::string>(), "mon.placement.optimize", "mon_placement_proposals", c.path_arg(1),
+                json{{"decision", status}}, "openclaw-runtime");
     return proposal_json(*c.db().query_one(kProposalSelect + " WHERE p.id = ?", {P(c.path_arg(1))}));
   });
 

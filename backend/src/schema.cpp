@@ -54,7 +54,6 @@ CREATE TABLE IF NOT EXISTS report_rows (
   enterprise_id TEXT NOT NULL, site TEXT NOT NULL, requests INTEGER NOT NULL, fills INTEGER NOT NULL,
   impressions INTEGER NOT NULL, clicks INTEGER NOT NULL, gross REAL NOT NULL, net REAL NOT NULL,
   margin REAL NOT NULL, settled_gross REAL NOT NULL, settled_net REAL NOT NULL);
-CREATE INDEX IF NOT EXISTS report_rows_date ON report_rows(date);
 CREATE TABLE IF NOT EXISTS delivery_rows (
   date TEXT NOT NULL, advertiser_id TEXT NOT NULL, campaign_id TEXT NOT NULL, ad_unit_id TEXT NOT NULL,
   country TEXT NOT NULL, impressions INTEGER NOT NULL, clicks INTEGER NOT NULL, spend REAL NOT NULL);
@@ -89,7 +88,7 @@ CREATE TABLE IF NOT EXISTS placement_proposals (
 CREATE TABLE IF NOT EXISTS audit_logs (
   id INTEGER PRIMARY KEY AUTOINCREMENT, source TEXT NOT NULL, action TEXT NOT NULL, resource_type TEXT,
   resource_id TEXT, actor_user_id TEXT, actor_email TEXT, enterprise_id TEXT, detail TEXT NOT NULL DEFAULT '{}',
-  occurred_at TEXT NOT NULL);
+  occurred_at TEXT NOT NULL, owner_enterprise_id TEXT);
 CREATE TABLE IF NOT EXISTS campaigns (
   id TEXT PRIMARY KEY, advertiser_id TEXT NOT NULL, name TEXT NOT NULL, status TEXT NOT NULL,
   bid_micros INTEGER NOT NULL, daily_budget_micros INTEGER, total_budget_micros INTEGER,
@@ -163,7 +162,23 @@ bool ensure_schema(Db& db) {
   add_column_if_missing(db, "webhook_deliveries", "error", "TEXT");
   // Who ran the optimization that made a proposal: they may not decide it.
   add_column_if_missing(db, "placement_proposals", "created_by", "TEXT");
+  // Alert rules that watch the change against the previous window; older rules have no kind
+  // and are threshold rules.
+  add_column_if_missing(db, "alert_rules", "rule_kind", "TEXT");
+  add_column_if_missing(db, "alert_rules", "change_direction", "TEXT");
+  // The enterprise owning what an audit entry changed, beside the actor's; older entries have none.
+  add_column_if_missing(db, "audit_logs", "owner_enterprise_id", "TEXT");
   db.exec_script("CREATE INDEX IF NOT EXISTS refresh_tokens_session ON refresh_tokens (session_id);");
+  // Reports read a date range of fact rows and sum them by date, network and ad unit first. These
+  // indexes hold every column such a query reads, led by date and then the usual grouping, so a
+  // report is one ordered pass over the index: no lookups into the table and, for groupings led by
+  // date, no sorting pass for the GROUP BY. The date-only index they replace is a prefix of them.
+  db.exec_script(
+      "CREATE INDEX IF NOT EXISTS report_rows_covering ON report_rows (date, network, ad_unit_id, country, site, enterprise_id, "
+      "requests, fills, impressions, clicks, gross, net, settled_gross, settled_net);"
+      "DROP INDEX IF EXISTS report_rows_date;"
+      "CREATE INDEX IF NOT EXISTS delivery_rows_covering ON delivery_rows (date, ad_unit_id, country, campaign_id, advertiser_id, "
+      "impressions, clicks, spend);");
   return db.scalar_int("SELECT COUNT(*) FROM enterprises") == 0;
 }
 

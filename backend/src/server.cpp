@@ -15,6 +15,7 @@
 #include "seed.hpp"
 #include "events.hpp"
 #include "routing.hpp"
+#include "routes_search.hpp"
 #include "time_money.hpp"
 #include "validation.hpp"
 #include "worker_pool.hpp"
@@ -173,6 +174,7 @@ void configure_server(httplib::Server& svr, App& app) {
   register_finance_routes(svr, app);
   register_dsp_routes(svr, app);
   register_ops_routes(svr, app);
+  register_search_routes(svr, app);
 
   // Anything else under /api answers a JSON 404; other paths serve the built console when given.
   auto fallback = [&app](const httplib::Request& req, httplib::Response& res) {

@@ -1,7 +1,12 @@
 // The report query's totals, row cap and filters, and the change markers beside revenue charts.
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 #include <set>
 
+#include "schema.hpp"
+#include "store.hpp"
 #include "test_support.hpp"
 
 using namespace lumora;
@@ -237,4 +242,87 @@ TEST(ReportQuery, ChangeMarkersListRevenueEventsTheCallerMaySee) {
     EXPECT_EQ(r.status, 400) << b.query << ": " << r.body;
     EXPECT_NE(r.body.find(b.says), std::string::npos) << b.query << ": " << r.body;
   }
+}
+
+// A change platform staff make to a merchant's object is on that merchant's chart (and its agent's),
+// never on another tenant's.
+TEST(ReportQuery, ChangeMarkersFollowTheOwnerOfWhatChanged) {
+  TestServer s;
+  s.app().db->run("DELETE FROM audit_logs");
+  std::string platform = s.as("platform"), bluebird = s.as("merchant"), agent = s.as("agent");
+  std::string dune = s.login("Dune Weather", "merchant", "Merchant#2026");
+  auto set_enabled = [&](const std::string& unit, const json& body, const std::string& tok) {
+    return s.call("POST", "/api/v1/monetization/ad-units/" + unit + "/enabled", body, tok);
+  };
+
+  auto off = set_enabled("unit_1", {{"enabled", false}}, platform);
+  ASSERT_EQ(off.status, 200) << off.body;
+  EXPECT_EQ(off.data["enabled"], false);
+  // Setting the state the unit already has records nothing.
+  EXPECT_EQ(set_enabled("unit_1", {{"enabled", false}}, platform).status, 200);
+  ASSERT_EQ(set_enabled("unit_6", {{"enabled", false}}, platform).status, 200);  // Dune's
+  auto rule = s.call("POST", "/api/v1/monetization/mediation/rules",
+                     {{"adUnitId", "unit_1"}, {"enabledNetworks", {"admob"}}, {"floorEcpm", "2.5"}}, platform);
+  ASSERT_EQ(rule.status, 200) << rule.body;
+  auto on = set_enabled("unit_1", {{"enabled", true}}, platform);
+  ASSERT_EQ(on.status, 200) << on.body;
+  EXPECT_EQ(on.data["enabled"], true);
+  // Written by platform staff before owners were kept: it stays the platform's alone.
+  add_audit(s, "ad_unit.create", "ent_platform", today_utc() + "T00:00:00Z", json::object(), "usr_admin", "unit_1");
+
+  const std::string day = today_utc();
+  using V = std::vector<std::string>;
+  json mine = markers(s, bluebird, day, day);
+  std::vector<std::string> texts;
+  for (auto& m : mine) texts.push_back(m["text"]);
+  EXPECT_EQ(texts, (V{"停用了广告单元 unit_1", "保存了聚合规则：广告单元 unit_1，底价 2.500000", "启用了广告单元 unit_1"}));
+  ASSERT_FALSE(mine.empty());
+  EXPECT_EQ(mine[0]["action"], "ad_unit.disable");
+  EXPECT_EQ(mine[0]["actor"], "Platform Admin");
+  EXPECT_EQ(mine[0]["date"], day);
+  EXPECT_EQ(markers(s, agent, day, day).size(), 3u);  // North Star holds Bluebird
+  json theirs = markers(s, dune, day, day);
+  ASSERT_EQ(theirs.size(), 1u);
+  EXPECT_EQ(theirs[0]["text"], "停用了广告单元 unit_6");
+  EXPECT_EQ(markers(s, platform, day, day).size(), 5u);
+
+  // The audit trail keeps each change with the states it went between.
+  auto trail = s.call("GET", "/api/v1/audit-logs/unified?resourceType=mon_ad_units", nullptr, platform);
+  ASSERT_EQ(trail.status, 200) << trail.body;
+  std::vector<std::string> seen;
+  for (auto& e : trail.data["data"])
+    if (e["action"] != "ad_unit.create")
+      seen.push_back(e["action"].get<std::string>() + " " + e["resourceId"].get<std::string>() + " " + e["detail"]["to"].dump());
+  EXPECT_EQ(seen, (V{"ad_unit.enable unit_1 true", "ad_unit.disable unit_6 false", "ad_unit.disable unit_1 false"}));
+
+  struct Bad { const char* who; const char* unit; json body; int status; };
+  for (const Bad& b : {Bad{"merchant", "unit_6", {{"enabled", false}}, 404},      // another tenant's unit
+                       Bad{"merchant", "unit_none", {{"enabled", false}}, 404},
+                       Bad{"merchant", "unit_1", {{"enabled", "false"}}, 400},
+                       Bad{"merchant", "unit_1", json::object(), 400},
+                       Bad{"advertiser", "unit_1", {{"enabled", false}}, 403}}) {
+    auto r = set_enabled(b.unit, b.body, s.as(b.who));
+    EXPECT_EQ(r.status, b.status) << b.who << " " << b.unit << ": " << r.body;
+  }
+  EXPECT_EQ(s.app().db->scalar_int("SELECT COUNT(*) FROM audit_logs WHERE action LIKE 'ad_unit.%able'"), 3);
+  EXPECT_EQ(s.app().db->scalar_int("SELECT enabled FROM ad_units WHERE id = 'unit_1'"), 1);
+}
+
+// A database made before audit entries named an owner gains the column; its entries keep none.
+TEST(ReportQuery, OlderAuditLogGainsTheOwnerColumn) {
+  namespace fs = std::filesystem;
+  fs::path file = fs::temp_directory_path() / ("lumora-audit-owner-" + std::to_string(::getpid()) + ".db");
+  fs::remove(file);
+  {
+    Db db(file.string());
+    db.exec_script(
+        "CREATE TABLE audit_logs (id INTEGER PRIMARY KEY AUTOINCREMENT, source TEXT NOT NULL, action TEXT NOT NULL, "
+        "resource_type TEXT, resource_id TEXT, actor_user_id TEXT, actor_email TEXT, enterprise_id TEXT, "
+        "detail TEXT NOT NULL DEFAULT '{}', occurred_at TEXT NOT NULL);"
+        "INSERT INTO audit_logs (source, action, occurred_at) VALUES ('enterprise', 'ad_unit.create', '2026-01-01T00:00:00Z');");
+    ensure_schema(db);
+    ensure_schema(db);  // a second start finds the column in place
+    EXPECT_EQ(db.scalar_int("SELECT COUNT(*) FROM audit_logs WHERE owner_enterprise_id IS NULL"), 1);
+  }
+  fs::remove(file);
 }
