@@ -81,7 +81,8 @@ lumora_embed_assets("${LUMORA_GENERATED_DIR}/fixture_assets.cpp"
 target_sources(lumora_host_tests PRIVATE "${LUMORA_GENERATED_DIR}/fixture_assets.cpp")
 target_link_libraries(lumora_host_tests PRIVATE lumora::zlib)
 target_compile_definitions(lumora_host_tests PRIVATE
-  LUMORA_FIXTURE_CONSOLE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures/console")
+  LUMORA_FIXTURE_CONSOLE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures/console"
+  LUMORA_CONSOLE_HOST_CALLS="${PROJECT_SOURCE_DIR}/console/packages/lumora-auth/src/hostCalls.ts")
 
 include("${CMAKE_SOURCE_DIR}/cmake/windows/webview2-sdk.cmake")
 
