@@ -60,7 +60,10 @@ function countRequests(page: Page, method: string, pathEnd: string): () => numbe
 async function chooseOption(page: Page, label: string, option: string): Promise<void> {
   await page.getByRole('dialog').getByRole('button', { name: label }).click();
   // The list opens in a popover beside the dialog, which the dialog hides from the accessibility tree.
-  await page.locator('[role="option"]').filter({ hasText: option }).click();
+  const choice = page.locator('[role="option"]').filter({ hasText: option });
+  await choice.click();
+  // Until its closing animation ends, the popover counts as a second dialog.
+  await choice.waitFor({ state: 'detached' });
 }
 
 describe('integration settings against the reference backend', () => {

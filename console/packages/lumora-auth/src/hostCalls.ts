@@ -40,19 +40,11 @@ export interface HostGuard {
   updatedAt: number | null;
 }
 
-/** Arguments of `write_session_credential`: the token set plus who wrote it and, optionally, what it replaces. */
-export interface WriteSessionArgs {
-  accessToken: string;
-  refreshToken: string;
-  idToken: string | null;
-  expiresAt: number;
-  orgId: string | null;
-  userKey: string;
-  scopes: string[];
-  updatedBy: string;
+/** Arguments of `write_session_credential`: the record as it is read back, less what the host sets, plus what it replaces. */
+export type WriteSessionArgs = Omit<SessionCredential, 'loggedOut' | 'updatedAt'> & {
   expectedSession?: HostGuard;
   [extra: string]: unknown;
-}
+};
 
 type NoArgs = Record<string, never>;
 
