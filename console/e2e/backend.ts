@@ -1,3 +1,5 @@
+import { spawn } from 'node:child_process';
+import { resolve as resolvePath } from 'node:path';
 import { chromium, type Browser, type Page } from 'playwright-core';
 import { CHROMIUM_ARGS, CHROMIUM_PATH, openPage } from './browser';
 
@@ -14,12 +16,51 @@ export function backendPort(): string {
   return port;
 }
 
-export function launchBackendChromium(): Promise<Browser> {
+/** Chromium mapping the console's API address to the shared scratch backend, or to `port` when given. */
+export function launchBackendChromium(port: string = backendPort()): Promise<Browser> {
   return chromium.launch({
     executablePath: CHROMIUM_PATH,
-    args: [...CHROMIUM_ARGS, `--host-resolver-rules=MAP 127.0.0.1:8787 127.0.0.1:${backendPort()}`],
+    args: [...CHROMIUM_ARGS, `--host-resolver-rules=MAP 127.0.0.1:8787 127.0.0.1:${port}`],
     headless: true,
   });
+}
+
+export interface OwnBackend {
+  port: string;
+  /** Ends the process (SIGTERM) and waits until it has exited. */
+  stop(): Promise<void>;
+}
+
+/**
+ * A backend of the test's own, for flows that stop and start it: the shared one
+ * must keep running for the other files. Serves the built console like the shared
+ * one; `port` "0" picks a free one, and starting again with the same port and
+ * database gives the same backend back.
+ */
+export async function startOwnBackend(db: string, port = '0'): Promise<OwnBackend> {
+  const bin = process.env.LUMORA_BACKEND_BIN;
+  if (!bin) throw new Error('LUMORA_BACKEND_BIN is not set; run the browser tests through scripts/e2e-browser');
+  const dist = process.env.LUMORA_E2E_DIST ?? resolvePath('dist');
+  const child = spawn(bin, ['serve', '--port', port, '--db', db, '--console', dist, '--password-hash-iterations', '1000'], {
+    stdio: ['ignore', 'ignore', 'pipe'],
+  });
+  const exited = new Promise<void>((resolve) => child.once('exit', () => resolve()));
+  let log = '';
+  const listening = await new Promise<string>((resolve, reject) => {
+    child.stderr.on('data', (chunk: Buffer) => {
+      log += chunk.toString();
+      const found = /listening on http:\/\/127\.0\.0\.1:(\d+)/.exec(log);
+      if (found) resolve(found[1]);
+    });
+    child.once('exit', (code) => reject(new Error(`own backend exited (${code}) before listening: ${log}`)));
+  });
+  return {
+    port: listening,
+    async stop() {
+      if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
+      await exited;
+    },
+  };
 }
 
 export interface DemoAccount {

@@ -36,7 +36,12 @@ async function visit(page: Page, path: string): Promise<void> {
 /** Picks an option of a component-library select by its visible label. */
 async function choose(page: Page, scope: ReturnType<Page['locator']>, label: RegExp, option: string): Promise<void> {
   await scope.getByRole('button', { name: label }).click();
-  await page.getByRole('option', { name: option, exact: true }).click();
+  const choice = page.getByRole('option', { name: option, exact: true });
+  // Choosing the value already chosen leaves the list open; a user closes it with Escape.
+  if ((await choice.getAttribute('aria-selected')) === 'true') await page.keyboard.press('Escape');
+  else await choice.click();
+  // The list's popover closes with an animation; until it is gone it counts as a second dialog.
+  await choice.waitFor({ state: 'detached' });
 }
 
 type Loose = Record<string, unknown>;
@@ -122,6 +127,19 @@ describe('supply inventory pages against the reference backend', () => {
       serverVerify: true,
       rewardCount: 1,
     });
+
+    // ---- switch the new unit off: the backend has it off, and the day's change markers show it ----
+    const unitSwitch = page.getByRole('switch', { name: `广告位 ${unit!.id} 是否启用` });
+    expect(await unitSwitch.isChecked()).toBe(unit!.enabled === true);
+    settled = apiSettled(page);
+    await unitSwitch.click({ force: true });
+    await settled();
+    await page.getByRole('status').filter({ hasText: unit!.enabled ? '已停用' : '已启用' }).waitFor();
+    const switched = (await list(token, '/monetization/ad-units?limit=500')).find((u) => u.id === unit!.id);
+    expect(switched!.enabled).toBe(!unit!.enabled);
+    const today = new Date().toISOString().slice(0, 10);
+    const markers = await apiCall(token, 'GET', `/monetization/reports/change-markers?from=${today}&to=${today}`);
+    expect(JSON.stringify(markers.body)).toContain(`${unit!.enabled ? '停用' : '启用'}了广告单元 ${unit!.id}`);
 
     // ---- a media app, then an origin typed loosely and saved to its allow-list ----
     const appName = `E2E App ${run}`;

@@ -61,7 +61,9 @@ async function chooseOption(page: Page, label: string, option: string): Promise<
   await page.getByRole('dialog').getByRole('button', { name: label }).click();
   // The list opens in a popover beside the dialog, which the dialog hides from the accessibility tree.
   const choice = page.locator('[role="option"]').filter({ hasText: option });
-  await choice.click();
+  // Choosing the value already chosen leaves the list open; a user closes it with Escape.
+  if ((await choice.getAttribute('aria-selected')) === 'true') await page.keyboard.press('Escape');
+  else await choice.click();
   // Until its closing animation ends, the popover counts as a second dialog.
   await choice.waitFor({ state: 'detached' });
 }

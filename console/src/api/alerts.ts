@@ -2,12 +2,21 @@
 import { maybeRecord, oneRecord, recordList } from './casing';
 import { enc, type Http } from './http';
 
+/** "threshold" compares the window's figure with a fixed value; "change" compares it with the window before. */
+export type AlertRuleKind = 'threshold' | 'change';
+export type AlertChangeDirection = 'rise' | 'fall';
+
 export interface AlertRule {
   id?: string;
+  /** Absent on rules from backends that know only threshold rules. */
+  kind?: string;
   metric?: string;
   op?: string;
   /** Exact decimal text. */
   threshold?: string;
+  /** Change rules: the direction watched and the percentage it must pass (decimal text). */
+  direction?: string;
+  changePercent?: string;
   windowSpec?: string;
   channels?: string[];
   enabled?: boolean;
@@ -16,7 +25,7 @@ export interface AlertRule {
   updatedAt?: string;
 }
 
-export interface AlertRuleBody {
+export interface ThresholdRuleBody {
   metric: string;
   op: string;
   threshold: string;
@@ -24,6 +33,20 @@ export interface AlertRuleBody {
   channels: string[];
   enabled: boolean;
 }
+
+export interface ChangeRuleBody {
+  kind: 'change';
+  metric: string;
+  direction: AlertChangeDirection;
+  /** Percentage as decimal text, above 0 (below 100 for a fall). */
+  changePercent: string;
+  windowSpec: string;
+  channels: string[];
+  enabled: boolean;
+}
+
+/** A threshold rule is sent without a kind, as it always was. */
+export type AlertRuleBody = ThresholdRuleBody | ChangeRuleBody;
 
 export interface AlertChannelRoute {
   id?: string;

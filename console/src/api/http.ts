@@ -1,8 +1,14 @@
 /**
  * The transport under every monetization operation: bearer header, JSON
  * bodies, the body read as JSON or text, and `MonetizationApiError` for any
- * answer that is not OK. No retries, no time-outs, no token refresh.
+ * answer that is not OK. A request that gets no answer at all is recognised
+ * by `isBackendUnreachable`: fetch's own rejection when the connection is
+ * refused or dropped, `BackendUnreachableError` after the time-out. Every
+ * outcome goes to the connectivity monitor, which uses this transport's
+ * cheap list read to find out when the backend is back. Single requests are
+ * not retried and tokens are not refreshed here.
  */
+import { connectivity, type ConnectivityMonitor } from './connectivity/monitor';
 
 export type FetchLike = (input: string, init?: RequestInit) => Promise<Response>;
 export type TokenGetter = () => string | null | undefined | Promise<string | null | undefined>;
@@ -11,6 +17,29 @@ export interface MonetizationApiOptions {
   apiBase: string;
   fetch?: FetchLike;
   getAccessToken?: TokenGetter;
+  /** Milliseconds before an unanswered request is given up as unreachable; 20 s unless given. */
+  timeoutMs?: number;
+  /** Where outcomes are reported; the console's monitor unless given, none with null. */
+  connectivity?: ConnectivityMonitor | null;
+}
+
+export const DEFAULT_TIMEOUT_MS = 20_000;
+export const UNREACHABLE_TEXT = '无法连接到服务';
+
+/** The request was given up: no answer came within the time-out. */
+export class BackendUnreachableError extends Error {
+  constructor(options?: { cause?: unknown }) {
+    super(UNREACHABLE_TEXT, options);
+    this.name = 'BackendUnreachableError';
+  }
+}
+
+// fetch's own rejection travels on unchanged (callers may know it); it is only noted here.
+const unanswered = new WeakSet<object>();
+
+/** The request behind this failure got no answer (a time-out, or fetch found no backend). */
+export function isBackendUnreachable(error: unknown): boolean {
+  return error instanceof BackendUnreachableError || (typeof error === 'object' && error !== null && unanswered.has(error));
 }
 
 export class MonetizationApiError extends Error {
@@ -83,10 +112,37 @@ export interface Http {
   del(path: string): Promise<unknown>;
 }
 
+/** The list the console checks reachability with: small, and readable by every signed-in view. */
+export const PROBE_PATH = '/monetization/networks';
+
 export function createHttp(options: MonetizationApiOptions): Http {
   const base = options.apiBase.replace(/\/+$/, '');
   const doFetch: FetchLike = options.fetch ?? ((input, init) => globalThis.fetch(input, init));
   const getAccessToken = options.getAccessToken;
+  const timeoutMs = options.timeoutMs ?? DEFAULT_TIMEOUT_MS;
+  const monitor = options.connectivity === undefined ? connectivity : options.connectivity;
+
+  /** The answer, or `BackendUnreachableError` when there is none; the body is read under the same time-out. */
+  async function exchange(url: string, init: RequestInit): Promise<{ response: Response; text: string }> {
+    const controller = new AbortController();
+    let timedOut = false;
+    const timer = setTimeout(() => {
+      timedOut = true;
+      controller.abort();
+    }, timeoutMs);
+    try {
+      const response = await doFetch(url, { ...init, signal: controller.signal });
+      const text = await response.text();
+      return { response, text };
+    } catch (failure) {
+      // fetch rejects only when there is no answer (a TypeError), or when aborted.
+      if (timedOut) throw new BackendUnreachableError({ cause: failure });
+      if (failure instanceof TypeError) unanswered.add(failure);
+      throw failure;
+    } finally {
+      clearTimeout(timer);
+    }
+  }
 
   async function request(method: string, path: string, body?: unknown): Promise<unknown> {
     const token = getAccessToken ? await getAccessToken() : undefined;
@@ -96,13 +152,23 @@ export function createHttp(options: MonetizationApiOptions): Http {
     if (token) headers['Authorization'] = `Bearer ${token}`;
     const init: RequestInit = { method, headers };
     if (hasBody) init.body = JSON.stringify(body);
-    const response = await doFetch(base + path, init);
-    const payload = parseBody(await response.text());
+    let answer: { response: Response; text: string };
+    try {
+      answer = await exchange(base + path, init);
+    } catch (failure) {
+      if (isBackendUnreachable(failure)) monitor?.unreachable();
+      throw failure;
+    }
+    const { response, text } = answer;
+    monitor?.answered(response.status);
+    const payload = parseBody(text);
     if (!response.ok) {
       throw new MonetizationApiError(chooseErrorMessage(response.status, payload), response.status, payload);
     }
     return payload;
   }
+
+  monitor?.setProbe(() => request('GET', PROBE_PATH));
 
   return {
     get: (path) => request('GET', path),

@@ -168,6 +168,9 @@ export function supplyOperations(http: Http) {
     listAdUnits: async (options?: ListOptions) => recordList<AdUnit>(await http.get(withLimit('/monetization/ad-units', options))),
     createAdUnit: async (body: CreateAdUnitBody) =>
       maybeRecord<AdUnit>(await http.post('/monetization/ad-units', adUnitRequestBody(body))),
+    /** Takes an ad unit out of serving or back; the backend records a real change in the audit log. */
+    setAdUnitEnabled: async (id: string, enabled: boolean) =>
+      maybeRecord<AdUnit>(await http.post(`/monetization/ad-units/${enc(id)}/enabled`, { enabled })),
     listMediaApps: async (options?: ListOptions) =>
       recordList<MediaApp>(await http.get(withLimit('/monetization/media-apps', options))),
     createMediaApp: async (body: CreateMediaAppBody) => maybeRecord<MediaApp>(await http.post('/monetization/media-apps', body)),

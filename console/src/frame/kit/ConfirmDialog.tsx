@@ -1,5 +1,6 @@
 import { Button, Modal, ModalBody, ModalContent, ModalFooter, ModalHeader } from '@heroui/react';
 import type { ReactNode } from 'react';
+import { useWriteBlock } from '../connectivity';
 
 export interface ConfirmDialogProps {
   isOpen: boolean;
@@ -18,7 +19,10 @@ export interface ConfirmDialogProps {
   onCancel: () => void;
 }
 
-/** Asks before an action: focus stays inside while it is open, Escape cancels, and the confirming button says what it does. */
+/**
+ * Asks before an action: focus stays inside while it is open, Escape cancels, and the confirming button says what it does.
+ * While the backend cannot be reached the confirming button is disabled and the dialog says why.
+ */
 export function ConfirmDialog({
   isOpen,
   title,
@@ -30,6 +34,7 @@ export function ConfirmDialog({
   onConfirm,
   onCancel,
 }: ConfirmDialogProps) {
+  const blocked = useWriteBlock();
   return (
     <Modal
       isOpen={isOpen}
@@ -42,11 +47,16 @@ export function ConfirmDialog({
       <ModalContent>
         <ModalHeader className="text-medium">{title}</ModalHeader>
         {description ? <ModalBody className="text-small text-default-600">{description}</ModalBody> : null}
+        {blocked !== null ? (
+          <ModalBody className="py-0 text-small text-warning-700" data-testid="confirm-blocked">
+            {blocked}
+          </ModalBody>
+        ) : null}
         <ModalFooter>
           <Button variant="flat" onPress={onCancel} autoFocus>
             {cancelLabel}
           </Button>
-          <Button color={tone} isLoading={isBusy} isDisabled={isBusy} onPress={onConfirm}>
+          <Button color={tone} isLoading={isBusy} isDisabled={isBusy || blocked !== null} title={blocked ?? undefined} onPress={onConfirm}>
             {confirmLabel}
           </Button>
         </ModalFooter>

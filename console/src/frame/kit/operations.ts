@@ -3,9 +3,11 @@
  * then show the success text and reload the panel; on failure show the
  * error's message (or the action's fixed fallback) and no status. An
  * operation that is still running cannot be started again, so a double
- * click never sends the request twice.
+ * click never sends the request twice. While the backend cannot be reached
+ * nothing is sent: the error line says why instead.
  */
-import { useCallback, useState } from 'react';
+import { useCallback, useRef, useState } from 'react';
+import { connectivity, OFFLINE_WRITE_TEXT, useConnectivityMonitor, type ConnectivityMonitor } from '../connectivity';
 
 export const DEFAULT_SUCCESS_TEXT = '已保存';
 export const DEFAULT_FAILURE_TEXT = 'Operation failed';
@@ -34,10 +36,19 @@ export function operationFailureText(failure: unknown, fallback: string): string
   return failure instanceof Error && failure.message !== '' ? failure.message : fallback;
 }
 
+/** Why a change cannot be sent through this monitor now, or null. */
+export function writeBlockOf(monitor: ConnectivityMonitor): string | null {
+  return monitor.getState().status === 'offline' ? OFFLINE_WRITE_TEXT : null;
+}
+
 export class OperationRunner {
   private readonly running = new Set<string>();
 
-  constructor(private readonly onRunningChange: (running: ReadonlySet<string>) => void = () => {}) {}
+  constructor(
+    private readonly onRunningChange: (running: ReadonlySet<string>) => void = () => {},
+    /** Why changes cannot be sent now (null when they can); the console's connectivity unless given. */
+    private readonly writeBlock: () => string | null = () => writeBlockOf(connectivity),
+  ) {}
 
   isRunning(key?: string): boolean {
     return key === undefined ? this.running.size > 0 : this.running.has(key);
@@ -50,6 +61,12 @@ export class OperationRunner {
   async run(operation: Operation, output: OperationOutput): Promise<boolean> {
     const key = operation.key ?? operation.progress;
     if (this.running.has(key)) return false;
+    const blocked = this.writeBlock();
+    if (blocked !== null) {
+      output.setStatus(null);
+      output.setError(blocked);
+      return false;
+    }
     this.running.add(key);
     this.onRunningChange(new Set(this.running));
     output.setStatus(operation.progress);
@@ -73,7 +90,10 @@ export class OperationRunner {
 /** A runner that lives as long as the component, with the keys now running as state (for busy buttons). */
 export function useOperationRunner(): { runner: OperationRunner; running: ReadonlySet<string> } {
   const [running, setRunning] = useState<ReadonlySet<string>>(() => new Set());
-  const [runner] = useState(() => new OperationRunner(setRunning));
+  const monitor = useConnectivityMonitor();
+  const monitorRef = useRef(monitor);
+  monitorRef.current = monitor;
+  const [runner] = useState(() => new OperationRunner(setRunning, () => writeBlockOf(monitorRef.current)));
   return { runner, running };
 }
 

@@ -3,6 +3,7 @@ import { useMemo, type ReactNode } from 'react';
 import { createIdentityHooks, getAccessToken, hasAnyScope } from 'lumora-auth';
 import { createNotificationAdapter, type ApiRequest } from 'lumora-shell';
 import { AutoTranslate } from '../autotranslate';
+import { backoffDelay, ConnectivityBadge, useConnectivityMonitor } from '../connectivity';
 import type { NavGroup } from '../navigation';
 import { AppShell, type IdentityApi, type ShellAuth, type UserRecord } from './AppShell';
 import { NotificationArrivalsContext, announcingAdapter, createNotificationHub } from './notificationArrivals';
@@ -39,7 +40,12 @@ export function createIdentityApi(request: ApiRequest): IdentityApi {
 }
 
 function OutletArea({ children }: { children?: ReactNode }) {
-  return <main className="flex-1 overflow-auto p-6">{children}</main>;
+  return (
+    <main className="flex-1 overflow-auto p-6">
+      <ConnectivityBadge />
+      {children}
+    </main>
+  );
 }
 
 /** The console's configuration of the frame. */
@@ -57,9 +63,31 @@ export function ConsoleFrame({ request, apiOrigin, apiBase, navGroups, languageI
   const identityApi = useMemo(() => createIdentityApi(request), [request]);
   // Pages below the frame hear of arrivals through the hub, on the bell's stream.
   const hub = useMemo(() => createNotificationHub(), []);
+  const monitor = useConnectivityMonitor();
+  // The stream is the first to notice the backend going and coming back: a drop
+  // while online and an opening while offline make the monitor check at once,
+  // and when the backend answers again a stream waiting to reopen does so at once.
   const adapter = useMemo(
-    () => announcingAdapter(createNotificationAdapter({ request, origin: apiOrigin, tokenProvider: () => getAccessToken() }), hub),
-    [request, apiOrigin, hub],
+    () =>
+      announcingAdapter(
+        createNotificationAdapter({
+          request,
+          origin: apiOrigin,
+          tokenProvider: () => getAccessToken(),
+          reconnect: {
+            delay: backoffDelay,
+            onDrop: () => {
+              if (monitor.getState().status === 'online') monitor.check();
+            },
+            onOpen: () => {
+              if (monitor.getState().status === 'offline') monitor.check();
+            },
+            wake: (listener) => monitor.onRecovered(listener),
+          },
+        }),
+        hub,
+      ),
+    [request, apiOrigin, hub, monitor],
   );
   const updates = useMemo(() => ({ productId: PRODUCT_ID, apiBase, getAccessToken: () => getAccessToken() }), [apiBase]);
   const { label, onSwitch } = languageItem;

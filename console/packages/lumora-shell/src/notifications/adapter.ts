@@ -3,6 +3,8 @@ import type { NotificationAdapter, NotificationHandlers, NotificationPage, Shell
 
 export interface EventSourceLike {
   onmessage: ((event: MessageEvent) => void) | null;
+  onopen?: ((event: Event) => void) | null;
+  onerror?: ((event: Event) => void) | null;
   close: () => void;
 }
 export type EventSourceFactory = (url: string, init: { withCredentials: boolean }) => EventSourceLike;
@@ -14,6 +16,26 @@ export interface NotificationAdapterOptions {
   tokenProvider: () => Promise<string | null | undefined> | string | null | undefined;
   /** The event source constructor; the browser's when absent. */
   eventSource?: EventSourceFactory | null;
+  /** How a dropped stream is opened again; the defaults below unless given. */
+  reconnect?: StreamReconnect;
+}
+
+export interface StreamReconnect {
+  /** Milliseconds to wait before attempt `failures + 1` after `failures` drops in a row. */
+  delay?: (failures: number) => number;
+  /** Told each time the stream drops (the caller may check whether the service is gone). */
+  onDrop?: () => void;
+  /** Told each time the stream opens. */
+  onOpen?: () => void;
+  /** Calls its listener when the service is known to answer again: a waiting reopen then happens at once. */
+  wake?: (listener: () => void) => () => void;
+  schedule?: (run: () => void, ms: number) => unknown;
+  cancel?: (handle: unknown) => void;
+}
+
+/** 1 s, 2 s, 4 s … at most 30 s. */
+export function streamRetryDelay(failures: number): number {
+  return Math.min(30_000, 1000 * 2 ** Math.min(Math.max(0, failures), 5));
 }
 
 function browserEventSource(): EventSourceFactory | null {
@@ -68,10 +90,33 @@ export function createNotificationAdapter(options: NotificationAdapterOptions): 
 
   const factory = options.eventSource === undefined ? browserEventSource() : options.eventSource;
   if (factory) {
+    const reconnect = options.reconnect ?? {};
+    const delay = reconnect.delay ?? streamRetryDelay;
+    const schedule = reconnect.schedule ?? ((run: () => void, ms: number) => setTimeout(run, ms));
+    const cancel = reconnect.cancel ?? ((handle: unknown) => clearTimeout(handle as ReturnType<typeof setTimeout>));
     adapter.subscribe = (handlers: NotificationHandlers) => {
       let closed = false;
       let source: EventSourceLike | null = null;
-      void (async () => {
+      let failures = 0;
+      let retry: unknown = null;
+
+      const onMessage = (event: MessageEvent) => {
+        let message: { kind?: unknown; payload?: unknown };
+        try {
+          message = JSON.parse(String(event.data));
+        } catch {
+          return;
+        }
+        if (!message || typeof message !== 'object') return;
+        if (message.kind === 'notification' && message.payload && typeof message.payload === 'object') {
+          handlers.onNotification(message.payload as ShellNotification);
+        } else if (message.kind === 'unread') {
+          handlers.onUnread(asNumber((message.payload as { count?: unknown } | null)?.count));
+        }
+      };
+
+      // Each opening asks for the token afresh: it may have changed while the stream was down.
+      const open = async () => {
         let token: string | null | undefined;
         try {
           token = await options.tokenProvider();
@@ -81,24 +126,41 @@ export function createNotificationAdapter(options: NotificationAdapterOptions): 
         if (closed) return;
         const base = `${options.origin.replace(/\/$/, '')}/api/v1/notifications/stream`;
         const url = token ? `${base}?access_token=${encodeURIComponent(token)}` : base;
-        source = factory(url, { withCredentials: true });
-        source.onmessage = (event: MessageEvent) => {
-          let message: { kind?: unknown; payload?: unknown };
-          try {
-            message = JSON.parse(String(event.data));
-          } catch {
-            return;
-          }
-          if (!message || typeof message !== 'object') return;
-          if (message.kind === 'notification' && message.payload && typeof message.payload === 'object') {
-            handlers.onNotification(message.payload as ShellNotification);
-          } else if (message.kind === 'unread') {
-            handlers.onUnread(asNumber((message.payload as { count?: unknown } | null)?.count));
-          }
+        const opened = factory(url, { withCredentials: true });
+        source = opened;
+        opened.onmessage = onMessage;
+        opened.onopen = () => {
+          failures = 0;
+          reconnect.onOpen?.();
         };
-      })();
+        // The browser's own retry has a fixed pace and gives up on some failures;
+        // this one backs off and never gives up while subscribed.
+        opened.onerror = () => {
+          if (closed || source !== opened) return;
+          opened.close();
+          source = null;
+          reconnect.onDrop?.();
+          retry = schedule(() => {
+            retry = null;
+            void open();
+          }, delay(failures));
+          failures += 1;
+        };
+      };
+
+      const stopWaking = reconnect.wake?.(() => {
+        if (closed || retry === null) return;
+        cancel(retry);
+        retry = null;
+        void open();
+      });
+
+      void open();
       return () => {
         closed = true;
+        if (retry !== null) cancel(retry);
+        retry = null;
+        stopWaking?.();
         source?.close();
       };
     };

@@ -46,6 +46,41 @@ describe('alerts page', { timeout: 30_000 }, () => {
     expect(api.createAlertRule).not.toHaveBeenCalled();
   });
 
+  it('creates a change rule through the form and lists change rules in words', async () => {
+    const api = fakeApi();
+    api.listAlertRules.mockResolvedValue([
+      { id: 'ar_1', metric: 'fee_received', op: 'lt', threshold: 100, windowSpec: '1d', channels: ['inapp'], enabled: true },
+      { id: 'ar_3', kind: 'change', metric: 'fee_received', op: 'lt', threshold: '20', direction: 'fall', changePercent: '20', windowSpec: '1d', channels: ['inapp'], enabled: true },
+    ] as never);
+    const { user } = renderPage(api);
+    expect(await screen.findByText('净收入 日环比降幅超过 20 %，周期 1 天')).toBeTruthy();
+
+    await user.click(screen.getByRole('button', { name: '新增预警规则' }));
+    const dialog = await screen.findByRole('dialog', { name: '新增预警规则' });
+    await user.click(within(dialog).getByRole('button', { name: '环比变化' }));
+    expect(within(dialog).queryByLabelText('阈值')).toBeNull();
+    await user.click(within(dialog).getByRole('button', { name: '增幅超过' }));
+    const percent = within(dialog).getByLabelText('变化幅度（%）');
+    await user.clear(percent);
+    await user.type(percent, '-5');
+    await user.click(within(dialog).getByRole('button', { name: '新增规则' }));
+    expect(within(dialog).getByRole('alert').textContent).toBe('变化幅度必须大于 0');
+    expect(api.createAlertRule).not.toHaveBeenCalled();
+
+    await user.clear(percent);
+    await user.type(percent, '35');
+    await user.click(within(dialog).getByRole('button', { name: '新增规则' }));
+    await waitFor(() =>
+      expect(api.createAlertRule).toHaveBeenCalledWith({ kind: 'change', metric: 'fee_received', direction: 'rise', changePercent: '35', windowSpec: '1d', channels: ['inapp'], enabled: true }),
+    );
+
+    // Editing the change rule opens on its own direction and percentage.
+    await user.click(await screen.findByRole('button', { name: '编辑规则 ar_3' }));
+    const edit = await screen.findByRole('dialog', { name: '编辑预警规则' });
+    expect(within(edit).getByRole('button', { name: '降幅超过' }).getAttribute('aria-pressed')).toBe('true');
+    expect((within(edit).getByLabelText('变化幅度（%）') as HTMLInputElement).value).toBe('20');
+  });
+
   it('disables a rule and shows the scan counters', async () => {
     const { api, user } = renderPage();
     await user.click(await screen.findByRole('button', { name: '停用规则 ar_1' }));

@@ -27,7 +27,9 @@ import { alertsFocus } from './focus';
 import {
   ALERT_METRICS,
   ALERT_OPERATORS,
+  CHANGE_DIRECTIONS,
   channelLabel,
+  RULE_KINDS,
   INITIAL_ROUTE_CHANNEL,
   INITIAL_RULE_FORM,
   ROUTE_TARGET_PLACEHOLDER,
@@ -61,7 +63,21 @@ function withCurrent(values: readonly { key: string; label: string }[], current:
   return values.some((v) => v.key === current) || current.trim() === '' ? values : [...values, { key: current, label: current }];
 }
 
-/** Alerts ("/alerts"): threshold rules, the manual scan and the channel routes. */
+/** A row of pressed/unpressed buttons choosing one of a few values. */
+function Choice<K extends string>({ label, options, value, onChange }: { label: string; options: readonly { key: K; label: string }[]; value: K; onChange: (key: K) => void }) {
+  return (
+    <div role="group" aria-label={label} className="flex flex-wrap items-center gap-2">
+      <span className="text-small text-default-600">{label}</span>
+      {options.map((o) => (
+        <Button key={o.key} size="sm" variant={o.key === value ? 'flat' : 'bordered'} color={o.key === value ? 'primary' : 'default'} aria-pressed={o.key === value} onPress={() => onChange(o.key)}>
+          {o.label}
+        </Button>
+      ))}
+    </div>
+  );
+}
+
+/** Alerts ("/alerts"): threshold and change rules, the manual scan and the channel routes. */
 export default function AlertsPage({ view, api }: { view: string; api: AlertsPageApi }) {
   const { run, status, error, setError } = useOperations();
   const [generation, reload] = useReducer((n: number) => n + 1, 0);
@@ -221,18 +237,36 @@ export default function AlertsPage({ view, api }: { view: string; api: AlertsPag
                   <SelectItem key={o.key}>{o.label}</SelectItem>
                 ))}
               </Select>
-              <Select
-                size="sm"
-                label="判断条件"
-                selectedKeys={form.op ? [form.op] : []}
-                disallowEmptySelection
-                onSelectionChange={(keys) => set('op')(String([...keys][0] ?? form.op))}
-              >
-                {opOptions.map((o) => (
-                  <SelectItem key={o.key}>{o.label}</SelectItem>
-                ))}
-              </Select>
-              <Input size="sm" label="阈值" inputMode="decimal" value={form.threshold} onValueChange={set('threshold')} translate="no" />
+              <Choice label="规则类型" options={RULE_KINDS} value={form.kind} onChange={set('kind')} />
+              {form.kind === 'change' ? (
+                <>
+                  <Choice label="变化方向" options={CHANGE_DIRECTIONS} value={form.direction} onChange={set('direction')} />
+                  <Input
+                    size="sm"
+                    label="变化幅度（%）"
+                    inputMode="decimal"
+                    value={form.changePercent}
+                    description="与上一个同样长度的周期相比，例如 20 表示 20 %"
+                    onValueChange={set('changePercent')}
+                    translate="no"
+                  />
+                </>
+              ) : (
+                <>
+                  <Select
+                    size="sm"
+                    label="判断条件"
+                    selectedKeys={form.op ? [form.op] : []}
+                    disallowEmptySelection
+                    onSelectionChange={(keys) => set('op')(String([...keys][0] ?? form.op))}
+                  >
+                    {opOptions.map((o) => (
+                      <SelectItem key={o.key}>{o.label}</SelectItem>
+                    ))}
+                  </Select>
+                  <Input size="sm" label="阈值" inputMode="decimal" value={form.threshold} onValueChange={set('threshold')} translate="no" />
+                </>
+              )}
               <Input size="sm" label="检查周期" value={form.windowSpec} description="例如 1d、7d、12h" onValueChange={set('windowSpec')} translate="no" />
               <Input size="sm" label="通知方式" value={form.channels} description="多个渠道用逗号或空格分开，例如 inapp, email" onValueChange={set('channels')} translate="no" />
               <StatusLines status={null} error={error} />

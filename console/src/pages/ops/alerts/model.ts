@@ -1,15 +1,20 @@
 /** Alert rules, channel routes and the scan counters as the page shows them, and the rule and route checks. */
-import type { AlertChannelRouteBody, AlertRuleBody } from '../../../api';
+import type { AlertChangeDirection, AlertChannelRouteBody, AlertRuleBody, AlertRuleKind } from '../../../api';
 import { columnLabel, DISPLAY_LOCALE, formatCount, formatRate, formatValue, splitListText } from '../../../frame/format';
 import { checked, flagOf, recordsOf, textEntries, textOf } from '../formCheck';
 import { type FormCheck } from '../../../frame/format';
 
 export interface AlertRuleRow {
   id: string;
+  /** Rules without a kind are threshold rules. */
+  kind: AlertRuleKind;
   metric: string;
   op: string;
   /** Decimal text. */
   threshold: string;
+  /** Change rules only: the direction watched and the percentage (decimal text) it must pass. */
+  direction: AlertChangeDirection;
+  changePercent: string;
   windowSpec: string;
   channels: string[];
   enabled: boolean;
@@ -79,16 +84,50 @@ export function windowLabel(windowSpec: string): string {
   return `${match[1]} ${match[2] === 'h' ? '小时' : '天'}`;
 }
 
+export const RULE_KINDS: readonly { key: AlertRuleKind; label: string }[] = [
+  { key: 'threshold', label: '阈值规则' },
+  { key: 'change', label: '环比变化' },
+];
+export const CHANGE_DIRECTIONS: readonly { key: AlertChangeDirection; label: string }[] = [
+  { key: 'rise', label: '增幅超过' },
+  { key: 'fall', label: '降幅超过' },
+];
+
+export function directionLabel(direction: AlertChangeDirection): string {
+  return direction === 'rise' ? '增幅超过' : '降幅超过';
+}
+
+/** What the change is measured against: the day before for one day, the week before for seven, else the window before. */
+export function comparisonLabel(windowSpec: string): string {
+  const spec = windowSpec.trim();
+  if (spec === '1d' || spec === '24h') return '日环比';
+  if (spec === '7d' || spec === '168h') return '周环比';
+  return '环比';
+}
+
 export interface AlertRuleForm {
+  kind: AlertRuleKind;
   metric: string;
   op: string;
   threshold: string;
+  direction: AlertChangeDirection;
+  changePercent: string;
   windowSpec: string;
   channels: string;
   enabled: boolean;
 }
 
-export const INITIAL_RULE_FORM: AlertRuleForm = { metric: 'fee_received', op: 'gt', threshold: '100', windowSpec: '1d', channels: 'inapp', enabled: true };
+export const INITIAL_RULE_FORM: AlertRuleForm = {
+  kind: 'threshold',
+  metric: 'fee_received',
+  op: 'gt',
+  threshold: '100',
+  direction: 'fall',
+  changePercent: '20',
+  windowSpec: '1d',
+  channels: 'inapp',
+  enabled: true,
+};
 export const INITIAL_ROUTE_CHANNEL = 'email';
 /** Shown only as the target's placeholder, at a domain reserved for examples; never sent. */
 export const ROUTE_TARGET_PLACEHOLDER = 'finance@example.com';
@@ -111,9 +150,13 @@ export function thresholdText(value: unknown): string {
 export function normalizeAlertRules(list: unknown): AlertRuleRow[] {
   return recordsOf(list).map((record, index) => ({
     id: textOf(record.id) ?? `rule-${index + 1}`,
+    kind: record.kind === 'change' ? 'change' : 'threshold',
     metric: textOf(record.metric) ?? 'fee_received',
     op: textOf(record.op) ?? 'gt',
     threshold: thresholdText(record.threshold),
+    direction: record.direction === 'rise' ? 'rise' : 'fall',
+    // A change rule keeps its percentage in the threshold too; a threshold rule has none of its own.
+    changePercent: record.kind === 'change' ? thresholdText(record.changePercent ?? record.threshold) : INITIAL_RULE_FORM.changePercent,
     windowSpec: textOf(record.windowSpec, record.window_spec) ?? '1d',
     channels: textEntries(record.channels),
     enabled: flagOf(record.enabled),
@@ -154,10 +197,45 @@ export function scanCounters(response: unknown): { key: (typeof SCAN_KEYS)[numbe
 }
 
 export function ruleFormOf(rule: AlertRuleRow): AlertRuleForm {
-  return { metric: rule.metric, op: rule.op, threshold: rule.threshold, windowSpec: rule.windowSpec, channels: rule.channels.join(', '), enabled: rule.enabled };
+  const shared = { metric: rule.metric, windowSpec: rule.windowSpec, channels: rule.channels.join(', '), enabled: rule.enabled };
+  // A change rule's stored operator and threshold only mirror its direction and percentage; switching
+  // it to a threshold rule starts from the usual comparison instead.
+  if (rule.kind === 'change')
+    return { ...INITIAL_RULE_FORM, ...shared, kind: 'change', direction: rule.direction, changePercent: rule.changePercent };
+  return { ...INITIAL_RULE_FORM, ...shared, kind: 'threshold', op: rule.op, threshold: rule.threshold };
+}
+
+/** Above the backend's decimal texts: at most six decimals, no exponent. */
+const PERCENT_TEXT = /^\d{1,15}(\.\d{1,6})?$/;
+const MAX_RISE_PERCENT = 10000;
+
+function validateChangeRuleForm(form: AlertRuleForm): FormCheck<AlertRuleBody> {
+  const metric = form.metric.trim();
+  const changePercent = form.changePercent.trim();
+  const windowSpec = form.windowSpec.trim();
+  const percent = Number(changePercent);
+  const messages: string[] = [];
+  if (metric === '') messages.push('Metric is required');
+  if (changePercent === '') messages.push('请填写变化幅度');
+  else if (!Number.isFinite(percent)) messages.push('变化幅度必须是数字');
+  else if (percent <= 0) messages.push('变化幅度必须大于 0');
+  else if (!PERCENT_TEXT.test(changePercent)) messages.push('变化幅度最多保留六位小数');
+  else if (form.direction === 'fall' && percent >= 100) messages.push('降幅必须小于 100 %');
+  else if (percent > MAX_RISE_PERCENT) messages.push(`变化幅度不能超过 ${MAX_RISE_PERCENT} %`);
+  if (windowSpec === '') messages.push('Window is required');
+  return checked(messages, () => ({
+    kind: 'change' as const,
+    metric,
+    direction: form.direction,
+    changePercent,
+    windowSpec,
+    channels: splitListText(form.channels),
+    enabled: form.enabled,
+  }));
 }
 
 export function validateAlertRuleForm(form: AlertRuleForm): FormCheck<AlertRuleBody> {
+  if (form.kind === 'change') return validateChangeRuleForm(form);
   const metric = form.metric.trim();
   const op = form.op.trim();
   const threshold = form.threshold.trim();
@@ -178,7 +256,15 @@ export function validateRouteForm(channel: string, target: string): FormCheck<Al
   return checked(messages, () => ({ channel: channel.trim(), target: target.trim(), enabled: true }));
 }
 
-/** "净收入 低于 100，周期 1 天" */
-export function ruleConditionText(rule: Pick<AlertRuleRow, 'metric' | 'op' | 'threshold' | 'windowSpec'>): string {
+/** "净收入 低于 100，周期 1 天"; a change rule "净收入 日环比降幅超过 20 %，周期 1 天". */
+export function ruleConditionText(
+  rule: Pick<AlertRuleRow, 'metric' | 'op' | 'threshold' | 'windowSpec'> & Partial<Pick<AlertRuleRow, 'kind' | 'direction' | 'changePercent'>>,
+): string {
+  if (rule.kind === 'change') {
+    const text = rule.changePercent ?? rule.threshold;
+    const n = Number(text);
+    const percent = text.trim() !== '' && Number.isFinite(n) ? n.toLocaleString(DISPLAY_LOCALE, { maximumFractionDigits: 6 }) : text;
+    return `${columnLabel(rule.metric)} ${comparisonLabel(rule.windowSpec)}${directionLabel(rule.direction ?? 'fall')} ${percent} %，周期 ${windowLabel(rule.windowSpec)}`;
+  }
   return `${columnLabel(rule.metric)} ${operatorLabel(rule.op)} ${thresholdLabel(rule.metric, rule.threshold)}，周期 ${windowLabel(rule.windowSpec)}`;
 }

@@ -49,6 +49,8 @@ const ACTION_LABELS: Readonly<Record<string, string>> = {
   'media_app.update': '修改媒体应用',
   'ad_space.create': '新增广告空间',
   'ad_unit.create': '新增广告位',
+  'ad_unit.enable': '启用广告位',
+  'ad_unit.disable': '停用广告位',
   'store_app.install_link': '生成应用安装链接',
   'integration_setting.create': '新增集成设置',
   'integration_credential.create': '新增集成凭证',

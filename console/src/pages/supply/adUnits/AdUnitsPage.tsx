@@ -1,7 +1,7 @@
 import { Chip, Divider } from '@heroui/react';
 import { useCallback } from 'react';
 import { enabledLabel, statusColor, statusLabel } from '../../../frame/format';
-import { CodeText, DataPanel, EmptyCard, PageFocusStrip, PageShell, UserText, codeProps } from '../../../frame/kit';
+import { CodeText, DataPanel, EmptyCard, EnabledToggle, PageFocusStrip, PageShell, StatusLines, UserText, codeProps, useOperations } from '../../../frame/kit';
 import { adFormatLabel, systemLabel } from '../networks/labels';
 import type { PageProps } from '../../shared/pageProps';
 import { normalizeAccounts, type AccountRecord } from '../accounts/accountsModel';
@@ -14,8 +14,8 @@ interface AdUnitsData {
   accounts: AccountRecord[];
 }
 
-/** The first ad units with their network, format, system, audit and enabled states. */
-export function AdUnitList({ adUnits }: { adUnits: readonly AdUnitRecord[] }) {
+/** The first ad units with their network, format, system, audit and enabled states; a switch per unit when `onToggle` is given. */
+export function AdUnitList({ adUnits, onToggle }: { adUnits: readonly AdUnitRecord[]; onToggle?: (unit: AdUnitRecord) => void }) {
   if (adUnits.length === 0) return <EmptyCard label="暂无广告位" />;
   return (
     <ul aria-label="广告位列表" className="flex flex-col gap-2">
@@ -37,9 +37,13 @@ export function AdUnitList({ adUnits }: { adUnits: readonly AdUnitRecord[] }) {
             <Chip size="sm" variant="flat" color={statusColor(unit.auditStatus)}>
               {statusLabel(unit.auditStatus)}
             </Chip>
-            <Chip size="sm" variant="flat" color={unit.enabled ? 'success' : 'default'}>
-              {enabledLabel(unit.enabled)}
-            </Chip>
+            {onToggle ? (
+              <EnabledToggle isEnabled={unit.enabled} onChange={() => onToggle(unit)} label={`广告位 ${unit.id} 是否启用`} />
+            ) : (
+              <Chip size="sm" variant="flat" color={unit.enabled ? 'success' : 'default'}>
+                {enabledLabel(unit.enabled)}
+              </Chip>
+            )}
           </div>
         </li>
       ))}
@@ -49,6 +53,7 @@ export function AdUnitList({ adUnits }: { adUnits: readonly AdUnitRecord[] }) {
 
 /** The ad unit page ("/ad-units"): ad units at external networks, created on a linked account. */
 export default function AdUnitsPage({ view, api }: Pick<PageProps, 'view' | 'api'>) {
+  const { run, status, error } = useOperations();
   const load = useCallback(async (): Promise<AdUnitsData> => {
     const [adUnits, accounts] = await Promise.all([api.listAdUnits({ limit: 50 }), api.listAccounts({ limit: 50 })]);
     return { adUnits: normalizeAdUnits(adUnits), accounts: normalizeAccounts(accounts) };
@@ -65,7 +70,21 @@ export default function AdUnitsPage({ view, api }: Pick<PageProps, 'view' | 'api
           <div className="flex flex-col gap-4">
             <CreateAdUnitBar accounts={data.accounts} api={api} reload={reload} />
             <Divider />
-            <AdUnitList adUnits={data.adUnits} />
+            <StatusLines status={status} error={error} />
+            <AdUnitList
+              adUnits={data.adUnits}
+              onToggle={(unit) =>
+                void run(
+                  {
+                    progress: unit.enabled ? '正在停用广告位' : '正在启用广告位',
+                    success: unit.enabled ? '已停用' : '已启用',
+                    fallback: '广告位状态未能更改',
+                    request: () => api.setAdUnitEnabled(unit.id, !unit.enabled),
+                  },
+                  reload,
+                )
+              }
+            />
           </div>
         )}
       />

@@ -124,7 +124,7 @@ export function ReportWorkspace({ view, data, state, actions, drill, loading = f
           { label: '常用配置', value: `${savedViews.length} 个视图 · ${fieldSets.length} 组导出字段` },
         ]}
         actions={
-          <ActionBar label="报表命令">
+          <ActionBar label="报表命令" readOnly>
             <Button size="sm" variant="flat" data-report-action="open-report-settings" onPress={() => setSettingsOpen(true)}>
               设置报表
             </Button>
