@@ -267,6 +267,17 @@ test('signin: the console runs under its content security policy', async () => {
       d.exec("return !!document.querySelector('[data-chart-state=\"ready\"] canvas');"), 30000, 200);
     assert.deepEqual(await d.exec('return window.__violations;'), []);
 
+    // The report answers in the desktop host as in a browser: a network in the grid opens
+    // the report filtered to it, with the filter in the address and as a removable chip.
+    const network = await waitFor('a network cell to drill into', async () =>
+      d.exec("const b = document.querySelector('[data-report-drill=\"network\"]'); return b ? b.textContent : null;"), 30000, 200);
+    await d.click('[data-report-drill="network"]');
+    await waitFor('the filtered report', async () =>
+      d.exec("return new URLSearchParams(location.search).get('f.network') === arguments[0] && !!document.querySelector('[data-report-visual=\"report-filters\"]');", [network]), 30000, 200);
+    const shot = await d.call('GET', d.s('/screenshot'));
+    fs.writeFileSync(path.join(OUT, 'host-report-filtered.png'), Buffer.from(shot, 'base64'));
+    assert.deepEqual(await d.exec('return window.__violations;'), []);
+
     // An injected inline script does not run, and the page may not call other origins.
     await d.exec(`const s = document.createElement('script');
       s.textContent = 'window.__inlineRan = true;'; document.head.appendChild(s);`);
