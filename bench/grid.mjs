@@ -19,6 +19,8 @@ const CONSOLE = path.join(root, 'console');
 const PAGE_DIR = path.join(root, 'build/bench/grid');
 const RUNS = Math.max(1, Number(process.env.BENCH_GRID_RUNS ?? 3));
 const ROWS = Math.max(1, Number(process.env.BENCH_GRID_ROWS ?? 10000));
+// BENCH_GRID_KINDS (kit,plain): which grids to measure; the plain baseline takes minutes.
+const KINDS = (process.env.BENCH_GRID_KINDS ?? 'kit,plain').split(',').filter((k) => k === 'kit' || k === 'plain');
 const SCROLL_MS = Math.max(1, Number(process.env.BENCH_GRID_SCROLL_SECONDS ?? 30)) * 1000;
 const CHROMIUM = process.env.LUMORA_CHROMIUM ?? '/usr/bin/chromium';
 // The same switches as the console's browser tests.
@@ -58,12 +60,13 @@ async function measureOnce(browser, url) {
     await page.goto(url);
     await page.waitForFunction(() => window.gridBench?.firstRender !== undefined, null, { timeout: 120000 })
       .catch((e) => { throw new Error(errors.length ? errors.join('; ') : e.message); });
-    const firstRender = await page.evaluate(() => window.gridBench.firstRender);
+    const [firstRender, committed, frameStart] = await page.evaluate(() =>
+      [window.gridBench.firstRender, window.gridBench.committed, window.gridBench.frameStart]);
     const shape = await page.evaluate(() => [window.gridBench.rows, window.gridBench.columns]);
     // One viewport of the grid (560 px) a frame.
     const scroll = await page.evaluate((limit) => window.gridBench.scroll(560, limit), SCROLL_MS);
     if (errors.length) throw new Error(errors.join('; '));
-    return { firstRender, shape, ...scroll };
+    return { firstRender, committed, frameStart, shape, ...scroll };
   } finally {
     await context.close();
   }
@@ -79,7 +82,7 @@ export async function measureGrid() {
   const out = {};
   try {
     const { port } = server.address();
-    for (const kind of ['kit', 'plain']) {
+    for (const kind of KINDS) {
       const runs = [];
       for (let i = 0; i < RUNS; i += 1) {
         const r = await measureOnce(browser, `http://127.0.0.1:${port}/index.html?grid=${kind}&rows=${ROWS}`);
@@ -107,7 +110,10 @@ export async function measureGrid() {
 }
 
 /** The table rows bench/run.mjs prints: [what, value, baseline, unit, baseline name]. */
-export function gridRows(m) {
+export function gridRows(measured) {
+  // A baseline left out (BENCH_GRID_KINDS=kit) reads as not measured.
+  const missing = { firstRender: NaN, longTasks: NaN, perHundredFrames: NaN, longestTask: NaN, blocking: NaN, longestFrame: NaN, frames: 0, covered: 0 };
+  const m = { plain: missing, ...measured };
   const [rows, cols] = m.kit.shape;
   const size = `${rows}×${cols}`;
   const pct = (c) => `${Math.round(c * 100)}%`;

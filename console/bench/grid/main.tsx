@@ -1,6 +1,7 @@
-import { StrictMode, useEffect, type ReactNode } from 'react';
+import { StrictMode, useEffect, useLayoutEffect, type ReactNode } from 'react';
+import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
-import { formatReportCell, isMetricKey, reportColumns, reportTableMinWidth, type ReportResult } from '../../src/frame/format';
+import { columnLabel, formatReportCell, isMetricKey, reportColumns, reportTableMinWidth, type ReportResult } from '../../src/frame/format';
 import { ReportTable } from '../../src/frame/kit/ReportTable';
 import './grid.css';
 
@@ -116,6 +117,10 @@ interface GridBench {
   rows: number;
   columns: number;
   firstRender?: number;
+  /** Mount to React's commit of the grid (its layout effects included). */
+  committed?: number;
+  /** Mount to the start of the frame that paints it. */
+  frameStart?: number;
   scroll: (stepPx: number, limitMs: number) => Promise<ScrollFigures>;
 }
 
@@ -170,16 +175,23 @@ async function scrollThrough(stepPx: number, limitMs: number): Promise<ScrollFig
   };
 }
 
-/** Records the time from mount until the frame holding the committed grid has been painted. */
+/**
+ * Records the time from mount until the frame holding the committed grid has been painted,
+ * and on the way when React had committed it and when that frame began (where the time went).
+ */
 function Painted({ start, children }: { start: number; children: ReactNode }) {
+  useLayoutEffect(() => {
+    if (window.gridBench) window.gridBench.committed ??= performance.now() - start;
+  }, [start]);
   useEffect(() => {
     // The animation frame runs before the paint of the frame carrying the commit; a task
     // queued from it runs after that paint.
-    requestAnimationFrame(() =>
+    requestAnimationFrame(() => {
+      if (window.gridBench) window.gridBench.frameStart ??= performance.now() - start;
       setTimeout(() => {
         if (window.gridBench && window.gridBench.firstRender === undefined) window.gridBench.firstRender = performance.now() - start;
-      }, 0),
-    );
+      }, 0);
+    });
   }, [start]);
   return children;
 }
@@ -192,9 +204,40 @@ window.gridBench = { kind, rows: rowCount, columns: reportColumns(result).length
 
 const container = document.getElementById('root');
 if (!container) throw new Error('the bench page needs an element with id "root"');
-// Fonts and styles are ready before the clock starts, so the figure is the grid's own.
-await document.fonts.ready;
-const start = performance.now();
+/**
+ * Brings the page to where a running console is when a report grid mounts: loaded, with
+ * its Chinese labels and numbers already drawn in these fonts and the display locale.
+ * Without it the clock would also time the page finishing its load, the first lookup of
+ * the system's CJK and monospace fonts and the first load of the locale's number data,
+ * each paid once per page and none of them the grid's. Done with a two-row plain table
+ * (never the grid under test) and a line of the column labels, then removed.
+ */
+async function warmUp(): Promise<void> {
+  if (document.readyState !== 'complete') await new Promise((resolve) => window.addEventListener('load', resolve, { once: true }));
+  await document.fonts.ready;
+  const probe = document.createElement('div');
+  document.body.appendChild(probe);
+  const root = createRoot(probe);
+  flushSync(() =>
+    root.render(
+      <>
+        <p className="text-small">{reportColumns(result).map(columnLabel).join(' ')} 行 · 列 数值保留 2 位</p>
+        <PlainTable result={{ ...result, rows: result.rows.slice(0, 2) }} />
+      </>,
+    ),
+  );
+  await frame();
+  await frame();
+  root.unmount();
+  probe.remove();
+  await frame();
+}
+
+await warmUp();
+// `?hold` waits for window.gridBenchGo() before mounting, so a profiler can be started just before.
+if (params.has('hold')) await new Promise((resolve) => ((window as unknown as { gridBenchGo: () => void }).gridBenchGo = () => resolve(undefined)));
+// A mark for traces of the page: the clock starts here.
+const start = performance.mark('grid-mount').startTime;
 createRoot(container).render(
   <StrictMode>
     <Painted start={start}>{kind === 'plain' ? <PlainTable result={result} /> : <ReportTable result={result} />}</Painted>

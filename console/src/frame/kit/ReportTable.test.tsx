@@ -1,8 +1,15 @@
-import { render, screen, within } from '@testing-library/react';
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it, onTestFinished, vi } from 'vitest';
-import type { ReportResult } from '../format';
+import { formatReportCell, type ReportResult } from '../format';
 import { compareReportCells, ReportTable, VIRTUAL_ROW_THRESHOLD } from './ReportTable';
+
+// Counts the cells the grid formats, so the tests can tell drawn rows from all rows.
+vi.mock('../format', async (load) => {
+  const actual = await load<typeof import('../format')>();
+  return { ...actual, formatReportCell: vi.fn(actual.formatReportCell) };
+});
+const formatted = vi.mocked(formatReportCell);
 
 const query = { groupByList: ['date', 'network'], metrics: ['fee_received'], dateRange: { from: '2026-03-01', to: '2026-03-03' } };
 
@@ -83,5 +90,86 @@ describe('ReportTable', () => {
     const drawn = within(table).getAllByRole('row').filter((row) => row.hasAttribute('aria-rowindex')).length - 1;
     expect(drawn).toBeGreaterThan(0);
     expect(drawn).toBeLessThan(100);
+  });
+
+  /** Gives the scrolling region the size it has on screen (jsdom lays nothing out). */
+  function screenSized(width: number) {
+    const height = vi.spyOn(HTMLElement.prototype, 'clientHeight', 'get').mockReturnValue(560);
+    const wide = vi.spyOn(HTMLElement.prototype, 'clientWidth', 'get').mockReturnValue(width);
+    onTestFinished(() => {
+      height.mockRestore();
+      wide.mockRestore();
+    });
+  }
+
+  it('formats only the drawn cells, once each: not every row up front, and not again on sorting', async () => {
+    screenSized(1000);
+    const user = userEvent.setup();
+    const count = VIRTUAL_ROW_THRESHOLD * 5;
+    const rows = Array.from({ length: count }, (_, i) => ({ date: '2026-03-01', network: `n${i}`, fee_received: i }));
+    formatted.mockClear();
+    render(<ReportTable result={result(rows)} />);
+    const table = screen.getByRole('table', { name: 'Revenue report rows' });
+    const drawnCells = () => within(table).getAllByRole('cell').filter((cell) => !cell.hasAttribute('aria-hidden')).length;
+    expect(formatted.mock.calls.length).toBe(drawnCells());
+    expect(formatted.mock.calls.length).toBeLessThan(count);
+
+    // Largest first: the drawn rows are other rows now, formatted as they come into view.
+    await user.click(within(within(table).getByRole('columnheader', { name: '净收入' })).getByRole('button'));
+    const afterSort = formatted.mock.calls.length;
+    expect(firstColumn(table, 1)[0]).toBe(`n${count - 1}`);
+    expect(afterSort).toBeLessThanOrEqual(2 * drawnCells());
+    // Back to the first order: those rows were drawn before and keep their texts.
+    await user.click(within(within(table).getByRole('columnheader', { name: '净收入' })).getByRole('button'));
+    await user.click(within(within(table).getByRole('columnheader', { name: '净收入' })).getByRole('button'));
+    expect(firstColumn(table, 1)[0]).toBe('n0');
+    expect(formatted.mock.calls.length).toBe(afterSort);
+  });
+
+  it('a long, wide result draws the columns in view and follows a sideways scroll; every header stays', () => {
+    screenSized(700);
+    const metrics = ['fee_received', 'gross_revenue', 'ecpm', 'request', 'fill', 'show', 'click', 'rate_fill'];
+    const wide: ReportResult = {
+      ...result([]),
+      query: { ...query, metrics },
+      rows: Array.from({ length: VIRTUAL_ROW_THRESHOLD + 50 }, (_, i) => ({
+        date: `2026-03-${String(1 + (i % 28)).padStart(2, '0')}`,
+        network: `n${i}`,
+        ...Object.fromEntries(metrics.map((metric, m) => [metric, i * 10 + m])),
+      })),
+    };
+    const columns = ['date', 'network', ...metrics];
+    render(<ReportTable result={wide} onDrill={() => {}} />);
+    const table = screen.getByRole('table', { name: 'Revenue report rows' });
+    expect(table).toHaveAttribute('aria-colcount', String(columns.length));
+    expect(within(table).getAllByRole('columnheader')).toHaveLength(columns.length);
+
+    // Each drawn cell names its column; together they are a run of columns with their own values.
+    const drawn = () => {
+      const row = within(table).getAllByRole('row').find((tr) => tr.getAttribute('aria-rowindex') === '2')!;
+      return [...row.querySelectorAll('td:not([aria-hidden])')].map((cell) => ({
+        column: Number(cell.getAttribute('aria-colindex')) - 1,
+        text: cell.textContent,
+      }));
+    };
+    const first = drawn();
+    expect(first[0].column).toBe(0);
+    expect(first.length).toBeLessThan(columns.length);
+    for (const cell of first) expect(cell.text).toBe(formatReportCell(wide.rows[0][columns[cell.column]], columns[cell.column]));
+    expect(within(table).getByRole('button', { name: 'n0' })).toHaveAttribute('data-report-drill', 'network');
+
+    const region = screen.getByRole('region', { name: '报表数据' });
+    act(() => {
+      region.scrollLeft = 900;
+      fireEvent.scroll(region);
+    });
+    const later = drawn();
+    expect(later[0].column).toBeGreaterThan(0);
+    expect(later[later.length - 1].column).toBe(columns.length - 1);
+    for (const cell of later) expect(cell.text).toBe(formatReportCell(wide.rows[0][columns[cell.column]], columns[cell.column]));
+    // The spacers keep every drawn cell under its own header.
+    const row = within(table).getAllByRole('row').find((tr) => tr.getAttribute('aria-rowindex') === '2')!;
+    const spacer = row.querySelector('td[aria-hidden]');
+    expect(Number(spacer?.getAttribute('colspan'))).toBe(later[0].column);
   });
 });
