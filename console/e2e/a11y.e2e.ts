@@ -134,6 +134,32 @@ describe('accessibility (axe-core, serious and critical)', () => {
     expect(found).toEqual([]);
   });
 
+  it.each(THEMES)('the command palette and the shortcut sheet in the %s theme', async (theme) => {
+    const page = await openThemed(theme);
+    let settled = trackSettling(page);
+    await page.goto(`${CONSOLE_ORIGIN}/`);
+    await page.getByTestId('login-submit').waitFor();
+    await submitPassword(page, DEMO.platform);
+    await waitForFrameAtHome(page);
+    await settled();
+    settled = trackSettling(page);
+    await page.locator('html[data-shortcuts="ready"]').waitFor({ state: 'attached' });
+    await page.keyboard.press('Control+k');
+    // pages and a searched object in the list, one of them active
+    await page.getByRole('combobox').pressSequentially('bluebird');
+    await page.getByRole('option', { name: /Bluebird/ }).first().waitFor();
+    await settled();
+    const found = await scan(page, { theme, view: 'platform', path: '/ (command palette)' });
+    await page.keyboard.press('Escape');
+    await page.getByRole('combobox').waitFor({ state: 'detached' });
+    await page.keyboard.press('?');
+    await page.getByRole('dialog', { name: '键盘快捷键' }).waitFor();
+    await settled();
+    found.push(...(await scan(page, { theme, view: 'platform', path: '/ (shortcut sheet)' })));
+    await page.context().close();
+    expect(found).toEqual([]);
+  });
+
   const cases = VIEWS.flatMap((view) => THEMES.map((theme) => [view, theme] as const));
   it.each(cases)(
     'every page of the %s view in the %s theme',

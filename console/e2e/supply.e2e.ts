@@ -129,7 +129,8 @@ describe('supply inventory pages against the reference backend', () => {
     });
 
     // ---- switch the new unit off: the backend has it off, and the day's change markers show it ----
-    const unitSwitch = page.getByRole('switch', { name: `广告位 ${unit!.id} 是否启用` });
+    // the switch's name is the same on every row; the row is the unit's own
+    const unitSwitch = page.getByRole('listitem').filter({ hasText: unit!.id as string }).getByRole('switch', { name: '是否启用此广告位' });
     expect(await unitSwitch.isChecked()).toBe(unit!.enabled === true);
     settled = apiSettled(page);
     await unitSwitch.click({ force: true });

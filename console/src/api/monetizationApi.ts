@@ -12,6 +12,7 @@ import { createHttp, type MonetizationApiOptions } from './http';
 import { mediationOperations } from './mediation';
 import { openApiOperations } from './openApi';
 import { reportOperations } from './reports';
+import { searchOperations } from './search';
 import { supplyOperations } from './supply';
 import { yieldOperations } from './yield';
 
@@ -35,6 +36,7 @@ export type * from './finance';
 export type * from './mediation';
 export type * from './openApi';
 export type * from './reports';
+export { createSearchClient, searchHits, SEARCH_KINDS, type SearchClient, type SearchHit, type SearchKind } from './search';
 export type * from './supply';
 export type * from './yield';
 
@@ -50,6 +52,7 @@ export function createMonetizationApi(options: MonetizationApiOptions) {
     ...openApiOperations(http),
     ...alertOperations(http),
     ...auditOperations(http),
+    ...searchOperations(http),
   };
 }
 

@@ -111,7 +111,7 @@ describe('locale files', () => {
 
   it('cover the interface keys of every namespace', () => {
     const counts = Object.fromEntries(NAMESPACES.map((ns) => [ns, flatKeys(readLocaleFile('zh-CN', ns)).filter(Boolean).length]));
-    expect(counts).toEqual({ common: 14, nav: 33, auth: 13, errors: 0, monetization: 0 });
+    expect(counts).toEqual({ common: 44, nav: 33, auth: 13, errors: 0, monetization: 0 });
     const zhCommon = readLocaleFile('zh-CN', 'common');
     const enCommon = readLocaleFile('en-US', 'common');
     expect(zhCommon.lang).toEqual({

@@ -1,5 +1,5 @@
 import { ChevronRight, LogOut, ImageUp, type LucideIcon } from 'lucide-react';
-import React, { Fragment, useCallback, useEffect, useMemo, useRef, useState, type ComponentType, type ReactNode } from 'react';
+import React, { Fragment, lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState, type ComponentType, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Outlet, useLocation, useNavigate } from 'react-router';
 import toast from 'react-hot-toast';
@@ -33,8 +33,15 @@ import {
   type NavGroup,
 } from '../navigation';
 import { meetsRequirement } from 'lumora-rbac';
+import type { SearchClient } from '../../api/search';
 import { userDisplayName, userInitial } from '../user';
 import { iconFor } from './icons';
+
+// The keyboard layer (shortcuts, command palette) is a chunk of its own, asked for as soon as
+// the frame's code runs so that it is there by the time the frame has rendered.
+const paletteHostModule = () => import('../palette/PaletteHost');
+if (typeof window !== 'undefined') void paletteHostModule().catch(() => undefined);
+const PaletteHost = lazy(paletteHostModule);
 
 export interface ShellUser {
   name?: string | null;
@@ -85,6 +92,8 @@ export interface AppShellProps {
   panelMode?: 'popover';
   outletWrapper?: ComponentType<{ children?: ReactNode }>;
   showThemeToggle?: boolean;
+  /** The command palette's object search; the console's own backend when absent. */
+  paletteSearch?: SearchClient;
   /** The routed page; the router outlet when absent. */
   children?: ReactNode;
 }
@@ -128,6 +137,7 @@ export function AppShell({
   panelMode = 'popover',
   outletWrapper: OutletWrapper = Fragment,
   showThemeToggle = true,
+  paletteSearch,
   children,
 }: AppShellProps) {
   const { t } = useTranslation(i18nNs);
@@ -514,6 +524,9 @@ export function AppShell({
           }}
         />
       ) : null}
+      <Suspense fallback={null}>
+        <PaletteHost navigation={navigation} label={label} navigate={navigate} search={paletteSearch} />
+      </Suspense>
     </div>
   );
 }

@@ -3,6 +3,7 @@ import { WithdrawalRequestForm } from 'lumora-finance-ui';
 import { useCallback, useState } from 'react';
 import { AutoTranslate } from '../../../frame/autotranslate';
 import { ActionBar, CodeText, ConfirmDialog, ControlStrip, DataPanel, MetricStrip, MoneyText, PageShell, StatusLines, useOperationRunner } from '../../../frame/kit';
+import { usePaletteActions } from '../../../frame/palette';
 import type { PageProps } from '../../shared/pageProps';
 import { createWithdrawalActions, INITIAL_PAGE_STATE, type WithdrawalActions, type WithdrawalPageState } from './actions';
 import { BALANCE_LIMIT, balanceSummary, WITHDRAWAL_LIMIT, withdrawalMetrics, withdrawalRows, type WithdrawalData } from './model';
@@ -34,6 +35,7 @@ interface WorkspaceProps {
 function WithdrawalWorkspace({ view, data, state, actions, busy }: WorkspaceProps) {
   const platform = view === 'platform';
   const confirming = state.confirm;
+  usePaletteActions([{ id: 'request-withdrawal', label: '申请提现', key: 'withdraw', run: actions.openRequest }]);
   return (
     <div className="flex flex-col gap-4">
       <MetricStrip items={withdrawalMetrics(data.balance, data.withdrawals)} />

@@ -38,7 +38,7 @@ export function AdUnitList({ adUnits, onToggle }: { adUnits: readonly AdUnitReco
               {statusLabel(unit.auditStatus)}
             </Chip>
             {onToggle ? (
-              <EnabledToggle isEnabled={unit.enabled} onChange={() => onToggle(unit)} label={`广告位 ${unit.id} 是否启用`} />
+              <EnabledToggle isEnabled={unit.enabled} onChange={() => onToggle(unit)} label="是否启用此广告位" />
             ) : (
               <Chip size="sm" variant="flat" color={unit.enabled ? 'success' : 'default'}>
                 {enabledLabel(unit.enabled)}

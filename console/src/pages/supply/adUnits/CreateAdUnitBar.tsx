@@ -2,6 +2,7 @@ import { Chip, Input, Select, SelectItem } from '@heroui/react';
 import { useEffect, useState } from 'react';
 import type { MonetizationApi } from '../../../api/monetizationApi';
 import { UserText, codeProps } from '../../../frame/kit';
+import { usePaletteActions } from '../../../frame/palette';
 import { adFormatLabel, systemLabel } from '../networks/labels';
 import { accountName, type AccountRecord } from '../accounts/accountsModel';
 import { BarModal, useBarModal } from '../accounts/BarModal';
@@ -33,6 +34,7 @@ export function CreateAdUnitBar({ accounts, api, reload }: CreateAdUnitBarProps)
   const modal = useBarModal(reload);
   const account = accounts.find((item) => item.id === selection) ?? accounts[0];
   const disabled = accounts.length === 0;
+  usePaletteActions([{ id: 'create-ad-unit', label: '创建广告位', key: 'createAdUnit', run: () => modal.setOpen(true), disabled }]);
 
   useEffect(() => {
     if (selection === '' && accounts.length > 0) setSelection(accounts[0].id);

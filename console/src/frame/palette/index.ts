@@ -1,0 +1,1 @@
+export { usePaletteActions, type PaletteAction } from './actions';
