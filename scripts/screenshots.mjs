@@ -7,7 +7,8 @@
 // then:  node scripts/screenshots.mjs
 //
 // LUMORA_SCREENSHOT_ORIGIN overrides the address (default http://127.0.0.1:8787),
-// LUMORA_CHROMIUM the browser (default Debian's /usr/bin/chromium).
+// LUMORA_CHROMIUM the browser (default Debian's /usr/bin/chromium), LUMORA_SCREENSHOT_PAGES=0 skips
+// the page-by-page shots, LUMORA_SCREENSHOT_ONLY=keyboard takes only the palette, shortcut and offline shots.
 import { createRequire } from 'node:module';
 import { mkdirSync, statSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
@@ -133,6 +134,46 @@ async function shootPages(browser) {
   }
 }
 
+/** The palette and the shortcut sheet opened from the keyboard, and a page kept through a lost connection. */
+async function shootKeyboardAndOffline(browser) {
+  const { context, page } = await newPage(browser);
+  const report = watch(page, 'keyboard and offline');
+  await signIn(page, ACCOUNTS.merchant);
+  await page.locator('html[data-shortcuts="ready"]').waitFor({ state: 'attached' });
+  await settle(page);
+  await page.keyboard.press('Control+K');
+  const palette = page.getByRole('dialog');
+  await palette.waitFor();
+  await page.keyboard.type('home ban');
+  await palette.getByRole('option', { name: /Bluebird Home Banner/ }).waitFor();
+  await settle(page);
+  await shoot(page, 'palette.png');
+  await page.keyboard.press('Escape');
+  await palette.waitFor({ state: 'detached' });
+  await page.keyboard.press('Shift+?');
+  await page.getByRole('dialog').waitFor();
+  await settle(page);
+  await shoot(page, 'shortcuts.png');
+  await page.keyboard.press('Escape');
+  await page.getByRole('dialog').waitFor({ state: 'detached' });
+
+  // The network goes; the page's next load finds no answer and the page keeps what it had.
+  await page.evaluate(() => {
+    window.history.pushState({}, '', '/withdrawal');
+    window.dispatchEvent(new PopStateEvent('popstate'));
+  });
+  await page.getByTestId('monetization-page-shell').waitFor();
+  await settle(page);
+  await context.setOffline(true);
+  await page.keyboard.press('r');
+  await page.getByTestId('offline-badge').waitFor({ timeout: 30_000 });
+  await page.waitForTimeout(1500);
+  await shoot(page, 'offline.png');
+  await context.setOffline(false);
+  report();
+  await context.close();
+}
+
 async function main() {
   mkdirSync(OUT, { recursive: true });
   const browser = await chromium.launch({
@@ -141,6 +182,10 @@ async function main() {
     headless: true,
   });
   try {
+    if (process.env.LUMORA_SCREENSHOT_ONLY === 'keyboard') {
+      await shootKeyboardAndOffline(browser);
+      return;
+    }
     {
       const { context, page } = await newPage(browser);
       const report = watch(page, 'login');
@@ -174,6 +219,7 @@ async function main() {
     }
 
     if (process.env.LUMORA_SCREENSHOT_PAGES !== '0') await shootPages(browser);
+    await shootKeyboardAndOffline(browser);
 
     {
       const { context, page } = await newPage(browser);
