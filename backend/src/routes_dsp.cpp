@@ -11,7 +11,7 @@ namespace lumora {
 using json = nlohmann::json;
 
 namespace {
-const ScopeList kDspRead = {scope::kPlatformRead, scope::kPlatformManage, scope::kCampaignRead, scope::kCampaignCreate, scope::kCreativeCreate, scope::kRechargeCreate};
+const ScopeList& kDspRead = access::kDspReaders;
 const ScopeList kDspWrite = {scope::kPlatformManage, scope::kCampaignCreate};
 // Bounds that keep every prepaid sum far inside a 64-bit count of micros.
 constexpr std::int64_t kMaxRechargeMicros = 1'000'000'000LL * 1'000'000;    // one thousand million per recharge

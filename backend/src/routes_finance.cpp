@@ -88,8 +88,7 @@ void register_finance_routes(httplib::Server& svr, App& app) {
   });
 
   route(svr, app, Method::Get, "/monetization/withdrawals", [](Ctx& c) {
-    c.require_any({scope::kPlatformRead, scope::kPlatformManage, scope::kPlatformApprove,
-                   scope::kWithdrawalRead, scope::kWithdrawalCreate});
+    c.require_any(access::kWithdrawalReaders);
     auto rows = newest_in_subtree(c, {"SELECT * FROM withdrawals", "enterprise_id", "requested_at", 20});
     json out = json::array();
     for (auto& r : rows) out.push_back(withdrawal_json(c.db(), r));

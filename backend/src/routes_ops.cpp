@@ -21,7 +21,7 @@ using json = nlohmann::json;
 namespace {
 const ScopeList kAlertReaders = {scope::kPlatformManage, scope::kPlatformRead, scope::kAlertRead, scope::kAlertConfigure};
 const ScopeList kAlertWriters = {scope::kPlatformManage, scope::kAlertConfigure};
-const ScopeList kOpenApiManagers = {scope::kPlatformManage, scope::kWebhookManage};
+using access::kOpenApiManagers;
 const ScopeList kAuditReaders = {scope::kPlatformManage, scope::kPlatformRead};
 
 const std::string kId = R"(([A-Za-z0-9_.-]{1,64}))";

@@ -19,14 +19,10 @@ namespace {
 constexpr std::size_t kMaxQueryChars = 100;
 constexpr std::int64_t kDefaultLimit = 20, kMaxLimit = 50;
 
-// The scopes that open each kind's own list; a kind is searched only for callers its list admits.
-const ScopeList kSupplyReaders = {scope::kPlatformRead, scope::kPlatformManage, scope::kNetworkRead, scope::kAccountManage,
-                                  scope::kAdUnitRead,   scope::kPlacementRead,  scope::kRevenueRead};
-const ScopeList kDspReaders = {scope::kPlatformRead,   scope::kPlatformManage,  scope::kCampaignRead,
-                               scope::kCampaignCreate, scope::kCreativeCreate, scope::kRechargeCreate};
-const ScopeList kWithdrawalReaders = {scope::kPlatformRead, scope::kPlatformManage, scope::kPlatformApprove, scope::kWithdrawalRead,
-                                      scope::kWithdrawalCreate};
-const ScopeList kOpenApiManagers = {scope::kPlatformManage, scope::kWebhookManage};
+using access::kDspReaders;
+using access::kOpenApiManagers;
+using access::kSupplyReaders;
+using access::kWithdrawalReaders;
 
 std::string text_of(const json& v) { return v.is_string() ? v.get<std::string>() : ""; }
 

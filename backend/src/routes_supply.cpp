@@ -18,7 +18,7 @@ namespace lumora {
 using json = nlohmann::json;
 
 namespace {
-const ScopeList kSupplyReaders = {scope::kPlatformRead, scope::kPlatformManage, scope::kNetworkRead, scope::kAccountManage, scope::kAdUnitRead, scope::kPlacementRead, scope::kRevenueRead};
+using access::kSupplyReaders;
 const ScopeList kInventoryWriters = {scope::kPlatformManage, scope::kAdUnitCreate};
 
 const std::string kId = R"(([A-Za-z0-9_.-]{1,64}))";

@@ -50,3 +50,15 @@ namespace lumora {
 // A set of scopes of which a request needs any one.
 using ScopeList = std::vector<std::string_view>;
 }  // namespace lumora
+
+// Who may read the lists that more than one route group serves (the search shows each kind to
+// exactly the callers its own list admits).
+namespace lumora::access {
+inline const ScopeList kSupplyReaders = {scope::kPlatformRead, scope::kPlatformManage, scope::kNetworkRead, scope::kAccountManage,
+                                         scope::kAdUnitRead,   scope::kPlacementRead,  scope::kRevenueRead};
+inline const ScopeList kDspReaders = {scope::kPlatformRead,   scope::kPlatformManage,  scope::kCampaignRead,
+                                      scope::kCampaignCreate, scope::kCreativeCreate, scope::kRechargeCreate};
+inline const ScopeList kWithdrawalReaders = {scope::kPlatformRead, scope::kPlatformManage, scope::kPlatformApprove,
+                                             scope::kWithdrawalRead, scope::kWithdrawalCreate};
+inline const ScopeList kOpenApiManagers = {scope::kPlatformManage, scope::kWebhookManage};
+}  // namespace lumora::access
